@@ -1,0 +1,64 @@
+#include "platform/dos_paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <optional>
+
+#include "platform/dos_names.h"
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+// The first entry of `directory`, in byte order, that equals `component` without regard to
+// case.
+std::optional<std::string> FindFolded(const std::string& directory, std::string_view component) {
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (!dir) return std::nullopt;
+  std::string wanted = DosUpper(component);
+  std::optional<std::string> found;
+  while (dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name.size() == wanted.size() && DosUpper(name) == wanted && (!found || name < *found)) {
+      found = std::string(name);
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+}  // namespace
+
+std::string HostPath(std::string_view dosPath) {
+  std::string path;
+  if (dosPath.size() >= 2 && dosPath[1] == ':' &&
+      ((dosPath[0] | 0x20) >= 'a' && (dosPath[0] | 0x20) <= 'z')) {
+    dosPath.remove_prefix(2);
+  }
+  if (!dosPath.empty() && IsSeparator(dosPath.front())) path = "/";
+  std::size_t start = 0;
+  while (start <= dosPath.size()) {
+    std::size_t end = start;
+    while (end < dosPath.size() && !IsSeparator(dosPath[end])) ++end;
+    std::string_view component = dosPath.substr(start, end - start);
+    bool last = end >= dosPath.size();
+    if (!component.empty()) {
+      std::string candidate = path + std::string(component);
+      if (component != "." && component != ".." && !Exists(candidate)) {
+        if (std::optional<std::string> folded = FindFolded(path, component)) {
+          candidate = path + *folded;
+        }
+      }
+      path = candidate;
+      if (!last) path += '/';
+    }
+    start = end + 1;
+  }
+  return path;
+}

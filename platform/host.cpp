@@ -1,0 +1,43 @@
+#include "platform/host.h"
+
+#include <atomic>
+
+#include "platform/adapter_state.h"
+#include "platform/console_state.h"
+#include "platform/graphics.h"
+#include "platform/keyboard_state.h"
+#include "platform/program_end.h"
+
+namespace {
+Host currentHost;
+std::atomic<bool> breakRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+}  // namespace
+
+Host& CurrentHost() { return currentHost; }
+
+void RequestBreak() { breakRequested.store(true, std::memory_order_relaxed); }
+
+bool TakeRequestedBreak() { return breakRequested.exchange(false, std::memory_order_relaxed); }
+
+int RunProgram(const Host& host, void (*entry)()) {
+  currentHost = host;
+  breakRequested = false;
+  ResetProgramEnd();
+  ResetConsole();
+  ResetKeyboard();
+  TheAdapter() = Adapter{};
+  int status = 0;
+  try {
+    entry();
+  } catch (const ProgramEnd& end) {
+    status = end.status;
+  }
+  // A run that ended before its exit routine could leave graphics still leaves no window.
+  if (TheAdapter().active) {
+    TheAdapter().active = false;
+    host.display->CloseScreen();
+  }
+  if (host.console) host.console->flush();
+  return status;
+}

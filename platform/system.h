@@ -1,0 +1,104 @@
+// Console, keyboard, command line, directory search, file and program-end services, as the
+// viewer sees them on a DOS-like host. Everything here is provided on Linux by platform/.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// ---- Console -------------------------------------------------------------------------------
+
+// With direct writing off, every character goes through the video BIOS at the cursor, so it
+// shows on the graphics screen too while graphics is active.
+void SetDirectScreenWriting(bool on);
+void WriteText(std::string_view text);
+// A number in decimal, right-aligned with blanks in a field of at least `width` characters.
+void WriteText(long number, int width = 0);
+// `text`, then a line end.
+void WriteLine(std::string_view text = {});
+// Colour 0..15 of later characters.
+void SetTextColour(int colour);
+// 1-based column and row of the 80x25 text grid; outside it the call is ignored.
+void PlaceCursor(int column, int row);
+
+// ---- Keyboard ------------------------------------------------------------------------------
+
+// Waits for a key and returns its character code; a key without one gives 0 and then its scan
+// code on the next call. Ctrl-Break here ends the program with status 255.
+std::uint8_t ReadKeyByte();
+
+// ---- Command line --------------------------------------------------------------------------
+
+int ArgumentCount();
+// 1-based; past the count the argument is empty.
+std::string Argument(int n);
+
+// ---- Paths and directory search ------------------------------------------------------------
+
+constexpr std::size_t MaxNamePartChars = 8;
+constexpr std::size_t MaxExtensionPartChars = 4;  // dot included
+
+struct PathParts {
+  std::string directory;  // through the last separator or colon; never cut on this host
+  std::string name;       // at most 8 characters
+  std::string extension;  // from the first dot after the directory, at most 4 characters
+};
+PathParts SplitPath(std::string_view path);
+
+// DOS file attributes, as far as the search looks at them.
+constexpr std::uint8_t AttrReadOnly = 0x01;
+constexpr std::uint8_t AttrHidden = 0x02;
+constexpr std::uint8_t AttrSystem = 0x04;
+constexpr std::uint8_t AttrArchive = 0x20;
+constexpr std::uint8_t AttrAnyFile = AttrReadOnly | AttrHidden | AttrSystem | AttrArchive;
+
+// DOS result codes that the platform reports.
+constexpr int DosFileNotFound = 2;
+constexpr int DosPathNotFound = 3;
+constexpr int DosTooManyOpenFiles = 4;
+constexpr int DosAccessDenied = 5;
+constexpr int DosNoMoreFiles = 18;
+constexpr int DosReadFault = 30;
+constexpr int DiskReadError = 100;  // a read got fewer bytes than asked
+constexpr int HeapOverflow = 203;   // a memory block could not be had
+
+struct SearchRecord {
+  std::string name;  // the found name and extension, upper case, no directory
+  // The matches of one search, read from the directory once, in ascending order.
+  std::vector<std::string> matches;
+  std::size_t nextMatch = 0;
+};
+// Each returns 0 and puts the found name in `record`, or a DOS error code (18: no more files).
+int SearchFirst(std::string_view pattern, std::uint8_t attributeMask, SearchRecord& record);
+int SearchNext(SearchRecord& record);
+
+// ---- Files ---------------------------------------------------------------------------------
+
+struct FileHandle {
+  int descriptor = -1;
+
+  FileHandle() = default;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  // A program that ends while a file is open does not keep its descriptor.
+  ~FileHandle();
+};
+// Opens an existing regular file for reading, positioned at its start, closing `file` first if
+// it is open. Returns 0 or a DOS error code.
+int OpenFile(FileHandle& file, std::string_view path);
+// Reads exactly `count` bytes; a short read ends the program with status 100, an error with a
+// DOS error code.
+void ReadFile(FileHandle& file, void* destination, std::size_t count);
+void SeekFile(FileHandle& file, std::uint32_t position);
+std::uint32_t FileLength(FileHandle& file);
+void CloseFile(FileHandle& file);
+
+// ---- Program end ---------------------------------------------------------------------------
+
+using ExitRoutine = void (*)();
+void SetExitRoutine(ExitRoutine routine);
+// Runs the exit routine once (an EndProgram inside it ends the program at once with its own
+// status), then ends the program with `status`.
+[[noreturn]] void EndProgram(int status);

@@ -1,0 +1,80 @@
+// The program's entry: the command line, the first match, then the walk over the rest.
+#include "platform/graphics.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+constexpr std::size_t ArgumentCapacity = 12;
+
+std::string Cut(std::string text, std::size_t capacity) {
+  if (text.size() > capacity) text.resize(capacity);
+  return text;
+}
+
+// "/E" or "/e", whatever follows.
+bool IsEgaSwitch(std::string_view argument) {
+  return argument.size() >= 2 && argument[0] == '/' && (argument[1] == 'E' || argument[1] == 'e');
+}
+
+void WriteUsage() {
+  WriteLine();
+  WriteLine("Usage:");
+  WriteLine();
+  WriteLine("TARVENOX [path]imfile[.ext] [palfile[.ext]] [/e]");
+  WriteLine();
+  WriteLine("Wildcards are allowed. [/e] forces EGA 640x350 resolution.");
+}
+
+void ReadCommandLine() {
+  FilePattern = Argument(1);
+  ImageDir = SplitPath(FilePattern).directory;
+  SecondArg = Cut(Argument(2), ArgumentCapacity);
+  ThirdArg = Cut(Argument(3), ArgumentCapacity);
+  ForceEGA = IsEgaSwitch(SecondArg) || IsEgaSwitch(ThirdArg);
+  PaletteName.clear();
+  if (!SecondArg.starts_with('/') && ArgumentCount() > 1) {
+    PathParts palette = SplitPath(SecondArg);
+    PaletteName = palette.name + (palette.extension.empty() ? ".PAL" : palette.extension);
+  }
+}
+
+bool IsPaletteName(std::string_view name) {
+  std::size_t dot = name.find('.');
+  return dot != std::string_view::npos && name.substr(dot) == ".PAL";
+}
+
+[[noreturn]] void Walk() {
+  for (;;) {
+    if (!IsNextKey(LastKey)) QuitViewer();
+    ResetGraphics(GraphMode);
+    if (SearchNext(Search) == DosNoMoreFiles) {
+      LeaveGraphics();
+      WriteLine("No more files.");
+      WriteLine();
+      EndProgram(0);
+    }
+    // Any other failure of the search leaves the previous name in the record, which is then
+    // handled again like a new match.
+    if (!IsPaletteName(Search.name)) ShowImage(Search.name);
+  }
+}
+
+}  // namespace
+
+void ViewerMain() {
+  ResetViewerGlobals();
+  SetDirectScreenWriting(false);
+  ReadCommandLine();
+  if (FilePattern.empty()) {
+    WriteUsage();
+    EndProgram(0);
+  }
+  if (SearchFirst(FilePattern, AttrAnyFile, Search) != 0) {
+    WriteLine("No matching files.");
+    EndProgram(0);
+  }
+  SetExitRoutine(QuitViewer);
+  StartGraphics();
+  ShowImage(Search.name);
+  Walk();
+}

@@ -1,0 +1,87 @@
+// One found file: checked, read whole, shown with its palette and panel, then the key wait.
+#include <memory>
+#include <new>
+
+#include "image/bit_image.h"
+#include "platform/graphics.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+constexpr std::uint16_t MaxImageBytes = 65521;
+constexpr std::uint16_t MaxLastColumn = 639;
+constexpr std::uint16_t MaxLastRow = 479;
+constexpr int PanelColumn = 55;
+constexpr int PanelColour = 7;
+
+std::uint16_t ReadWord(FileHandle& file) {
+  std::uint8_t bytes[2];
+  ReadFile(file, bytes, sizeof bytes);
+  return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+void WritePanel(std::string_view name, std::uint16_t lastColumn, std::uint16_t lastRow,
+                std::uint16_t byteCount) {
+  SetTextColour(PanelColour);
+  PlaceCursor(PanelColumn, 20);
+  WriteText(name);
+  PlaceCursor(PanelColumn, 22);
+  WriteText("Width:");
+  WriteText(lastColumn + 1L, 4);
+  WriteText("  Height:");
+  WriteText(lastRow + 1L, 4);
+  PlaceCursor(PanelColumn, 23);
+  WriteText("Size: ");
+  WriteText(static_cast<long>(byteCount));
+  WriteText(" bytes");
+}
+
+std::uint8_t WaitForKey() {
+  std::uint8_t key;
+  do {
+    key = ReadKeyByte();
+    if (key == 0) key = ReadKeyByte();
+  } while (!IsWaitKey(key));
+  return key;
+}
+
+}  // namespace
+
+void ShowImage(std::string_view name) {
+  const std::string imagePath = ImageDir + std::string(name);
+  FileHandle file;
+  if (OpenFile(file, imagePath) != 0) {
+    LastKey = PassedOver;
+    return;
+  }
+  // A file too short to hold a header is passed over like any other invalid file.
+  const std::uint32_t fileLength = FileLength(file);
+  if (fileLength < BitImageHeaderBytes) {
+    LastKey = PassedOver;
+    CloseFile(file);
+    return;
+  }
+  const std::uint16_t lastColumn = ReadWord(file);
+  const std::uint16_t lastRow = ReadWord(file);
+  const std::uint16_t byteCount = BitImageBytes(0, 0, lastColumn, lastRow);
+  if (byteCount == 0 || byteCount > MaxImageBytes || fileLength != byteCount ||
+      lastRow > MaxLastRow || lastColumn > MaxLastColumn) {
+    LastKey = PassedOver;
+    CloseFile(file);
+    return;
+  }
+
+  std::unique_ptr<std::uint8_t[]> image(new (std::nothrow) std::uint8_t[byteCount]);
+  if (!image) EndProgram(HeapOverflow);
+  SeekFile(file, 0);
+  ReadFile(file, image.get(), byteCount);
+
+  const PathParts parts = SplitPath(imagePath);
+  LoadPalette(parts.directory + (PaletteName.empty() ? parts.name + ".PAL" : PaletteName));
+  WritePanel(parts.name + parts.extension, lastColumn, lastRow, byteCount);
+  DrawBitImage(0, 0, {image.get(), byteCount}, CopyPut);
+  image.reset();  // no memory is held during the key wait
+
+  LastKey = WaitForKey();
+  CloseFile(file);
+}
