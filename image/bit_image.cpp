@@ -1,5 +1,7 @@
 #include "image/bit_image.h"
 
+#include <algorithm>
+
 #include "image/plane_decoder.h"
 
 std::optional<BitImageHeader> ReadBitImageHeader(std::span<const std::uint8_t> image) {
@@ -16,9 +18,10 @@ int DecodeBitImageRows(std::span<const std::uint8_t> image, int rows, std::uint8
   const std::size_t rowBytes = std::size_t{PlaneRowBytes(width)} * BitImagePlanes;
   const std::size_t held = (image.size() - BitImageHeaderBytes) / rowBytes;
   const int decoded = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(rows), held));
+  const PlaneRowDecoder decode = ChosenPlaneRowDecoder();
   const std::uint8_t* row = image.data() + BitImageHeaderBytes;
   for (int r = 0; r < decoded; ++r, row += rowBytes) {
-    DecodePlaneRow(row, width, out + static_cast<std::size_t>(r) * stride);
+    decode(row, width, out + static_cast<std::size_t>(r) * stride);
   }
   return decoded;
 }

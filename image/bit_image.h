@@ -21,7 +21,9 @@ constexpr int BitImagePlanes = 4;
 constexpr std::uint32_t MaxBitImageCount = 65535;
 
 // Bytes of one plane row of an image `width` pixels wide.
-constexpr std::uint32_t PlaneRowBytes(std::uint32_t width) { return (width + 7) / 8; }
+constexpr std::uint32_t PlaneRowBytes(std::uint32_t width) {
+  return (width + 7) / 8;
+}
 
 // The length of a file with this header, worked out in 64 bits so no header word can wrap it.
 constexpr std::uint64_t ImageBytes(std::uint32_t lastColumn, std::uint32_t lastRow) {
