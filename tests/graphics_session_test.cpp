@@ -1,0 +1,294 @@
+// Graphics start-up and every way out of the program, each run as the whole program on the
+// headless display.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/adapter_state.h"
+#include "platform/graphics.h"
+#include "tests/run_entry.h"
+#include "tests/test_support.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+constexpr const char* RefusedText = "EGA/VGA graphics required.\n";
+constexpr const char* NotInitializedText =
+    "Graphics Error: Graphics not initialized (use InitGraph)\n";
+
+// An 8x1 picture of 10 bytes: it stays clear of the panel, whose last line reads
+// "Size: 10 bytes" at column 55 of row 23.
+void WritePicture(const ScratchDir& dir, const std::string& name) {
+  dir.Write(name, MakeFilledImage(8, 1, 9));
+}
+
+void ExpectLeftGraphics(const HeadlessDisplay& display) {
+  EXPECT_EQ(display.screensOpened, 1);
+  EXPECT_EQ(display.screensClosed, 1);
+  EXPECT_FALSE(display.screenOpen);
+  EXPECT_FALSE(TheAdapter().active);
+}
+
+TEST(GraphicsSession, QuitKeyLeavesGraphicsSilently) {
+  struct Case {
+    const char* name;
+    BiosKey key;
+  };
+  const Case cases[] = {{"Esc", keys::Esc},
+                        {"Alt+X", keys::AltX},
+                        {"F10", keys::F10},
+                        {"minus", keys::Minus},
+                        {"D", keys::CapitalD}};
+  ScratchDir dir;
+  WritePicture(dir, "A.IMG");
+  WritePicture(dir, "B.IMG");
+  for (const Case& quit : cases) {
+    SCOPED_TRACE(quit.name);
+    HeadlessDisplay display;
+    display.Keys({quit.key});
+    RunResult run = RunViewer(display, {"*.IMG"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console, "");
+    EXPECT_EQ(display.waits.size(), 1u);  // B.IMG is never shown
+    ExpectLeftGraphics(display);
+  }
+}
+
+TEST(GraphicsSession, EndOfMatchesLeavesGraphicsThenSaysSo) {
+  ScratchDir dir;
+  WritePicture(dir, "A.IMG");
+  WritePicture(dir, "B.IMG");
+  HeadlessDisplay display;
+  display.Keys({keys::Enter, keys::PgDn});
+  RunResult run = RunViewer(display, {"*.IMG"});
+  EXPECT_EQ(run.status, 0);
+  // Written to the console, so graphics had been left before it.
+  EXPECT_EQ(run.console, "No more files.\n\n");
+  EXPECT_EQ(display.waits.size(), 2u);
+  ExpectLeftGraphics(display);
+}
+
+TEST(GraphicsSession, AdapterOtherThanEgaOrVgaIsRefusedEvenWithEgaSwitch) {
+  struct Case {
+    const char* name;
+    std::int16_t adapter;
+  };
+  const Case cases[] = {{"CGA", DriverCga},           {"MCGA", DriverMcga},
+                        {"EGA 64K", DriverEga64},     {"mono EGA", DriverEgaMono},
+                        {"Hercules", DriverHercules}, {"3270 PC", DriverPc3270},
+                        {"none", NoAdapter}};
+  ScratchDir dir;
+  WritePicture(dir, "A.IMG");
+  for (const Case& refused : cases) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"A.IMG"}, std::vector<std::string>{"A.IMG", "/e"}}) {
+      SCOPED_TRACE(std::string(refused.name) + (arguments.size() > 1 ? " with /e" : ""));
+      HeadlessDisplay display;
+      display.adapter = refused.adapter;
+      display.Keys({keys::Esc});
+      RunResult run = RunViewer(display, arguments);
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.console, RefusedText);
+      EXPECT_EQ(display.screensOpened, 0);
+      EXPECT_TRUE(display.waits.empty());
+    }
+  }
+}
+
+TEST(GraphicsSession, FailedStartStopsAtTheFirstPictureWithStatusZero) {
+  ScratchDir dir;
+  WritePicture(dir, "A.IMG");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"A.IMG"}, std::vector<std::string>{"A.IMG", "/e"}}) {
+    SCOPED_TRACE(arguments.size() > 1 ? "with /e" : "without /e");
+    HeadlessDisplay display;
+    display.screenCanOpen = false;
+    display.Keys({keys::Esc});
+    RunResult run = RunViewer(display, arguments);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console, NotInitializedText);
+    EXPECT_EQ(display.screensOpened, 0);
+    EXPECT_TRUE(display.waits.empty());
+    EXPECT_LT(GraphDriver, 0);
+    EXPECT_FALSE(IsVGA);
+  }
+}
+
+// A failure that ends the program while graphics is up, as a failed read or a refused memory
+// block does.
+int failureStatus = 0;
+void StartGraphicsThenFail() {
+  ResetViewerGlobals();
+  SetExitRoutine(QuitViewer);
+  StartGraphics();
+  EndProgram(failureStatus);
+}
+
+TEST(GraphicsSession, FailureAfterStartLeavesGraphicsSilentlyWithStatusZero) {
+  for (int status : {DiskReadError, DosReadFault, HeapOverflow}) {
+    SCOPED_TRACE(status);
+    failureStatus = status;
+    HeadlessDisplay display;
+    RunResult run = RunEntry(display, StartGraphicsThenFail);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console, "");
+    ExpectLeftGraphics(display);
+  }
+}
+
+// Keeps the frame as it was when the screen went away.
+class ClosingDisplay : public HeadlessDisplay {
+ public:
+  std::vector<std::uint8_t> lastFrame;
+  void CloseScreen() override {
+    if (screenOpen) lastFrame = TheAdapter().frame.indices;
+    HeadlessDisplay::CloseScreen();
+  }
+};
+
+TEST(GraphicsSession, BreakInKeyWaitWritesCaretCOnScreenAndEndsWithStatusZero) {
+  ScratchDir dir;
+  WritePicture(dir, "A.IMG");
+  ClosingDisplay display;  // an empty script: the first wait gets a break
+  RunResult run = RunViewer(display, {"A.IMG"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, "");
+  ExpectLeftGraphics(display);
+  ASSERT_EQ(display.waits.size(), 1u);
+
+  // "^C" follows the panel's last text in the panel's colour; nothing else changes.
+  Adapter expected;
+  expected.mode = ModeVgaHigh;
+  expected.frame.indices = display.waits[0].indices;
+  const int column = 55 + static_cast<int>(std::string_view("Size: 10 bytes").size());
+  DrawTextCell(expected, column, 23, '^', 7);
+  DrawTextCell(expected, column + 1, 23, 'C', 7);
+  EXPECT_NE(expected.frame.indices, display.waits[0].indices);
+  EXPECT_EQ(display.lastFrame, expected.frame.indices);
+}
+
+TEST(GraphicsSession, AdapterAndEgaSwitchChooseTheMode) {
+  struct Case {
+    const char* name;
+    std::int16_t adapter;
+    bool forceEga;
+    std::int16_t driver;
+    std::int16_t mode;
+    int heightPx;
+    bool isVga;
+  };
+  const Case cases[] = {
+      {"VGA", DriverVga, false, DriverVga, ModeVgaHigh, 480, true},
+      {"VGA /e", DriverVga, true, DriverEga, ModeEgaHigh, 350, false},
+      {"EGA", DriverEga, false, DriverEga, ModeEgaHigh, 350, false},
+      {"EGA /e", DriverEga, true, DriverEga, ModeEgaHigh, 350, false},
+  };
+  ScratchDir dir;
+  WritePicture(dir, "A.IMG");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessDisplay display;
+    display.adapter = c.adapter;
+    display.Keys({keys::Esc});
+    std::vector<std::string> arguments{"A.IMG"};
+    if (c.forceEga) arguments.push_back("/e");
+    RunResult run = RunViewer(display, arguments);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console, "");
+    EXPECT_EQ(GraphDriver, c.driver);
+    EXPECT_EQ(GraphMode, c.mode);
+    EXPECT_EQ(IsVGA, c.isVga);
+    ASSERT_EQ(display.waits.size(), 1u);
+    EXPECT_EQ(display.waits[0].width, 640);
+    EXPECT_EQ(display.waits[0].height, c.heightPx);
+    ExpectLeftGraphics(display);
+  }
+}
+
+void StartGraphicsThenWrite() {
+  ResetViewerGlobals();
+  StartGraphics();
+  WriteText("A");
+}
+
+TEST(GraphicsSession, TextColourIsWhiteAfterStart) {
+  HeadlessDisplay display;
+  RunEntry(display, StartGraphicsThenWrite);
+  const Frame& frame = TheAdapter().frame;
+  int white = 0;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const std::uint8_t index = frame.indices[static_cast<std::size_t>(y) * frame.width + x];
+      EXPECT_TRUE(index == 0 || index == 15) << x << "," << y;
+      white += index == 15;
+    }
+  }
+  EXPECT_GT(white, 0);
+}
+
+// ---- Program end ---------------------------------------------------------------------------
+
+int routineRuns = 0;
+int routineStatus = -1;  // the routine's own EndProgram, or none when negative
+void CountingRoutine() {
+  ++routineRuns;
+  if (routineStatus >= 0) EndProgram(routineStatus);
+}
+
+void EndWith255() {
+  EndProgram(255);
+}
+void InstallRoutineThenEnd3() {
+  SetExitRoutine(CountingRoutine);
+  EndProgram(3);
+}
+void InstallRoutineOnly() {
+  SetExitRoutine(CountingRoutine);
+}
+void BreakAfterText() {
+  RequestBreak();
+  WriteLine("x");
+  WriteLine("not reached");
+}
+
+TEST(ProgramEnd, BareEndProgramEndsWithItsStatus) {
+  HeadlessDisplay display;
+  EXPECT_EQ(RunEntry(display, EndWith255).status, 255);
+}
+
+TEST(ProgramEnd, ExitRoutineRunsOnceAndItsOwnEndWins) {
+  struct Case {
+    const char* name;
+    int routineEnd;
+    int status;
+  };
+  const Case cases[] = {
+      {"routine returns", -1, 3}, {"routine ends with 7", 7, 7}, {"routine ends with 0", 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    routineRuns = 0;
+    routineStatus = c.routineEnd;
+    HeadlessDisplay display;
+    EXPECT_EQ(RunEntry(display, InstallRoutineThenEnd3).status, c.status);
+    EXPECT_EQ(routineRuns, 1);
+  }
+}
+
+TEST(ProgramEnd, ExitRoutineDoesNotOutliveItsRun) {
+  routineStatus = -1;
+  HeadlessDisplay display;
+  RunEntry(display, InstallRoutineOnly);
+  routineRuns = 0;
+  EXPECT_EQ(RunEntry(display, EndWith255).status, 255);
+  EXPECT_EQ(routineRuns, 0);
+}
+
+TEST(ProgramEnd, BreakAfterConsoleTextEndsWith255) {
+  HeadlessDisplay display;
+  RunResult run = RunEntry(display, BreakAfterText);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.console, "x\n^C\n");
+}
+
+}  // namespace
