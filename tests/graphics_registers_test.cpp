@@ -81,6 +81,7 @@ TEST(PaletteRegisters, AllRegistersTakeTheCountedNonNegativeValues) {
        {-1, 33, -128, 33, -1, 33, -1, 33, -1, 33, -1, 33, -1, 33, -1, 33},
        {0, 33, 2, 33, 4, 33, 20, 33, 56, 33, 58, 33, 60, 33, 62, 33}},
   };
+  const ColourRegisters defaults = RunWithGraphics([] {}).colours;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     record.size = c.count;
@@ -88,6 +89,7 @@ TEST(PaletteRegisters, AllRegistersTakeTheCountedNonNegativeValues) {
     Adapter adapter = RunWithGraphics(LoadRecordOverBorder);
     EXPECT_EQ(adapter.palette.value, c.expected);
     EXPECT_EQ(adapter.palette.border, 0);
+    EXPECT_EQ(adapter.colours.rgb, defaults.rgb);  // nothing written past the 16 registers
   }
 }
 

@@ -2,6 +2,7 @@
 // headless display.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -116,17 +117,18 @@ TEST(GraphicsSession, FailedStartStopsAtTheFirstPictureWithStatusZero) {
 }
 
 // A failure that ends the program while graphics is up, as a failed read or a refused memory
-// block does.
+// block does; a negative status stands for memory running out anywhere else.
 int failureStatus = 0;
 void StartGraphicsThenFail() {
   ResetViewerGlobals();
   SetExitRoutine(QuitViewer);
   StartGraphics();
+  if (failureStatus < 0) throw std::bad_alloc();
   EndProgram(failureStatus);
 }
 
 TEST(GraphicsSession, FailureAfterStartLeavesGraphicsSilentlyWithStatusZero) {
-  for (int status : {DiskReadError, DosReadFault, HeapOverflow}) {
+  for (int status : {DiskReadError, DosReadFault, HeapOverflow, -1}) {
     SCOPED_TRACE(status);
     failureStatus = status;
     HeadlessDisplay display;
@@ -239,6 +241,10 @@ void CountingRoutine() {
 void EndWith255() {
   EndProgram(255);
 }
+void InstallRoutineThenRunOutOfMemory() {
+  SetExitRoutine(CountingRoutine);
+  throw std::bad_alloc();
+}
 void InstallRoutineThenEnd3() {
   SetExitRoutine(CountingRoutine);
   EndProgram(3);
@@ -273,6 +279,14 @@ TEST(ProgramEnd, ExitRoutineRunsOnceAndItsOwnEndWins) {
     EXPECT_EQ(RunEntry(display, InstallRoutineThenEnd3).status, c.status);
     EXPECT_EQ(routineRuns, 1);
   }
+}
+
+TEST(ProgramEnd, ExhaustedMemoryEndsThroughTheExitRoutine) {
+  routineRuns = 0;
+  routineStatus = -1;
+  HeadlessDisplay display;
+  EXPECT_EQ(RunEntry(display, InstallRoutineThenRunOutOfMemory).status, HeapOverflow);
+  EXPECT_EQ(routineRuns, 1);
 }
 
 TEST(ProgramEnd, ExitRoutineDoesNotOutliveItsRun) {
