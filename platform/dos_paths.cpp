@@ -1,11 +1,8 @@
 #include "platform/dos_paths.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
-#include <optional>
-
-#include "platform/dos_names.h"
+#include "platform/folded_lookup.h"
 
 namespace {
 
@@ -14,23 +11,6 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 bool Exists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;
-}
-
-// The first entry of `directory`, in byte order, that equals `component` without regard to
-// case.
-std::optional<std::string> FindFolded(const std::string& directory, std::string_view component) {
-  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (!dir) return std::nullopt;
-  std::string wanted = DosUpper(component);
-  std::optional<std::string> found;
-  while (dirent* entry = readdir(dir)) {
-    std::string_view name = entry->d_name;
-    if (name.size() == wanted.size() && DosUpper(name) == wanted && (!found || name < *found)) {
-      found = std::string(name);
-    }
-  }
-  closedir(dir);
-  return found;
 }
 
 }  // namespace

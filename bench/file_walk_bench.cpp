@@ -1,0 +1,77 @@
+// The cost of one step of the walk over a directory of matches that are not pictures: each is
+// found, opened, passed over, and the screen reset. The cost per match should not grow with
+// the size of the directory.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "platform/headless_display.h"
+#include "platform/host.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+// A directory of `count` files that are too short to be pictures, named in lower case as the
+// host would usually have them, so that every open goes through the case-folding lookup.
+class MatchDirectory {
+ public:
+  explicit MatchDirectory(int count) {
+    std::mt19937_64 random{std::random_device{}()};
+    path_ = std::filesystem::temp_directory_path() / ("tarvenox-bench-" + std::to_string(random()));
+    std::filesystem::create_directories(path_);
+    for (int i = 0; i < count; ++i) {
+      std::ostringstream name;
+      name << 'f' << i << ".dat";
+      std::ofstream(path_ / name.str(), std::ios::binary) << "no";
+    }
+  }
+  ~MatchDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  MatchDirectory(const MatchDirectory&) = delete;
+  MatchDirectory& operator=(const MatchDirectory&) = delete;
+
+  std::string Pattern() const { return (path_ / "*.*").string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The whole program, in-process on the headless display, as the tests run it.
+int RunWalk(const std::string& pattern, std::ostringstream& console) {
+  HeadlessDisplay display;
+  Host host;
+  host.arguments = {pattern};
+  host.display = &display;
+  host.console = &console;
+  return RunProgram(host, ViewerMain);
+}
+
+void BM_WalkNonPictures(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  MatchDirectory directory(count);
+  const std::string pattern = directory.Pattern();
+  for (auto _ : state) {
+    std::ostringstream console;
+    int status = RunWalk(pattern, console);
+    if (status != 0 || console.str() != "No more files.\n\n") {
+      state.SkipWithError("the walk did not end with \"No more files.\"");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  state.counters["ns_per_match"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * count * 1e-9,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+}  // namespace
+
+BENCHMARK(BM_WalkNonPictures)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,144 @@
+// Which host files the directory search finds, and in what form: DOS names only, regular files
+// only, matched by DOS wildcard rules without regard to case, upper case, ascending, each once.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/system.h"
+#include "tests/test_support.h"
+
+namespace {
+
+struct SearchCase {
+  const char* pattern;
+  std::vector<std::string> found;  // in the order found; empty: the first search fails
+};
+
+// Every name the search could find, in that order; and names that it must never find.
+void MakeSearchFixture(const ScratchDir& dir) {
+  for (const char* name : {"A.IMG",
+                           "a.img",
+                           "AB.IMG",
+                           "abc.img",
+                           "B.img",
+                           "c.pal",
+                           "D.PAK",
+                           "E",
+                           "noext",
+                           "x.b",
+                           "TOOLONGNAME.IMG",
+                           "TOOLONGN.IMGG",
+                           "A.B.IMG",
+                           ".IMG",
+                           ".hidden",
+                           "SP CE.IMG",
+                           " .IMG",
+                           "TAB\t.IMG",
+                           "X.",
+                           "Q*.IMG",
+                           "\xC3\x89T\xC3\x89.IMG"}) {
+    dir.Write(name, {1, 2, 3});
+  }
+  dir.Write("sub/inner.img", {1});
+  std::filesystem::create_directory(dir.path() / "DIR.IMG");
+  std::filesystem::create_directory(dir.path() / "folder");
+  ASSERT_EQ(mkfifo("PIPE.IMG", 0644), 0);
+  ASSERT_EQ(mkfifo("fifo", 0644), 0);
+  std::filesystem::create_symlink("/dev/null", dir.path() / "NULL.IMG");
+  std::filesystem::create_symlink("A.IMG", dir.path() / "LINK.IMG");
+  std::filesystem::create_symlink("missing.img", dir.path() / "DANGLE.IMG");
+}
+
+std::vector<std::string> FindAll(const char* pattern, int& firstResult) {
+  SearchRecord record;
+  std::vector<std::string> found;
+  firstResult = SearchFirst(pattern, AttrAnyFile, record);
+  if (firstResult != 0) return found;
+  int result = 0;
+  for (; result == 0 && found.size() < 100; result = SearchNext(record)) {
+    found.push_back(record.name);
+  }
+  EXPECT_EQ(result, DosNoMoreFiles);
+  return found;
+}
+
+TEST(DosNames, SearchFindsDosNamesOfRegularFilesOnly) {
+  ScratchDir dir;
+  MakeSearchFixture(dir);
+  const std::vector<SearchCase> cases = {
+      {"*", {"E", "NOEXT"}},
+      {"*.*",
+       {"A.IMG", "AB.IMG", "ABC.IMG", "B.IMG", "C.PAL", "D.PAK", "E", "LINK.IMG", "NOEXT", "X.B"}},
+      {"*.IMG", {"A.IMG", "AB.IMG", "ABC.IMG", "B.IMG", "LINK.IMG"}},
+      {"*.img", {"A.IMG", "AB.IMG", "ABC.IMG", "B.IMG", "LINK.IMG"}},
+      {"A?.IMG", {"A.IMG", "AB.IMG"}},
+      {"?.IMG", {"A.IMG", "B.IMG"}},
+      {"A??.IMG", {"A.IMG", "AB.IMG", "ABC.IMG"}},
+      {"A*Z.IMG", {"A.IMG", "AB.IMG", "ABC.IMG"}},  // what follows `*` in its field is dropped
+      {"*.PA?", {"C.PAL", "D.PAK"}},
+      {"*.P*", {"C.PAL", "D.PAK"}},
+      {"c.PAL", {"C.PAL"}},
+      {"b.img", {"B.IMG"}},
+      {"*.", {"E", "NOEXT"}},
+      {"?", {"E"}},
+      {"*.?", {"E", "NOEXT", "X.B"}},
+      {"SUB\\*.*", {"INNER.IMG"}},
+      {"sub/INNER.IMG", {"INNER.IMG"}},
+      {"TOOLONGNAME.IMG", {}},
+      {"TOOLONGN.IMG", {}},
+      {"*.IMGG", {"A.IMG", "AB.IMG", "ABC.IMG", "B.IMG", "LINK.IMG"}},  // the field is 3 wide
+      {"PIPE.IMG", {}},
+      {"DIR.IMG", {}},
+      {"NULL.IMG", {}},
+      {"DANGLE.IMG", {}},
+      {"FOLDER", {}},
+      {"FIFO", {}},
+      {"SUB", {}},
+      {"Z*.*", {}},
+  };
+  for (const SearchCase& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    int firstResult = -1;
+    std::vector<std::string> found = FindAll(c.pattern, firstResult);
+    EXPECT_EQ(firstResult == 0, !c.found.empty());
+    EXPECT_EQ(found, c.found);
+  }
+}
+
+TEST(DosNames, SearchOfAMissingDirectoryFails) {
+  ScratchDir dir;
+  SearchRecord record;
+  EXPECT_NE(SearchFirst("NODIR\\*.*", AttrAnyFile, record), 0);
+  EXPECT_EQ(SearchNext(record), DosNoMoreFiles);
+}
+
+// Files are opened by their DOS names whatever their case on the host, also as the directory
+// changes between one open and the next.
+TEST(DosNames, OpenFollowsTheDirectoryAsItChanges) {
+  ScratchDir dir;
+  auto firstByteOf = [](const char* name) {
+    FileHandle file;
+    if (OpenFile(file, name) != 0) return -1;
+    std::uint8_t byte = 0;
+    ReadFile(file, &byte, 1);
+    return int{byte};
+  };
+  dir.Write("pics/one.img", {1});
+  EXPECT_EQ(firstByteOf("PICS\\ONE.IMG"), 1);
+  std::filesystem::rename(dir.path() / "pics/one.img", dir.path() / "pics/One.Img");
+  EXPECT_EQ(firstByteOf("PICS\\ONE.IMG"), 1);
+  dir.Write("pics/two.IMG", {2});
+  EXPECT_EQ(firstByteOf("pics/Two.img"), 2);
+  std::filesystem::remove(dir.path() / "pics/two.IMG");
+  EXPECT_EQ(firstByteOf("PICS\\TWO.IMG"), -1);
+  dir.Write("pics/b.img", {3});
+  dir.Write("pics/B.img", {4});
+  EXPECT_EQ(firstByteOf("PICS\\B.IMG"), 4);  // the first in byte order
+  dir.Write("pics/B.IMG", {5});
+  EXPECT_EQ(firstByteOf("PICS\\B.IMG"), 5);  // the exact name before any other
+}
+
+}  // namespace
