@@ -1,0 +1,14 @@
+# Installs the build into a scratch DESTDIR and fails unless the program and its manual page
+# are where a user looks for them. Called with -DBUILD=<build dir> -DOUT=<scratch dir>.
+file(REMOVE_RECURSE ${OUT})
+set(ENV{DESTDIR} ${OUT})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix /usr/local
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+foreach(file bin/tarvenox share/man/man1/tarvenox.1)
+  if(NOT EXISTS ${OUT}/usr/local/${file})
+    message(FATAL_ERROR "cmake --install did not put ${file} in place")
+  endif()
+endforeach()
