@@ -30,6 +30,8 @@ class AsUnprivilegedUser {
   ~AsUnprivilegedUser() {
     if (dropped_ && seteuid(0) != 0) std::abort();
   }
+  // False when the process still runs as root, so permissions do not hold it back.
+  static bool PermissionsHold() { return geteuid() != 0; }
   AsUnprivilegedUser(const AsUnprivilegedUser&) = delete;
   AsUnprivilegedUser& operator=(const AsUnprivilegedUser&) = delete;
 
@@ -68,6 +70,7 @@ TEST(FileWalk, FirstSearchThatFindsNothing) {
     SCOPED_TRACE(pattern);
     HeadlessDisplay display;
     AsUnprivilegedUser unprivileged;
+    if (pattern.starts_with("LOCKED") && !AsUnprivilegedUser::PermissionsHold()) continue;
     RunResult run = RunViewer(display, {pattern});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.console, NoMatchingFiles);
