@@ -1,0 +1,111 @@
+// Writes the fuzz targets' seed inputs, made from our own pictures and palettes, into
+// <directory>/<target>/: make_fuzz_seeds fuzz/seeds.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::filesystem::path root;
+
+void Seed(const std::string& target, const std::string& name, const Bytes& bytes) {
+  const std::filesystem::path directory = root / target;
+  std::filesystem::create_directories(directory);
+  std::ofstream out(directory / name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes joined;
+  for (const Bytes& part : parts) joined.insert(joined.end(), part.begin(), part.end());
+  return joined;
+}
+
+Bytes Text(std::string_view text) {
+  return Bytes(text.begin(), text.end());
+}
+
+Bytes VgaPalette() {
+  Bytes palette;
+  for (int i = 0; i < 16; ++i) {
+    palette.push_back(static_cast<std::uint8_t>(i * 4));
+    palette.push_back(static_cast<std::uint8_t>(63 - i * 4));
+    palette.push_back(static_cast<std::uint8_t>(i * 2 + 64 * (i & 1)));
+  }
+  return palette;
+}
+
+Bytes EgaPalette() {
+  Bytes palette{12};
+  for (int i = 0; i < 16; ++i)
+    palette.push_back(static_cast<std::uint8_t>(i % 3 ? 63 - i : 0x80 | i));
+  return palette;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_fuzz_seeds <directory>\n");
+    return 2;
+  }
+  root = argv[1];
+  const Bytes dot = EncodePicture(1, 1, [](int, int) { return 15; });
+  const Bytes ramp = EncodePicture(10, 1, [](int x, int) { return x; });
+  const Bytes nine = EncodePicture(9, 1, [](int x, int) { return 15 - x; });
+  const Bytes checks = EncodePicture(17, 5, [](int x, int y) { return (x ^ y) & 15; });
+  const Bytes tile = EncodePicture(64, 24, [](int x, int y) { return (x / 4 + y / 3) & 15; });
+  const Bytes tall = EncodePicture(8, 480, [](int, int y) { return y % 16; });
+  const Bytes pictures[] = {dot, ramp, nine, checks, tile, tall};
+  const Bytes noPalette{255};
+
+  int n = 0;
+  for (const Bytes& picture : pictures) {
+    const std::string name = "picture" + std::to_string(n++);
+    Seed("show_image", name + "-vga", Join({{0}, noPalette, picture}));
+    Seed("show_image", name + "-vga-palette", Join({{0, 48}, VgaPalette(), picture}));
+    Seed("show_image", name + "-ega-palette", Join({{1, 17}, EgaPalette(), picture}));
+    Seed("bit_image", name, Join({{0}, picture}));
+    Seed("bit_image", name + "-ega", Join({{1}, picture}));
+  }
+  Bytes longer = ramp;
+  longer.push_back(0);
+  Bytes shorter = ramp;
+  shorter.pop_back();
+  Seed("show_image", "too-long", Join({{0}, noPalette, longer}));
+  Seed("show_image", "too-short", Join({{0}, noPalette, shorter}));
+  Seed("show_image", "header-only", Join({{0}, noPalette, {0, 0, 0, 0}}));
+  Seed("show_image", "wrong-palette", Join({{1, 48}, VgaPalette(), ramp}));
+  Seed("bit_image", "too-wide", Join({{0}, {0x80, 0x02, 0, 0}, Bytes(80, 0xFF)}));
+
+  Seed("fitted_image", "dot", Join({{0}, {0, 0, 0, 0}, {0x80, 0, 0x80, 0}}));
+  Seed("fitted_image", "full-width", Join({{0}, {0x7F, 0x02, 0xCB, 0}, Bytes(320, 0xA5)}));
+  Seed("fitted_image", "tall-ega", Join({{1}, {7, 0, 0xDF, 0x01}, {0x81, 0x42, 0x24, 0x18}}));
+  Seed("fitted_image", "one-too-many", Join({{2}, {9, 0, 1, 0}, {1, 2, 3, 4, 5, 6, 7, 8}}));
+  Seed("fitted_image", "one-too-few", Join({{4}, {9, 0, 1, 0}, {8, 7, 6, 5}}));
+
+  Seed("load_palette", "vga", Join({{0}, VgaPalette()}));
+  Seed("load_palette", "ega", Join({{1}, EgaPalette()}));
+  Seed("load_palette", "ega-in-vga", Join({{0}, EgaPalette()}));
+  Seed("load_palette", "vga-in-ega", Join({{1}, VgaPalette()}));
+  Seed("load_palette", "empty", {1});
+  Seed("load_palette", "ega-count-255", Join({{1}, {255}, Bytes(16, 0x7F)}));
+
+  Seed("names", "one-file", Text("A.IMG"));
+  Seed("names", "all-pictures", Text("*.IMG"));
+  Seed("names", "named-palette", Text(std::string("*.img\0b.pal", 11)));
+  Seed("names", "ega-switch", Text(std::string("?.*\0/e", 6)));
+  Seed("names", "third-switch", Text(std::string("pics\\*.*\0D\0/E", 13)));
+  Seed("names", "drive", Text("x:a?.img"));
+  Seed("names", "slashes", Text("PICS/D*.IMG"));
+  Seed("names", "no-extension", Text(std::string("*\0PAL.XYZ.Q", 11)));
+  Seed("names", "blank", Text(std::string(" \t\0", 3)));
+  return 0;
+}

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and runs each for a bounded time, after replaying its
+# seeds and past findings. A finding fails the run and is kept in fuzz/regressions/<target>/,
+# where the replay test of the ordinary build picks it up.
+#   FUZZ_SECONDS   seconds of fuzzing per target (default 10; five targets)
+#   FUZZ_BUILD     the build directory (default build-fuzz)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+seconds=${FUZZ_SECONDS:-10}
+build=$root/${FUZZ_BUILD:-build-fuzz}
+targets=(show_image bit_image fitted_image load_palette names)
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTARVENOX_FUZZ=ON -DTARVENOX_TESTS=OFF -DTARVENOX_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
+
+failed=()
+for target in "${targets[@]}"; do
+  binary=$build/fuzz/fuzz_$target
+  seeds=$root/fuzz/seeds/$target
+  regressions=$root/fuzz/regressions/$target
+  corpus=$build/corpus/$target
+  log=$build/fuzz_$target.log
+  mkdir -p "$corpus" "$regressions"
+  options=(-timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$regressions/")
+  [ -f "$root/fuzz/$target.dict" ] && options+=(-dict="$root/fuzz/$target.dict")
+
+  # The corpus comes first: new inputs go there, never into the repository's seeds.
+  if ! "$binary" "${options[@]}" -runs=0 "$corpus" "$seeds" "$regressions" >"$log" 2>&1 ||
+     ! "$binary" "${options[@]}" -max_total_time="$seconds" "$corpus" "$seeds" >>"$log" 2>&1; then
+    failed+=("$target")
+    tail -n 40 "$log"
+  fi
+  runs=$(grep -o 'number_of_executed_units: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || true)
+  cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -1 || true)
+  echo "fuzz $target: ${runs:-?} runs, ${cov:-no coverage line}"
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzz: findings in ${failed[*]}; see fuzz/regressions/" >&2
+  exit 1
+fi
