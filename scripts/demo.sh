@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the viewer and shows the bundled sample pictures.
+# Builds the viewer and shows the bundled sample pictures: Enter or PgDn for the next one,
+# Esc to end. Extra arguments go to the viewer, e.g. `scripts/demo.sh /e` for the EGA screen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target tarvenox
+echo "Enter or PgDn: next picture; Esc: end."
 exec build/viewer/tarvenox 'samples/*.img' "$@"

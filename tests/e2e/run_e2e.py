@@ -96,7 +96,7 @@ class Run:
         act on the window if given; returns the status, the console text and the window's
         geometry."""
         frames = self.expected["frames"]
-        with running([self.ctx.viewer, *self.args], self.cwd, self.x.env) as process:
+        with running([self.ctx.viewer, *self.args], self.cwd, viewer_env(self.x.env)) as process:
             window = self.x.wait_window(TITLE, process)
             self.x.focus(window)
             geometry = self.x.geometry(window)
@@ -110,17 +110,28 @@ class Run:
                 self.wait_frame(len(self.keys), window)
                 ending(window)
             try:
-                out, _err = process.communicate(timeout=10)
+                out, err = process.communicate(timeout=10)
             except subprocess.TimeoutExpired:
                 raise Failure(f"the viewer still runs after the keys {self.keys}")
             status = process.returncode
         check(not self.x.find_windows(TITLE), "the window is still there after the program ended")
         check(status == self.expected["status"] == 0,
-              f"status {status}, the headless run gave {self.expected['status']}")
+              f"status {status}, the headless run gave {self.expected['status']}; the "
+              f"viewer's error output ends with:\n{err.decode(errors='replace')[-3000:]}")
         console = out.decode()
         check(console == self.expected["console"],
               f"console {console!r}, the headless run wrote {self.expected['console']!r}")
         return status, console, geometry
+
+
+def viewer_env(env):
+    """The X server's environment, with the leak checker (in a sanitizer build) told to pass
+    over what system libraries keep until the end."""
+    env = dict(env)
+    suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+    env["LSAN_OPTIONS"] = ":".join(
+        filter(None, [env.get("LSAN_OPTIONS"), f"suppressions={suppressions}"]))
+    return env
 
 
 class Context:
@@ -272,7 +283,8 @@ def make_screenshots(ctx, out):
         ("card.png", ["CARD.IMG"]),
         ("sunset.png", ["SUNSET.IMG"]),
         ("mandel.png", ["MANDEL.IMG"]),
-        ("tower-ega.png", ["TOWER.IMG", "/e"]),
+        ("tower.png", ["TOWER.IMG"]),
+        ("rings-ega.png", ["RINGS.IMG", "/e"]),
     ]
     os.makedirs(out, exist_ok=True)
     with XServer(800, 600) as x:
