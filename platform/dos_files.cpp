@@ -5,16 +5,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
 #include <limits>
+#include <utility>
 
 #include "platform/dos_paths.h"
+#include "platform/file_length_hook.h"
 #include "platform/system.h"
 
 namespace {
 
 constexpr int DosInvalidHandle = 6;
 constexpr int DosSeekError = 25;
+
+FileLengthHook fileLengthHook = nullptr;
 
 int DosCodeOf(int error) {
   switch (error) {
@@ -30,6 +33,19 @@ int DosCodeOf(int error) {
     default:
       return DosAccessDenied;
   }
+}
+
+// A read that reached the length taken earlier must find the file ending just there: a file
+// that grew meanwhile (or was rewritten longer) holds more than the bytes whose length was
+// checked. One that shrank already gave a short read.
+bool EndsWhereTaken(const FileHandle& file) {
+  const off_t position = lseek(file.descriptor, 0, SEEK_CUR);
+  if (position < 0) return false;
+  if (position < file.lengthTaken) return true;
+  struct stat info;
+  unsigned char beyond;
+  return position == file.lengthTaken && fstat(file.descriptor, &info) == 0 &&
+         info.st_size == file.lengthTaken && pread(file.descriptor, &beyond, 1, position) == 0;
 }
 
 }  // namespace
@@ -54,6 +70,7 @@ int OpenFile(FileHandle& file, std::string_view path) {
     return DosAccessDenied;
   }
   file.descriptor = descriptor;
+  file.lengthTaken = -1;
   return 0;
 }
 
@@ -67,6 +84,7 @@ void ReadFile(FileHandle& file, void* destination, std::size_t count) {
     if (got == 0) EndProgram(DiskReadError);
     done += static_cast<std::size_t>(got);
   }
+  if (file.lengthTaken >= 0 && !EndsWhereTaken(file)) EndProgram(DosReadFault);
 }
 
 void SeekFile(FileHandle& file, std::uint32_t position) {
@@ -76,6 +94,8 @@ void SeekFile(FileHandle& file, std::uint32_t position) {
 std::uint32_t FileLength(FileHandle& file) {
   struct stat info;
   if (fstat(file.descriptor, &info) != 0) EndProgram(DosAccessDenied);
+  file.lengthTaken = info.st_size;
+  if (fileLengthHook) fileLengthHook();
   // A length beyond 32 bits is given as the largest one, so that it never passes for a
   // picture's or a palette's length by wrapping round.
   constexpr auto Largest = std::numeric_limits<std::uint32_t>::max();
@@ -83,7 +103,12 @@ std::uint32_t FileLength(FileHandle& file) {
   return static_cast<std::uint32_t>(info.st_size);
 }
 
+void SetFileLengthHook(FileLengthHook hook) {
+  fileLengthHook = hook;
+}
+
 void CloseFile(FileHandle& file) {
+  file.lengthTaken = -1;
   int descriptor = std::exchange(file.descriptor, -1);
   if (descriptor < 0 || close(descriptor) != 0) EndProgram(DosInvalidHandle);
 }

@@ -78,6 +78,9 @@ int SearchNext(SearchRecord& record);
 
 struct FileHandle {
   int descriptor = -1;
+  // The length FileLength last reported, or -1: a read that reaches it checks that the file
+  // still ends there.
+  long long lengthTaken = -1;
 
   FileHandle() = default;
   FileHandle(const FileHandle&) = delete;
@@ -89,7 +92,8 @@ struct FileHandle {
 // it is open. Returns 0 or a DOS error code.
 int OpenFile(FileHandle& file, std::string_view path);
 // Reads exactly `count` bytes; a short read ends the program with status 100, an error with a
-// DOS error code.
+// DOS error code. A read that reaches the length FileLength reported fails too when the file
+// has grown or shrunk since: the bytes read are then not the file whose length was checked.
 void ReadFile(FileHandle& file, void* destination, std::size_t count);
 void SeekFile(FileHandle& file, std::uint32_t position);
 std::uint32_t FileLength(FileHandle& file);

@@ -1,0 +1,384 @@
+// Whole runs of the program over file systems that fight back: names that are not files,
+// links that lead nowhere, files that vanish, shrink or grow while the program works on them,
+// a huge directory and names that are not UTF-8. None may hang the program, end it with a
+// status other than 0 or show anything but the pictures that are there.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file_length_hook.h"
+#include "tests/test_support.h"
+#include "viewer/viewer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* NoMoreFiles = "No more files.\n\n";
+constexpr const char* NoMatchingFiles = "No matching files.\n";
+
+// A 16x16 picture of one colour index: the frame's top-left pixel tells the pictures apart.
+void WritePicture(const std::string& name, int index) {
+  std::FILE* file = std::fopen(name.c_str(), "wb");
+  ASSERT_NE(file, nullptr) << name;
+  const std::vector<std::uint8_t> bytes = MakeFilledImage(16, 16, index);
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+}
+
+void WriteBytes(const std::string& name, std::size_t count, std::uint8_t value) {
+  std::FILE* file = std::fopen(name.c_str(), "wb");
+  ASSERT_NE(file, nullptr) << name;
+  const std::vector<std::uint8_t> bytes(count, value);
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+}
+
+void AppendByte(const char* name) {
+  std::FILE* file = std::fopen(name, "ab");
+  if (!file) return;
+  std::fputc(0, file);
+  std::fclose(file);
+}
+
+void MakeFifo(const char* name) {
+  ASSERT_EQ(mkfifo(name, 0644), 0) << name;
+}
+
+// Lets a case act on the files while the program waits for its first key.
+class HazardDisplay : public HeadlessDisplay {
+ public:
+  std::function<void()> atFirstWait;
+
+  InputEvent WaitInput(const FrameView& frame) override {
+    if (atFirstWait && waits.empty()) atFirstWait();
+    return HeadlessDisplay::WaitInput(frame);
+  }
+};
+
+// Length queries counted for the hooks below, which act on the first or the second of them:
+// the picture's, then its palette's.
+int lengthQueries = 0;
+void TruncatePicture() {
+  if (lengthQueries++ == 0) truncate("A.IMG", 10);
+}
+void GrowPicture() {
+  if (lengthQueries++ == 0) AppendByte("A.IMG");
+}
+void TruncatePalette() {
+  if (lengthQueries++ == 1) truncate("A.PAL", 20);
+}
+void GrowPalette() {
+  if (lengthQueries++ == 1) AppendByte("A.PAL");
+}
+
+class LengthHookGuard {
+ public:
+  explicit LengthHookGuard(FileLengthHook hook) {
+    lengthQueries = 0;
+    SetFileLengthHook(hook);
+  }
+  ~LengthHookGuard() { SetFileLengthHook(nullptr); }
+  LengthHookGuard(const LengthHookGuard&) = delete;
+  LengthHookGuard& operator=(const LengthHookGuard&) = delete;
+};
+
+enum class PaletteMessage { None, NoData, Invalid };
+
+// The message at column 55 of row 25 in the VGA mode, told apart by its length.
+PaletteMessage MessageOf(const ShownFrame& frame) {
+  bool any = false;
+  bool pastNoData = false;
+  for (int y = 24 * 16; y < 25 * 16; ++y) {
+    for (int x = 54 * 8; x < frame.width; ++x) {
+      if (At(frame, x, y) != 14) continue;
+      any = true;
+      pastNoData = pastNoData || x >= (54 + 15) * 8;
+    }
+  }
+  return !any         ? PaletteMessage::None
+         : pastNoData ? PaletteMessage::Invalid
+                      : PaletteMessage::NoData;
+}
+
+struct Hazard {
+  const char* name;
+  void (*setUp)();
+  std::vector<std::string> arguments;
+  std::vector<int> shown;  // the top-left colour index of each picture shown, in order
+  std::string console;
+  PaletteMessage message = PaletteMessage::NoData;  // on every picture shown
+  void (*atFirstWait)() = nullptr;
+  FileLengthHook lengthHook = nullptr;
+  bool needsPermissions = false;
+};
+
+const Hazard Hazards[] = {
+    {"FifoNamedLikeAPicture",
+     [] {
+       WritePicture("A.IMG", 1);
+       MakeFifo("X.IMG");
+     },
+     {"*.IMG"},
+     {1},
+     NoMoreFiles},
+    {"FifoNamedOnTheCommandLine", [] { MakeFifo("X.IMG"); }, {"X.IMG"}, {}, NoMatchingFiles},
+    {"FifoAsThePicturesPalette",
+     [] {
+       WritePicture("A.IMG", 1);
+       MakeFifo("A.PAL");
+     },
+     {"A.IMG"},
+     {1},
+     NoMoreFiles},
+    {"FifoAsTheNamedPalette",
+     [] {
+       WritePicture("A.IMG", 1);
+       MakeFifo("X.PAL");
+     },
+     {"A.IMG", "X.PAL"},
+     {1},
+     NoMoreFiles},
+    {"DirectoryNamedLikeAPicture",
+     [] {
+       WritePicture("A.IMG", 1);
+       fs::create_directory("X.IMG");
+       WritePicture("X.IMG/B.IMG", 2);
+     },
+     {"*.IMG"},
+     {1},
+     NoMoreFiles},
+    {"DirectoryAsThePalette",
+     [] {
+       WritePicture("A.IMG", 1);
+       fs::create_directory("A.PAL");
+     },
+     {"A.IMG"},
+     {1},
+     NoMoreFiles},
+    {"SymlinkLoop",
+     [] {
+       WritePicture("A.IMG", 1);
+       fs::create_symlink("M.IMG", "L.IMG");
+       fs::create_symlink("L.IMG", "M.IMG");
+     },
+     {"*.IMG"},
+     {1},
+     NoMoreFiles},
+    {"SymlinkLoopAsThePalette",
+     [] {
+       WritePicture("A.IMG", 1);
+       fs::create_symlink("A.PAL", "A.PAL");
+     },
+     {"A.IMG"},
+     {1},
+     NoMoreFiles},
+    {"DanglingSymlink",
+     [] {
+       WritePicture("A.IMG", 1);
+       fs::create_symlink("GONE.IMG", "D.IMG");
+     },
+     {"*.IMG"},
+     {1},
+     NoMoreFiles},
+    {"SymlinkToAnEndlessDevice",
+     [] {
+       WritePicture("A.IMG", 1);
+       fs::create_symlink("/dev/zero", "Z.IMG");
+       fs::create_symlink("/dev/zero", "A.PAL");
+     },
+     {"*.IMG"},
+     {1},
+     NoMoreFiles},
+    {"PictureWithoutReadPermission",
+     [] {
+       WritePicture("A.IMG", 1);
+       WritePicture("B.IMG", 2);
+       WritePicture("C.IMG", 3);
+       chmod("B.IMG", 0);
+     },
+     {"*.IMG"},
+     {1, 3},
+     NoMoreFiles,
+     PaletteMessage::NoData,
+     nullptr,
+     nullptr,
+     true},
+    {"PictureDeletedBetweenSearchAndOpen",
+     [] {
+       WritePicture("A.IMG", 1);
+       WritePicture("B.IMG", 2);
+       WritePicture("C.IMG", 3);
+     },
+     {"*.IMG"},
+     {1, 3},
+     NoMoreFiles,
+     PaletteMessage::NoData,
+     [] { fs::remove("B.IMG"); }},
+    {"PictureReplacedByAFifoBetweenSearchAndOpen",
+     [] {
+       WritePicture("A.IMG", 1);
+       WritePicture("B.IMG", 2);
+     },
+     {"*.IMG"},
+     {1},
+     NoMoreFiles,
+     PaletteMessage::NoData,
+     [] {
+       fs::remove("B.IMG");
+       mkfifo("B.IMG", 0644);
+     }},
+    // A file that changes after its length was taken ends the program through the exit routine.
+    {"PictureTruncatedAfterItsLengthWasTaken",
+     [] { WritePicture("A.IMG", 1); },
+     {"A.IMG"},
+     {},
+     "",
+     PaletteMessage::NoData,
+     nullptr,
+     TruncatePicture},
+    {"PictureGrownAfterItsLengthWasTaken",
+     [] { WritePicture("A.IMG", 1); },
+     {"A.IMG"},
+     {},
+     "",
+     PaletteMessage::NoData,
+     nullptr,
+     GrowPicture},
+    {"PaletteTruncatedAfterItsLengthWasTaken",
+     [] {
+       WritePicture("A.IMG", 1);
+       WriteBytes("A.PAL", 48, 63);
+     },
+     {"A.IMG"},
+     {},
+     "",
+     PaletteMessage::None,
+     nullptr,
+     TruncatePalette},
+    {"PaletteGrownAfterItsLengthWasTaken",
+     [] {
+       WritePicture("A.IMG", 1);
+       WriteBytes("A.PAL", 48, 63);
+     },
+     {"A.IMG"},
+     {},
+     "",
+     PaletteMessage::None,
+     nullptr,
+     GrowPalette},
+    // Bytes above 126 are never part of a DOS name, so such files are not found; a directory
+    // or a palette named so on the command line is used as it stands.
+    {"NamesThatAreNotUtf8",
+     [] {
+       WritePicture("A.IMG", 1);
+       WritePicture("\xff.IMG", 2);
+       WritePicture("caf\xe9.IMG", 3);
+       WritePicture("B\xc3(.IMG", 4);
+     },
+     {"*.*"},
+     {1},
+     NoMoreFiles},
+    {"PatternThatIsNotUtf8",
+     [] { WritePicture("\xff.IMG", 2); },
+     {"\xff*.IMG"},
+     {},
+     NoMatchingFiles},
+    {"DirectoryThatIsNotUtf8",
+     [] {
+       fs::create_directory("\xfe\xff");
+       WritePicture("\xfe\xff/A.IMG", 5);
+     },
+     {"\xfe\xff/*.IMG"},
+     {5},
+     NoMoreFiles},
+    {"PaletteNameThatIsNotUtf8",
+     [] {
+       WritePicture("A.IMG", 1);
+       WriteBytes("\xe9.PAL", 17, 0);
+     },
+     {"A.IMG", "\xe9.PAL"},
+     {1},
+     NoMoreFiles,
+     PaletteMessage::Invalid},
+};
+
+void PrintTo(const Hazard& hazard, std::ostream* out) { *out << hazard.name; }
+
+class FileHazards : public testing::TestWithParam<Hazard> {};
+
+TEST_P(FileHazards, EndAsTheRulesSay) {
+  const Hazard& hazard = GetParam();
+  if (hazard.needsPermissions && geteuid() == 0) {
+    GTEST_SKIP() << "running as root, which may read a file without read permission";
+  }
+  ScratchDir dir;
+  hazard.setUp();
+  HazardDisplay display;
+  display.Keys({keys::Enter, keys::Enter, keys::Enter, keys::Enter, keys::Enter});
+  if (hazard.atFirstWait) display.atFirstWait = hazard.atFirstWait;
+  LengthHookGuard hook(hazard.lengthHook);
+  const RunResult run = RunViewer(display, hazard.arguments);
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, hazard.console);
+  EXPECT_FALSE(display.screenOpen);
+  std::vector<int> shown;
+  for (const ShownFrame& frame : display.waits) shown.push_back(At(frame, 0, 0));
+  EXPECT_EQ(shown, hazard.shown);
+  for (const ShownFrame& frame : display.waits) {
+    EXPECT_EQ(MessageOf(frame), hazard.message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hazards, FileHazards, testing::ValuesIn(Hazards),
+                         [](const testing::TestParamInfo<Hazard>& param) {
+                           return param.param.name;
+                         });
+
+// A directory of 100,000 entries, of which 10,000 match: the walk finds each match once, in
+// order, and shows the three that are pictures.
+TEST(FileHazardsHugeDirectory, WalkedWhole) {
+  ScratchDir dir;
+  constexpr int Entries = 100000;
+  for (int i = 0; i < Entries; ++i) {
+    char name[32];
+    if (i % 10 == 0) {
+      std::snprintf(name, sizeof name, "F%06d.IMG", i);
+    } else if (i % 10 < 5) {
+      std::snprintf(name, sizeof name, "F%06d.TXT", i);
+    } else {
+      std::snprintf(name, sizeof name, "long-name-%06d.img", i);
+    }
+    if (i == 0 || i == 50000 || i == 99990) {
+      WritePicture(name, i == 0 ? 1 : i == 50000 ? 2 : 3);
+      continue;
+    }
+    const int file = open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(file, 0) << name;
+    close(file);
+  }
+  HeadlessDisplay display;
+  display.Keys({keys::Enter, keys::Enter, keys::Enter});
+  const RunResult run = RunViewer(display, {"*.IMG"});
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, NoMoreFiles);
+  ASSERT_EQ(Search.matches.size(), static_cast<std::size_t>(Entries / 10));
+  EXPECT_EQ(Search.matches.front(), "F000000.IMG");
+  EXPECT_EQ(Search.matches.back(), "F099990.IMG");
+  EXPECT_TRUE(std::is_sorted(Search.matches.begin(), Search.matches.end()));
+  std::vector<int> shown;
+  for (const ShownFrame& frame : display.waits) shown.push_back(At(frame, 0, 0));
+  EXPECT_EQ(shown, (std::vector<int>{1, 2, 3}));
+}
+
+}  // namespace
