@@ -18,10 +18,7 @@ int DecodeBitImageRows(std::span<const std::uint8_t> image, int rows, std::uint8
   const std::size_t rowBytes = std::size_t{PlaneRowBytes(width)} * BitImagePlanes;
   const std::size_t held = (image.size() - BitImageHeaderBytes) / rowBytes;
   const int decoded = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(rows), held));
-  const PlaneRowDecoder decode = ChosenPlaneRowDecoder();
-  const std::uint8_t* row = image.data() + BitImageHeaderBytes;
-  for (int r = 0; r < decoded; ++r, row += rowBytes) {
-    decode(row, width, out + static_cast<std::size_t>(r) * stride);
-  }
+  ChosenPlaneRowDecoder().decodeRows(image.data() + BitImageHeaderBytes, width, decoded, out,
+                                     stride);
   return decoded;
 }

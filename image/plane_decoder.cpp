@@ -30,50 +30,83 @@ constexpr std::array<std::uint64_t, 256> SpreadTable = MakeSpreadTable();
 
 #if TARVENOX_HAS_AVX2_DECODER
 
+// The weight of a plane for every pixel, negated where the pixel is the leftmost of its byte:
+// there the pixel's bit is bit 7, which makes the tested byte negative (see SpreadPlaneBits).
+__attribute__((target("avx2"))) inline __m256i SignedWeight(std::int8_t weight) {
+  const auto w = static_cast<std::uint8_t>(weight);
+  const auto negated = static_cast<std::uint8_t>(-weight);
+  const std::uint64_t eight = 0x0101010101010100ull * w | negated;
+  return _mm256_set1_epi64x(static_cast<long long>(eight));
+}
+
 // 32 pixels of one plane: the four plane bytes in `bytes` (first byte lowest), each spread
-// over 8 bytes, leftmost pixel first, as `weight` where the pixel's bit is set and 0 elsewhere.
+// over 8 bytes, leftmost pixel first, as the plane's weight where the pixel's bit is set and 0
+// elsewhere.
 __attribute__((target("avx2"))) inline __m256i SpreadPlaneBits(std::uint32_t bytes,
-                                                               __m256i weight) {
+                                                               __m256i signedWeight) {
   // Byte j of the word goes to pixels 8j .. 8j + 7; pshufb stays within 128-bit lanes, and
   // the broadcast puts the whole word in both.
   const __m256i byteOfPixel = _mm256_set_epi64x(0x0303030303030303, 0x0202020202020202,
                                                 0x0101010101010101, 0x0000000000000000);
-  // Pixel 8j + p tests bit 7 - p.
+  // Pixel 8j + p keeps only bit 7 - p.
   const __m256i bitOfPixel = _mm256_set1_epi64x(0x0102040810204080);
   const __m256i spread =
       _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bytes)), byteOfPixel);
-  const __m256i set = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bitOfPixel), bitOfPixel);
-  return _mm256_and_si256(set, weight);
+  // psignb: 0 where the kept bit is clear; the weight where it is set (a negative tested byte,
+  // bit 7, meets a negated weight).
+  return _mm256_sign_epi8(signedWeight, _mm256_and_si256(spread, bitOfPixel));
 }
 
-__attribute__((target("avx2"))) inline __m256i Decode32Pixels(std::uint32_t plane3,
-                                                              std::uint32_t plane2,
-                                                              std::uint32_t plane1,
-                                                              std::uint32_t plane0) {
-  return _mm256_or_si256(_mm256_or_si256(SpreadPlaneBits(plane3, _mm256_set1_epi8(8)),
-                                         SpreadPlaneBits(plane2, _mm256_set1_epi8(4))),
-                         _mm256_or_si256(SpreadPlaneBits(plane1, _mm256_set1_epi8(2)),
-                                         SpreadPlaneBits(plane0, _mm256_set1_epi8(1))));
+__attribute__((target("avx2"))) inline __m256i Decode32Pixels(const std::uint8_t* plane3,
+                                                              const std::uint8_t* plane2,
+                                                              const std::uint8_t* plane1,
+                                                              const std::uint8_t* plane0) {
+  auto load4 = [](const std::uint8_t* bytes) {
+    std::uint32_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+  };
+  return _mm256_or_si256(_mm256_or_si256(SpreadPlaneBits(load4(plane3), SignedWeight(8)),
+                                         SpreadPlaneBits(load4(plane2), SignedWeight(4))),
+                         _mm256_or_si256(SpreadPlaneBits(load4(plane1), SignedWeight(2)),
+                                         SpreadPlaneBits(load4(plane0), SignedWeight(1))));
 }
 
-std::uint32_t Load4(const std::uint8_t* bytes) {
-  std::uint32_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-// Up to 4 bytes, the rest zero: the last, short step must not read past the row.
-std::uint32_t LoadUpTo4(const std::uint8_t* bytes, std::uint32_t count) {
-  std::uint32_t word = 0;
-  std::memcpy(&word, bytes, count);
-  return word;
+// The first `count` (below 32) bytes of `pixels`, in pieces of 16, 8, 4, 2 and 1.
+__attribute__((target("avx2"))) inline void StoreFirst(std::uint8_t* out, __m256i pixels,
+                                                       std::uint32_t count) {
+  __m128i part = _mm256_castsi256_si128(pixels);
+  if (count & 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), part);
+    part = _mm256_extracti128_si256(pixels, 1);
+    out += 16;
+  }
+  std::uint64_t rest = static_cast<std::uint64_t>(_mm_cvtsi128_si64(part));
+  if (count & 8) {
+    std::memcpy(out, &rest, 8);
+    rest = static_cast<std::uint64_t>(_mm_extract_epi64(part, 1));
+    out += 8;
+  }
+  if (count & 4) {
+    std::memcpy(out, &rest, 4);
+    rest >>= 32;
+    out += 4;
+  }
+  if (count & 2) {
+    std::memcpy(out, &rest, 2);
+    rest >>= 16;
+    out += 2;
+  }
+  if (count & 1) *out = static_cast<std::uint8_t>(rest);
 }
 
 #endif
 
 }  // namespace
 
-void DecodePlaneRowPortable(const std::uint8_t* planes, std::uint32_t width, std::uint8_t* out) {
+namespace {
+
+inline void DecodeRowPortable(const std::uint8_t* planes, std::uint32_t width, std::uint8_t* out) {
   const std::uint32_t planeBytes = (width + 7) / 8;
   const std::uint8_t* plane3 = planes;
   const std::uint8_t* plane2 = planes + planeBytes;
@@ -87,11 +120,30 @@ void DecodePlaneRowPortable(const std::uint8_t* planes, std::uint32_t width, std
   }
 }
 
+}  // namespace
+
+void DecodePlaneRowPortable(const std::uint8_t* planes, std::uint32_t width, std::uint8_t* out) {
+  DecodeRowPortable(planes, width, out);
+}
+
+void DecodePlaneRowsPortable(const std::uint8_t* rows, std::uint32_t width, int count,
+                             std::uint8_t* out, std::size_t stride) {
+  const std::size_t rowBytes = std::size_t{4} * ((width + 7) / 8);
+  for (int r = 0; r < count; ++r, rows += rowBytes, out += stride) {
+    DecodeRowPortable(rows, width, out);
+  }
+}
+
 #if TARVENOX_HAS_AVX2_DECODER
 
-__attribute__((target("avx2"))) void DecodePlaneRowAvx2(const std::uint8_t* planes,
-                                                        std::uint32_t width, std::uint8_t* out) {
+namespace {
+
+__attribute__((target("avx2"), always_inline)) inline void DecodeRowAvx2(const std::uint8_t* planes,
+                                                                         std::uint32_t width,
+                                                                         std::uint8_t* out) {
   const std::uint32_t planeBytes = (width + 7) / 8;
+  // Under 4 bytes a plane, the four-byte loads would reach past the row.
+  if (planeBytes < 4) return DecodeRowPortable(planes, width, out);
   const std::uint8_t* plane3 = planes;
   const std::uint8_t* plane2 = planes + planeBytes;
   const std::uint8_t* plane1 = planes + 2 * planeBytes;
@@ -99,38 +151,52 @@ __attribute__((target("avx2"))) void DecodePlaneRowAvx2(const std::uint8_t* plan
   std::uint32_t i = 0;
   // Whole steps while all 32 pixels lie inside the picture.
   for (; (i + 4) * 8 <= width; i += 4) {
-    const __m256i pixels =
-        Decode32Pixels(Load4(plane3 + i), Load4(plane2 + i), Load4(plane1 + i), Load4(plane0 + i));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i * 8), pixels);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i * 8),
+                        Decode32Pixels(plane3 + i, plane2 + i, plane1 + i, plane0 + i));
   }
   if (i == planeBytes) return;
-  // The last 1 to 31 pixels, through a scratch row so that nothing right of them is written.
-  const std::uint32_t bytes = planeBytes - i;
-  alignas(32) std::uint8_t last[32];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(last),
-                     Decode32Pixels(LoadUpTo4(plane3 + i, bytes), LoadUpTo4(plane2 + i, bytes),
-                                    LoadUpTo4(plane1 + i, bytes), LoadUpTo4(plane0 + i, bytes)));
-  std::memcpy(out + i * 8, last, width - i * 8);
+  // The last step ends with the plane rows, overlapping pixels already done; only the pixels
+  // up to the right edge are stored.
+  const std::uint32_t last = planeBytes - 4;
+  const __m256i pixels = Decode32Pixels(plane3 + last, plane2 + last, plane1 + last, plane0 + last);
+  const std::uint32_t count = width - last * 8;
+  if (count == 32) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + last * 8), pixels);
+  } else {
+    StoreFirst(out + last * 8, pixels, count);
+  }
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void DecodePlaneRowAvx2(const std::uint8_t* planes,
+                                                        std::uint32_t width, std::uint8_t* out) {
+  DecodeRowAvx2(planes, width, out);
+}
+
+__attribute__((target("avx2"))) void DecodePlaneRowsAvx2(const std::uint8_t* rows,
+                                                         std::uint32_t width, int count,
+                                                         std::uint8_t* out, std::size_t stride) {
+  const std::size_t rowBytes = std::size_t{4} * ((width + 7) / 8);
+  for (int r = 0; r < count; ++r, rows += rowBytes, out += stride) DecodeRowAvx2(rows, width, out);
 }
 
 #endif
 
 std::span<const NamedPlaneRowDecoder> AvailablePlaneRowDecoders() {
   static const std::vector<NamedPlaneRowDecoder> decoders = [] {
-    std::vector<NamedPlaneRowDecoder> found{{"Portable", DecodePlaneRowPortable}};
+    std::vector<NamedPlaneRowDecoder> found{
+        {"Portable", DecodePlaneRowPortable, DecodePlaneRowsPortable}};
 #if TARVENOX_HAS_AVX2_DECODER
-    if (__builtin_cpu_supports("avx2")) found.push_back({"Avx2", DecodePlaneRowAvx2});
+    if (__builtin_cpu_supports("avx2"))
+      found.push_back({"Avx2", DecodePlaneRowAvx2, DecodePlaneRowsAvx2});
 #endif
     return found;
   }();
   return decoders;
 }
 
-PlaneRowDecoder ChosenPlaneRowDecoder() {
-  static const PlaneRowDecoder chosen = AvailablePlaneRowDecoders().back().decode;
+const NamedPlaneRowDecoder& ChosenPlaneRowDecoder() {
+  static const NamedPlaneRowDecoder& chosen = AvailablePlaneRowDecoders().back();
   return chosen;
-}
-
-void DecodePlaneRow(const std::uint8_t* planes, std::uint32_t width, std::uint8_t* out) {
-  ChosenPlaneRowDecoder()(planes, width, out);
 }

@@ -147,6 +147,21 @@ TEST_P(PlaneRowDecoding, EveryWidthMatchesTheLayout) {
   }
 }
 
+// The rows entry decodes row after row to rows `stride` apart, leaving the gaps alone.
+TEST_P(PlaneRowDecoding, RowsGoToTheirStride) {
+  const std::vector<std::uint8_t> image =
+      MakeImage(40, 3, [](int x, int y) { return (x + 7 * y) % 16; });
+  constexpr std::size_t Stride = 48;
+  std::vector<std::uint8_t> out(3 * Stride, Untouched);
+  GetParam().decodeRows(image.data() + BitImageHeaderBytes, 40, 3, out.data(), Stride);
+  for (std::size_t y = 0; y < 3; ++y) {
+    for (std::size_t x = 0; x < Stride; ++x) {
+      const int expected = x < 40 ? static_cast<int>((x + 7 * y) % 16) : Untouched;
+      ASSERT_EQ(out[y * Stride + x], expected) << x << "," << y;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EachDecoder, PlaneRowDecoding,
                          testing::ValuesIn(AvailablePlaneRowDecoders().begin(),
                                            AvailablePlaneRowDecoders().end()),

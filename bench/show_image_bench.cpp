@@ -1,0 +1,79 @@
+// The whole of ShowImage for a 640x204 picture from a warm cache: open, checks, the one read,
+// the palette look-up (none there), the panel, drawing, and the key wait answered at once.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "image/bit_image.h"
+#include "platform/headless_display.h"
+#include "platform/host.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+constexpr int Width = 640;
+constexpr int Height = 204;
+
+void WritePicture(const std::filesystem::path& path) {
+  const std::uint32_t planeBytes = PlaneRowBytes(Width);
+  std::vector<std::uint8_t> image(ImageBytes(Width - 1, Height - 1), 0);
+  image[0] = (Width - 1) & 0xFF;
+  image[1] = (Width - 1) >> 8;
+  image[2] = Height - 1;
+  for (std::size_t i = BitImageHeaderBytes; i < image.size() - BitImageTrailerBytes; ++i) {
+    image[i] = static_cast<std::uint8_t>(i * 37 + i / planeBytes);
+  }
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()),
+             static_cast<std::streamsize>(image.size()));
+}
+
+// Answers every key wait with Enter and keeps no frames, so that a long run holds no memory.
+class EnterAtEveryWait : public HeadlessDisplay {
+ public:
+  InputEvent WaitInput(const FrameView& /*frame*/) override {
+    return InputEvent{InputEvent::Kind::Key, keys::Enter};
+  }
+};
+
+benchmark::State* runningState = nullptr;
+std::string pictureDir;
+
+// The program's own start-up, then ShowImage again and again on the same file.
+void ShowRepeatedly() {
+  ResetViewerGlobals();
+  ImageDir = pictureDir;
+  SetExitRoutine(QuitViewer);
+  StartGraphics();
+  for (auto _ : *runningState) {
+    ShowImage("P.IMG");
+    if (LastKey != KeyEnter) runningState->SkipWithError("the picture was passed over");
+  }
+  QuitViewer();
+}
+
+void ShowImageWarm(benchmark::State& state) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("tarvenox-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  WritePicture(dir / "P.IMG");
+  pictureDir = dir.string() + "/";
+  runningState = &state;
+
+  EnterAtEveryWait display;
+  Host host;
+  host.display = &display;
+  RunProgram(host, ShowRepeatedly);
+
+  std::filesystem::remove_all(dir);
+  state.SetItemsProcessed(state.iterations() * Width * Height);
+}
+BENCHMARK(ShowImageWarm)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
