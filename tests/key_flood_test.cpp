@@ -1,0 +1,175 @@
+// Thousands of keys typed ahead while the pictures load: the keys are taken in order, every one
+// that is not a wait key is dropped, and the run ends in the state the first deciding keys ask
+// for, with the keys after the end left unread.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace {
+
+using Events = std::vector<InputEvent>;
+
+// Keeps the top-left colour index of each picture waited on instead of whole frames, so that
+// thousands of waits stay cheap.
+class FloodDisplay : public HeadlessDisplay {
+ public:
+  std::vector<int> shown;
+
+  InputEvent WaitInput(const FrameView& frame) override {
+    const int topLeft = frame.indices.empty() ? -1 : frame.indices[0];
+    if (shown.empty() || shown.back() != topLeft) shown.push_back(topLeft);
+    if (script.empty()) return InputEvent{InputEvent::Kind::Break, {}};
+    InputEvent event = script.front();
+    script.pop_front();
+    return event;
+  }
+};
+
+// Keys that end no wait, among them keys whose character or scan code only looks like a wait
+// key: 'x' and 'd' share their scan codes with Alt+X and D, scan 28 and 1 belong to Enter and
+// Esc, but without the prefix 0 the character is what counts.
+const BiosKey IgnoredKeys[] = {keys::LetterA, {0, 59},   {0, 72},   {1, 30},    {0, 30},
+                               {'q', 16},     {'x', 45}, {'d', 32}, {0, 71},    {0, 73},
+                               {0, 133},      {0, 67},   {0, 28},   {0, 1},     {' ', 57},
+                               {'e', 18},     {0, 80},   {0, 83},   {'\t', 15}, {'+', 13}};
+
+void Add(Events& events, BiosKey key, int times = 1) {
+  for (int i = 0; i < times; ++i) events.push_back(InputEvent{InputEvent::Kind::Key, key});
+}
+
+void AddIgnored(Events& events, int count) {
+  for (int i = 0; i < count; ++i) Add(events, IgnoredKeys[i % std::size(IgnoredKeys)]);
+}
+
+struct Flood {
+  const char* name;
+  int pictures;
+  Events (*keys)();
+  std::vector<int> shown;
+  std::string console;
+  std::size_t keysLeft;
+};
+
+const Flood Floods[] = {
+    {"EachNextKeyThenQuit",
+     5,
+     [] {
+       Events events;
+       const BiosKey deciding[] = {keys::PgDn, keys::CapitalQ, keys::Enter, keys::F10};
+       for (BiosKey key : deciding) {
+         AddIgnored(events, 2000);
+         Add(events, key);
+       }
+       Add(events, keys::Enter, 1000);
+       return events;
+     },
+     {1, 2, 3, 4},
+     "",
+     1000},
+    {"NextKeysPastTheLastPicture",
+     3,
+     [] {
+       Events events;
+       Add(events, keys::Enter, 5000);
+       return events;
+     },
+     {1, 2, 3},
+     "No more files.\n\n",
+     4997},
+    {"EscAfterTheFlood",
+     3,
+     [] {
+       Events events;
+       AddIgnored(events, 3000);
+       Add(events, keys::Esc);
+       Add(events, keys::Enter, 500);
+       return events;
+     },
+     {1},
+     "",
+     500},
+    {"MinusAfterTheFlood",
+     3,
+     [] {
+       Events events;
+       AddIgnored(events, 3000);
+       Add(events, keys::Minus);
+       Add(events, keys::Enter, 500);
+       return events;
+     },
+     {1},
+     "",
+     500},
+    {"AltXAfterTheFlood",
+     3,
+     [] {
+       Events events;
+       Add(events, keys::Enter);
+       AddIgnored(events, 3000);
+       Add(events, keys::AltX);
+       Add(events, keys::Enter, 500);
+       return events;
+     },
+     {1, 2},
+     "",
+     500},
+    {"CapitalDAfterTheFlood",
+     3,
+     [] {
+       Events events;
+       AddIgnored(events, 3000);
+       Add(events, keys::CapitalD);
+       Add(events, keys::Enter, 500);
+       return events;
+     },
+     {1},
+     "",
+     500},
+    {"BreakInTheFlood",
+     3,
+     [] {
+       Events events;
+       AddIgnored(events, 3000);
+       events.push_back(InputEvent{InputEvent::Kind::Break, {}});
+       Add(events, keys::Enter, 100);
+       return events;
+     },
+     {1},
+     "",
+     100},
+};
+
+void PrintTo(const Flood& flood, std::ostream* out) {
+  *out << flood.name;
+}
+
+class KeyFlood : public testing::TestWithParam<Flood> {};
+
+TEST_P(KeyFlood, EndsWhereTheKeysSay) {
+  const Flood& flood = GetParam();
+  ScratchDir dir;
+  for (int i = 0; i < flood.pictures; ++i) {
+    dir.Write(std::string(1, static_cast<char>('A' + i)) + ".IMG", MakeFilledImage(24, 8, i + 1));
+  }
+  FloodDisplay display;
+  const Events events = flood.keys();
+  display.script.assign(events.begin(), events.end());
+  const RunResult run = RunViewer(display, {"*.IMG"});
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, flood.console);
+  EXPECT_EQ(display.shown, flood.shown);
+  EXPECT_EQ(display.script.size(), flood.keysLeft);
+  EXPECT_FALSE(display.screenOpen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Floods, KeyFlood, testing::ValuesIn(Floods),
+                         [](const testing::TestParamInfo<Flood>& param) {
+                           return param.param.name;
+                         });
+
+}  // namespace
