@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang clang-format
+  build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-dev
   libsdl2-dev libsdl2-image-dev zlib1g-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   console-setup-linux
