@@ -236,6 +236,16 @@ const Hazard Hazards[] = {
        fs::remove("B.IMG");
        mkfifo("B.IMG", 0644);
      }},
+    // 4 GiB longer than its header asks for: a 32-bit length must not wrap round to a match.
+    {"PictureLongerThan32Bits",
+     [] {
+       WritePicture("A.IMG", 1);
+       WritePicture("B.IMG", 2);
+       ASSERT_EQ(truncate("B.IMG", (1LL << 32) + 134), 0);
+     },
+     {"*.IMG"},
+     {1},
+     NoMoreFiles},
     // A file that changes after its length was taken ends the program through the exit routine.
     {"PictureTruncatedAfterItsLengthWasTaken",
      [] { WritePicture("A.IMG", 1); },
@@ -311,7 +321,9 @@ const Hazard Hazards[] = {
      PaletteMessage::Invalid},
 };
 
-void PrintTo(const Hazard& hazard, std::ostream* out) { *out << hazard.name; }
+void PrintTo(const Hazard& hazard, std::ostream* out) {
+  *out << hazard.name;
+}
 
 class FileHazards : public testing::TestWithParam<Hazard> {};
 
