@@ -2,19 +2,24 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <deque>
 #include <string_view>
 #include <utility>
 
 #include "platform/frame_colours.h"
 #include "platform/graphics.h"
+#include "platform/host.h"
+#include "platform/sdl_keys.h"
 
 namespace {
 
 constexpr int ReferenceWidth = 640;
 constexpr int ReferenceHeight = 480;  // both modes are shown at 4:3
+// How long a key wait sleeps at most before it looks for a signal's break.
+constexpr int BreakPollMs = 50;
+// Console output looks for window events at most this often, so that it stays cheap.
+constexpr Uint64 OutputPumpMs = 10;
 
 // SDL falls back to drivers that show nothing to anyone; those count as no display unless the
 // user asked for one of them.
@@ -22,90 +27,15 @@ bool IsInvisibleDriver(std::string_view driver) {
   return driver == "offscreen" || driver == "dummy";
 }
 
-// The BIOS scan code of a key on a PC keyboard, by its place (SDL scancode).
-std::uint8_t PcScanCode(SDL_Scancode code) {
-  switch (code) {
-    case SDL_SCANCODE_ESCAPE: return 1;
-    case SDL_SCANCODE_1: return 2;
-    case SDL_SCANCODE_2: return 3;
-    case SDL_SCANCODE_3: return 4;
-    case SDL_SCANCODE_4: return 5;
-    case SDL_SCANCODE_5: return 6;
-    case SDL_SCANCODE_6: return 7;
-    case SDL_SCANCODE_7: return 8;
-    case SDL_SCANCODE_8: return 9;
-    case SDL_SCANCODE_9: return 10;
-    case SDL_SCANCODE_0: return 11;
-    case SDL_SCANCODE_MINUS: return 12;
-    case SDL_SCANCODE_EQUALS: return 13;
-    case SDL_SCANCODE_BACKSPACE: return 14;
-    case SDL_SCANCODE_TAB: return 15;
-    case SDL_SCANCODE_Q: return 16;
-    case SDL_SCANCODE_W: return 17;
-    case SDL_SCANCODE_E: return 18;
-    case SDL_SCANCODE_R: return 19;
-    case SDL_SCANCODE_T: return 20;
-    case SDL_SCANCODE_Y: return 21;
-    case SDL_SCANCODE_U: return 22;
-    case SDL_SCANCODE_I: return 23;
-    case SDL_SCANCODE_O: return 24;
-    case SDL_SCANCODE_P: return 25;
-    case SDL_SCANCODE_LEFTBRACKET: return 26;
-    case SDL_SCANCODE_RIGHTBRACKET: return 27;
-    case SDL_SCANCODE_RETURN: return 28;
-    case SDL_SCANCODE_KP_ENTER: return 28;
-    case SDL_SCANCODE_A: return 30;
-    case SDL_SCANCODE_S: return 31;
-    case SDL_SCANCODE_D: return 32;
-    case SDL_SCANCODE_F: return 33;
-    case SDL_SCANCODE_G: return 34;
-    case SDL_SCANCODE_H: return 35;
-    case SDL_SCANCODE_J: return 36;
-    case SDL_SCANCODE_K: return 37;
-    case SDL_SCANCODE_L: return 38;
-    case SDL_SCANCODE_SEMICOLON: return 39;
-    case SDL_SCANCODE_APOSTROPHE: return 40;
-    case SDL_SCANCODE_GRAVE: return 41;
-    case SDL_SCANCODE_BACKSLASH: return 43;
-    case SDL_SCANCODE_Z: return 44;
-    case SDL_SCANCODE_X: return 45;
-    case SDL_SCANCODE_C: return 46;
-    case SDL_SCANCODE_V: return 47;
-    case SDL_SCANCODE_B: return 48;
-    case SDL_SCANCODE_N: return 49;
-    case SDL_SCANCODE_M: return 50;
-    case SDL_SCANCODE_COMMA: return 51;
-    case SDL_SCANCODE_PERIOD: return 52;
-    case SDL_SCANCODE_SLASH: return 53;
-    case SDL_SCANCODE_KP_MULTIPLY: return 55;
-    case SDL_SCANCODE_SPACE: return 57;
-    case SDL_SCANCODE_F1: return 59;
-    case SDL_SCANCODE_F2: return 60;
-    case SDL_SCANCODE_F3: return 61;
-    case SDL_SCANCODE_F4: return 62;
-    case SDL_SCANCODE_F5: return 63;
-    case SDL_SCANCODE_F6: return 64;
-    case SDL_SCANCODE_F7: return 65;
-    case SDL_SCANCODE_F8: return 66;
-    case SDL_SCANCODE_F9: return 67;
-    case SDL_SCANCODE_F10: return 68;
-    case SDL_SCANCODE_KP_7: case SDL_SCANCODE_HOME: return 71;
-    case SDL_SCANCODE_KP_8: case SDL_SCANCODE_UP: return 72;
-    case SDL_SCANCODE_KP_9: case SDL_SCANCODE_PAGEUP: return 73;
-    case SDL_SCANCODE_KP_MINUS: return 74;
-    case SDL_SCANCODE_KP_4: case SDL_SCANCODE_LEFT: return 75;
-    case SDL_SCANCODE_KP_5: return 76;
-    case SDL_SCANCODE_KP_6: case SDL_SCANCODE_RIGHT: return 77;
-    case SDL_SCANCODE_KP_PLUS: return 78;
-    case SDL_SCANCODE_KP_1: case SDL_SCANCODE_END: return 79;
-    case SDL_SCANCODE_KP_2: case SDL_SCANCODE_DOWN: return 80;
-    case SDL_SCANCODE_KP_3: case SDL_SCANCODE_PAGEDOWN: return 81;
-    case SDL_SCANCODE_KP_0: case SDL_SCANCODE_INSERT: return 82;
-    case SDL_SCANCODE_KP_PERIOD: case SDL_SCANCODE_DELETE: return 83;
-    case SDL_SCANCODE_F11: return 133;
-    case SDL_SCANCODE_F12: return 134;
-    default: return 0;
+// The largest 4:3 rectangle that fits the drawable, centred; the rest stays black.
+SDL_Rect PictureRect(int drawableWidth, int drawableHeight) {
+  int width = drawableWidth;
+  int height = drawableWidth * ReferenceHeight / ReferenceWidth;
+  if (height > drawableHeight) {
+    height = drawableHeight;
+    width = drawableHeight * ReferenceWidth / ReferenceHeight;
   }
+  return {(drawableWidth - width) / 2, (drawableHeight - height) / 2, width, height};
 }
 
 }  // namespace
@@ -119,17 +49,23 @@ struct SdlDisplay::State {
   int width = 0;
   int height = 0;
   bool breakPending = false;
-  std::deque<BiosKey> keys;
+  bool presentPending = false;
+  Uint64 lastPumpMs = 0;
+  SdlKeyBuffer keys;
 
   bool StartVideo() {
     if (videoStarted) return true;
     if (videoFailed) return false;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Without this the software renderer on X11 goes through a GL texture: slower to start
+    // and to present.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // A desktop's compositor may stay on; the window is an ordinary one.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 ||
-        (!chosen && IsInvisibleDriver(SDL_GetCurrentVideoDriver()))) {
+        ((!chosen || !*chosen) && IsInvisibleDriver(SDL_GetCurrentVideoDriver()))) {
       if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
       videoFailed = true;
       return false;
@@ -139,95 +75,73 @@ struct SdlDisplay::State {
   }
 
   void Present(const FrameView& frame) {
+    presentPending = false;
     if (!texture || frame.width != width || frame.height != height) return;
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
-    for (int y = 0; y < height; ++y) {
-      ExpandToColours(frame.indices.data() + static_cast<std::size_t>(y) * width,
-                      static_cast<std::size_t>(width), frame.colours.data(),
-                      reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
-                                                       static_cast<std::size_t>(y) * pitch));
-    }
+    ExpandFrameToColours(frame.indices.data(), static_cast<std::size_t>(width),
+                         static_cast<std::size_t>(height), frame.colours.data(),
+                         static_cast<std::uint8_t*>(pixels), static_cast<std::size_t>(pitch));
     SDL_UnlockTexture(texture);
+    int drawableWidth = 0;
+    int drawableHeight = 0;
+    if (SDL_GetRendererOutputSize(renderer, &drawableWidth, &drawableHeight) != 0) return;
+    const SDL_Rect picture = PictureRect(drawableWidth, drawableHeight);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    if (picture.w != drawableWidth || picture.h != drawableHeight) SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, &picture);
     SDL_RenderPresent(renderer);
   }
 
+  void ToggleFullScreen() {
+    const bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    presentPending = true;
+  }
+
   // Turns one SDL event into keys, a break, or a need to present again.
-  void Handle(const SDL_Event& event, const FrameView& frame) {
+  void Handle(const SDL_Event& event) {
     switch (event.type) {
       case SDL_QUIT:
         breakPending = true;
         return;
       case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-          Present(frame);
-        } else if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-          breakPending = true;
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_RESTORED:
+            presentPending = true;
+            return;
+          case SDL_WINDOWEVENT_CLOSE:
+            breakPending = true;
+            return;
+          default:
+            break;
         }
-        return;
-      case SDL_KEYDOWN:
-        HandleKey(event.key);
-        return;
-      case SDL_TEXTINPUT:
-        HandleText(event.text.text);
-        return;
+        break;
       default:
+        break;
+    }
+    switch (keys.Feed(event)) {
+      case SdlKeyBuffer::Action::Break:
+        breakPending = true;
+        return;
+      case SdlKeyBuffer::Action::ToggleFullScreen:
+        if (window) ToggleFullScreen();
+        return;
+      case SdlKeyBuffer::Action::None:
         return;
     }
   }
 
-  void HandleKey(const SDL_KeyboardEvent& key) {
-    const SDL_Keymod mod = static_cast<SDL_Keymod>(key.keysym.mod);
-    const SDL_Scancode code = key.keysym.scancode;
-    // Typed-ahead repeats wait in the queue only while it is short, as in the BIOS buffer.
-    if (key.repeat && keys.size() >= 1) return;
-    if ((mod & KMOD_ALT) && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER)) {
-      const bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-      SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-      return;
-    }
-    if ((mod & KMOD_CTRL) && (code == SDL_SCANCODE_C || code == SDL_SCANCODE_PAUSE)) {
-      breakPending = true;
-      return;
-    }
-    const std::uint8_t scan = PcScanCode(code);
-    if (scan == 0) return;
-    if (mod & KMOD_ALT) {
-      keys.push_back({0, scan});
-    } else if (mod & KMOD_CTRL) {
-      const SDL_Keycode sym = key.keysym.sym;
-      if (sym >= SDLK_a && sym <= SDLK_z) keys.push_back({static_cast<std::uint8_t>(sym - SDLK_a + 1), scan});
-    } else if (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) {
-      keys.push_back({13, 28});
-    } else if (code == SDL_SCANCODE_ESCAPE) {
-      keys.push_back({27, 1});
-    } else if (code == SDL_SCANCODE_BACKSPACE) {
-      keys.push_back({8, 14});
-    } else if (code == SDL_SCANCODE_TAB) {
-      keys.push_back({9, 15});
-    } else if ((code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12) ||
-               (code >= SDL_SCANCODE_INSERT && code <= SDL_SCANCODE_UP) ||
-               ((code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_PERIOD) &&
-                !(SDL_GetModState() & KMOD_NUM))) {
-      keys.push_back({0, scan});
-    }
-    // Printable characters arrive as text input, with Shift and Caps Lock applied.
-    lastScan = scan;
-  }
-
-  void HandleText(const char* text) {
-    for (const char* c = text; *c; ++c) {
-      const auto byte = static_cast<unsigned char>(*c);
-      if (byte >= 32 && byte < 127) keys.push_back({byte, lastScan});
+  // Handles every event already queued, without waiting.
+  void HandleQueued() {
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+      Handle(event);
     }
   }
-
-  std::uint8_t lastScan = 0;
 };
 
 SdlDisplay::SdlDisplay() : state_(std::make_unique<State>()) {}
@@ -237,7 +151,9 @@ SdlDisplay::~SdlDisplay() {
   if (state_->videoStarted) SDL_Quit();
 }
 
-std::int16_t SdlDisplay::DetectAdapter() { return state_->StartVideo() ? DriverVga : NoAdapter; }
+std::int16_t SdlDisplay::DetectAdapter() {
+  return state_->StartVideo() ? DriverVga : NoAdapter;
+}
 
 bool SdlDisplay::OpenScreen(int width, int height) {
   State& s = *state_;
@@ -246,17 +162,19 @@ bool SdlDisplay::OpenScreen(int width, int height) {
   if (!s.window) {
     SDL_Rect usable{0, 0, ReferenceWidth, ReferenceHeight};
     SDL_GetDisplayUsableBounds(0, &usable);
-    int scale = std::max(1, std::min(usable.w / ReferenceWidth, usable.h / ReferenceHeight));
+    const int scale = std::max(1, std::min(usable.w / ReferenceWidth, usable.h / ReferenceHeight));
     s.window = SDL_CreateWindow("TARVENOX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 ReferenceWidth * scale, ReferenceHeight * scale,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!s.window) return false;
-    s.renderer = SDL_CreateRenderer(s.window, -1, 0);
+    // The software renderer: a frame is presented only at key waits, and it starts at once,
+    // where a GL context costs tens of milliseconds.
+    s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, 0);
     if (!s.renderer) {
       CloseScreen();
       return false;
     }
-    SDL_RenderSetLogicalSize(s.renderer, ReferenceWidth, ReferenceHeight);
     SDL_StartTextInput();
   }
   if (s.texture) SDL_DestroyTexture(s.texture);
@@ -266,6 +184,7 @@ bool SdlDisplay::OpenScreen(int width, int height) {
     CloseScreen();
     return false;
   }
+  SDL_SetTextureScaleMode(s.texture, SDL_ScaleModeNearest);
   s.width = width;
   s.height = height;
   return true;
@@ -275,40 +194,46 @@ void SdlDisplay::CloseScreen() {
   State& s = *state_;
   if (s.texture) SDL_DestroyTexture(s.texture);
   if (s.renderer) SDL_DestroyRenderer(s.renderer);
-  if (s.window) SDL_DestroyWindow(s.window);
+  if (s.window) {
+    SDL_StopTextInput();
+    SDL_DestroyWindow(s.window);
+  }
   s.texture = nullptr;
   s.renderer = nullptr;
   s.window = nullptr;
-  s.keys.clear();
+  s.width = 0;
+  s.height = 0;
+  s.keys.Clear();
 }
 
 InputEvent SdlDisplay::WaitInput(const FrameView& frame) {
   State& s = *state_;
+  s.HandleQueued();
   s.Present(frame);
   for (;;) {
-    if (s.breakPending) {
-      s.breakPending = false;
+    if (std::exchange(s.breakPending, false) || TakeRequestedBreak()) {
       return InputEvent{InputEvent::Kind::Break, {}};
     }
-    if (!s.keys.empty()) {
-      BiosKey key = s.keys.front();
-      s.keys.pop_front();
-      return InputEvent{InputEvent::Kind::Key, key};
-    }
+    if (!s.keys.Empty()) return InputEvent{InputEvent::Kind::Key, s.keys.Pop()};
     SDL_Event event;
     // A timeout, so that a signal's break is seen while the window is idle.
-    if (SDL_WaitEventTimeout(&event, 50)) {
-      s.Handle(event, frame);
-    } else if (TakeBreak()) {
-      return InputEvent{InputEvent::Kind::Break, {}};
+    if (SDL_WaitEventTimeout(&event, BreakPollMs)) {
+      s.Handle(event);
+      s.HandleQueued();
     }
+    if (s.presentPending) s.Present(frame);
   }
 }
 
 bool SdlDisplay::TakeBreak() {
   State& s = *state_;
   if (!s.videoStarted) return false;
-  SDL_Event event;
-  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT) > 0) s.breakPending = true;
+  const Uint64 now = SDL_GetTicks64();
+  if (now - s.lastPumpMs >= OutputPumpMs) {
+    s.lastPumpMs = now;
+    SDL_PumpEvents();
+  }
+  // Keys typed meanwhile go to the buffer; none is lost.
+  s.HandleQueued();
   return std::exchange(s.breakPending, false);
 }

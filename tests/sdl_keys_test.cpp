@@ -1,0 +1,210 @@
+// SDL key events, as the window system sends them, to the keys the keyboard BIOS gives. The
+// events are built here; no window is opened.
+#include "platform/sdl_keys.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+SDL_Event Press(SDL_Scancode code, SDL_Keycode sym, Uint16 mod = KMOD_NONE, bool repeat = false) {
+  SDL_Event event;
+  std::memset(&event, 0, sizeof event);
+  event.type = SDL_KEYDOWN;
+  event.key.state = SDL_PRESSED;
+  event.key.repeat = repeat ? 1 : 0;
+  event.key.keysym.scancode = code;
+  event.key.keysym.sym = sym;
+  event.key.keysym.mod = mod;
+  return event;
+}
+
+SDL_Event Release(SDL_Scancode code, SDL_Keycode sym) {
+  SDL_Event event = Press(code, sym);
+  event.type = SDL_KEYUP;
+  event.key.state = SDL_RELEASED;
+  return event;
+}
+
+SDL_Event Text(const char* text) {
+  SDL_Event event;
+  std::memset(&event, 0, sizeof event);
+  event.type = SDL_TEXTINPUT;
+  std::strncpy(event.text.text, text, sizeof event.text.text - 1);
+  return event;
+}
+
+struct Fed {
+  std::vector<BiosKey> keys;
+  std::vector<SdlKeyBuffer::Action> actions;  // the ones other than None
+};
+
+Fed FeedAll(SdlKeyBuffer& buffer, const std::vector<SDL_Event>& events) {
+  Fed fed;
+  for (const SDL_Event& event : events) {
+    SdlKeyBuffer::Action action = buffer.Feed(event);
+    if (action != SdlKeyBuffer::Action::None) fed.actions.push_back(action);
+  }
+  while (!buffer.Empty()) fed.keys.push_back(buffer.Pop());
+  return fed;
+}
+
+std::string Describe(const std::vector<BiosKey>& keys) {
+  std::string text;
+  for (BiosKey key : keys) {
+    text += "(" + std::to_string(key.character) + "," + std::to_string(key.scan) + ")";
+  }
+  return text;
+}
+
+struct KeyCase {
+  const char* name;
+  std::vector<SDL_Event> events;
+  std::vector<BiosKey> keys;
+  std::vector<SdlKeyBuffer::Action> actions = {};
+};
+
+constexpr Uint16 Shift = KMOD_LSHIFT;
+constexpr Uint16 Ctrl = KMOD_LCTRL;
+constexpr Uint16 Alt = KMOD_LALT;
+constexpr Uint16 NumLock = KMOD_NUM;
+constexpr auto Break = SdlKeyBuffer::Action::Break;
+constexpr auto FullScreen = SdlKeyBuffer::Action::ToggleFullScreen;
+
+// Each case as X11 delivers it: a printable key's press is followed by its text; control
+// characters bring no text.
+const std::vector<KeyCase>& KeyCases() {
+  static const std::vector<KeyCase> cases = {
+      {"Enter", {Press(SDL_SCANCODE_RETURN, SDLK_RETURN)}, {{13, 28}}},
+      {"KeypadEnter", {Press(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER)}, {{13, 28}}},
+      {"Esc", {Press(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE)}, {{27, 1}}},
+      {"Backspace", {Press(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE)}, {{8, 14}}},
+      {"Tab", {Press(SDL_SCANCODE_TAB, SDLK_TAB)}, {{9, 15}}},
+      {"LetterQ", {Press(SDL_SCANCODE_Q, SDLK_q), Text("q")}, {{'q', 16}}},
+      {"ShiftQ", {Press(SDL_SCANCODE_Q, SDLK_q, Shift), Text("Q")}, {{'Q', 16}}},
+      {"CapsLockD", {Press(SDL_SCANCODE_D, SDLK_d, KMOD_CAPS), Text("D")}, {{'D', 32}}},
+      {"ShiftA", {Press(SDL_SCANCODE_A, SDLK_a, Shift), Text("A")}, {{'A', 30}}},
+      {"Minus", {Press(SDL_SCANCODE_MINUS, SDLK_MINUS), Text("-")}, {{'-', 12}}},
+      {"Space", {Press(SDL_SCANCODE_SPACE, SDLK_SPACE), Text(" ")}, {{' ', 57}}},
+      {"ShiftDigitGivesItsSign", {Press(SDL_SCANCODE_1, SDLK_1, Shift), Text("!")}, {{'!', 2}}},
+      {"AltX", {Press(SDL_SCANCODE_X, SDLK_x, Alt), Text("x")}, {{0, 45}}},
+      {"RightAltX", {Press(SDL_SCANCODE_X, SDLK_x, KMOD_RALT), Text("x")}, {{0, 45}}},
+      {"AltDigit", {Press(SDL_SCANCODE_1, SDLK_1, Alt), Text("1")}, {{0, 2}}},
+      {"CtrlA", {Press(SDL_SCANCODE_A, SDLK_a, Ctrl)}, {{1, 30}}},
+      {"CtrlZ", {Press(SDL_SCANCODE_Z, SDLK_z, KMOD_RCTRL)}, {{26, 44}}},
+      // An AZERTY keyboard has its A where a PC keyboard has its Q.
+      {"CtrlLetterOfTheLayout", {Press(SDL_SCANCODE_Q, SDLK_a, Ctrl)}, {{1, 16}}},
+      {"CtrlC", {Press(SDL_SCANCODE_C, SDLK_c, Ctrl)}, {}, {Break}},
+      {"CtrlPause", {Press(SDL_SCANCODE_PAUSE, SDLK_PAUSE, Ctrl)}, {}, {Break}},
+      {"PauseAlone", {Press(SDL_SCANCODE_PAUSE, SDLK_PAUSE)}, {}},
+      {"AltEnter", {Press(SDL_SCANCODE_RETURN, SDLK_RETURN, Alt)}, {}, {FullScreen}},
+      {"AltKeypadEnter", {Press(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, Alt)}, {}, {FullScreen}},
+      {"F1", {Press(SDL_SCANCODE_F1, SDLK_F1)}, {{0, 59}}},
+      {"F10", {Press(SDL_SCANCODE_F10, SDLK_F10)}, {{0, 68}}},
+      {"F11", {Press(SDL_SCANCODE_F11, SDLK_F11)}, {{0, 133}}},
+      {"F12", {Press(SDL_SCANCODE_F12, SDLK_F12)}, {{0, 134}}},
+      {"ShiftF1", {Press(SDL_SCANCODE_F1, SDLK_F1, Shift)}, {{0, 84}}},
+      {"CtrlF10", {Press(SDL_SCANCODE_F10, SDLK_F10, Ctrl)}, {{0, 103}}},
+      {"AltF12", {Press(SDL_SCANCODE_F12, SDLK_F12, Alt)}, {{0, 140}}},
+      {"Home", {Press(SDL_SCANCODE_HOME, SDLK_HOME)}, {{0, 71}}},
+      {"Up", {Press(SDL_SCANCODE_UP, SDLK_UP)}, {{0, 72}}},
+      {"PgUp", {Press(SDL_SCANCODE_PAGEUP, SDLK_PAGEUP)}, {{0, 73}}},
+      {"Left", {Press(SDL_SCANCODE_LEFT, SDLK_LEFT)}, {{0, 75}}},
+      {"Right", {Press(SDL_SCANCODE_RIGHT, SDLK_RIGHT)}, {{0, 77}}},
+      {"End", {Press(SDL_SCANCODE_END, SDLK_END)}, {{0, 79}}},
+      {"Down", {Press(SDL_SCANCODE_DOWN, SDLK_DOWN)}, {{0, 80}}},
+      {"PgDn", {Press(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN)}, {{0, 81}}},
+      {"Ins", {Press(SDL_SCANCODE_INSERT, SDLK_INSERT)}, {{0, 82}}},
+      {"Del", {Press(SDL_SCANCODE_DELETE, SDLK_DELETE)}, {{0, 83}}},
+      {"NumLockKeypadGivesTheDigit",
+       {Press(SDL_SCANCODE_KP_3, SDLK_KP_3, NumLock), Text("3")},
+       {{'3', 81}}},
+      {"CtrlPgDn", {Press(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, Ctrl)}, {{0, 118}}},
+      {"KeypadHome", {Press(SDL_SCANCODE_KP_7, SDLK_KP_7)}, {{0, 71}}},
+      {"KeypadPgDn", {Press(SDL_SCANCODE_KP_3, SDLK_KP_3)}, {{0, 81}}},
+      {"KeypadIns", {Press(SDL_SCANCODE_KP_0, SDLK_KP_0)}, {{0, 82}}},
+      {"KeypadDel", {Press(SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD)}, {{0, 83}}},
+      {"KeypadFiveNumLockOff", {Press(SDL_SCANCODE_KP_5, SDLK_KP_5)}, {}},
+      {"ShiftAlone", {Press(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, Shift)}, {}},
+      {"ReleaseGivesNothing", {Release(SDL_SCANCODE_Q, SDLK_q)}, {}},
+      {"TextWithoutAPress", {Text("x")}, {}},
+      {"NonAsciiText", {Press(SDL_SCANCODE_E, SDLK_e), Text("\xc3\xa9")}, {}},
+      {"TypedAhead",
+       {Press(SDL_SCANCODE_D, SDLK_d, Shift), Text("D"), Release(SDL_SCANCODE_D, SDLK_d),
+        Press(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN), Press(SDL_SCANCODE_X, SDLK_x, Alt), Text("x"),
+        Press(SDL_SCANCODE_RETURN, SDLK_RETURN)},
+       {{'D', 32}, {0, 81}, {0, 45}, {13, 28}}},
+  };
+  return cases;
+}
+
+TEST(SdlKeys, EveryKeyOfTheTableGivesItsBiosCodes) {
+  for (const KeyCase& c : KeyCases()) {
+    SCOPED_TRACE(c.name);
+    SdlKeyBuffer buffer;
+    const Fed fed = FeedAll(buffer, c.events);
+    EXPECT_EQ(Describe(fed.keys), Describe(c.keys));
+    EXPECT_EQ(fed.actions, c.actions);
+  }
+}
+
+// The BIOS keeps typed-ahead keys, but a held key must not fill the buffer ahead of the
+// program: a repeat counts only while the buffer is empty.
+TEST(SdlKeys, AutoRepeatDoesNotPileUp) {
+  SdlKeyBuffer buffer;
+  buffer.Feed(Press(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN));
+  for (int i = 0; i < 10; ++i) buffer.Feed(Press(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, 0, true));
+  EXPECT_EQ(buffer.Size(), 1u);
+
+  buffer.Feed(Press(SDL_SCANCODE_Q, SDLK_q, Shift));
+  buffer.Feed(Text("Q"));
+  for (int i = 0; i < 10; ++i) {
+    buffer.Feed(Press(SDL_SCANCODE_Q, SDLK_q, Shift, true));
+    buffer.Feed(Text("Q"));
+  }
+  EXPECT_EQ(Describe(FeedAll(buffer, {}).keys), Describe({{0, 81}, {'Q', 16}}));
+
+  // Once the program has taken every key, the held key goes on.
+  buffer.Feed(Press(SDL_SCANCODE_Q, SDLK_q, Shift, true));
+  buffer.Feed(Text("Q"));
+  EXPECT_EQ(Describe(FeedAll(buffer, {}).keys), Describe({{'Q', 16}}));
+}
+
+TEST(SdlKeys, KeysBeyondTheBiosBufferAreDropped) {
+  SdlKeyBuffer buffer;
+  for (std::size_t i = 0; i < SdlKeyBuffer::Capacity + 5; ++i) {
+    buffer.Feed(Press(SDL_SCANCODE_RETURN, SDLK_RETURN));
+  }
+  EXPECT_EQ(buffer.Size(), SdlKeyBuffer::Capacity);
+}
+
+// SDL reports the keys held down when the window gains focus as pressed at that moment; the
+// Enter that started the program from a terminal must not skip the first picture.
+TEST(SdlKeys, KeysHeldWhenTheWindowGainsFocusAreNotPresses) {
+  SDL_Event focus;
+  std::memset(&focus, 0, sizeof focus);
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  focus.window.timestamp = 1000;
+  auto at = [](SDL_Event event, Uint32 ms) {
+    event.key.timestamp = ms;
+    return event;
+  };
+  SdlKeyBuffer buffer;
+  buffer.Feed(focus);
+  buffer.Feed(at(Press(SDL_SCANCODE_RETURN, SDLK_RETURN), 1000));
+  buffer.Feed(at(Press(SDL_SCANCODE_Q, SDLK_q, Shift), 1001));
+  buffer.Feed(Text("Q"));
+  EXPECT_TRUE(buffer.Empty());
+  // The window system's own press of a key that was down comes as a repeat, and counts.
+  buffer.Feed(at(Press(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0, true), 1001));
+  // Later presses count as ever.
+  buffer.Feed(at(Press(SDL_SCANCODE_RETURN, SDLK_RETURN), 1300));
+  EXPECT_EQ(Describe(FeedAll(buffer, {}).keys), Describe({{27, 1}, {13, 28}}));
+}
+
+}  // namespace
