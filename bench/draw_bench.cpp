@@ -1,6 +1,8 @@
 // Drawing a picture against the two things it could be weighed with: a plain copy of as many
 // frame bytes (the floor), and SDL2_image loading the same pixels from a 16-colour PCX (the
-// loader a developer would otherwise reach for). Prints the ratios after the table.
+// loader a developer would otherwise reach for). Prints the ratios after the table, from the
+// best of the repetitions: on a busy machine run it with --benchmark_repetitions=10
+// --benchmark_enable_random_interleaving=true.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <benchmark/benchmark.h>
@@ -201,15 +203,18 @@ std::string SizeName(int index) {
   return std::to_string(Sizes[index].width) + "x" + std::to_string(Sizes[index].height);
 }
 
-// Keeps each benchmark's time per iteration for the ratios.
+// Keeps each benchmark's best time per iteration over its repetitions for the ratios: the
+// machine's other work only ever adds time.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> nanoseconds;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
-        nanoseconds[run.benchmark_name()] =
+        const double perIteration =
             run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
+        auto [at, added] = nanoseconds.try_emplace(run.benchmark_name(), perIteration);
+        if (!added && perIteration < at->second) at->second = perIteration;
       }
     }
     ConsoleReporter::ReportRuns(runs);

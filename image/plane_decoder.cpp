@@ -39,37 +39,80 @@ __attribute__((target("avx2"))) inline __m256i SignedWeight(std::int8_t weight) 
   return _mm256_set1_epi64x(static_cast<long long>(eight));
 }
 
-// 32 pixels of one plane: the four plane bytes in `bytes` (first byte lowest), each spread
-// over 8 bytes, leftmost pixel first, as the plane's weight where the pixel's bit is set and 0
-// elsewhere.
-__attribute__((target("avx2"))) inline __m256i SpreadPlaneBits(std::uint32_t bytes,
+// Pixel 8j + p of a step keeps only bit 7 - p of its plane byte.
+constexpr long long BitOfPixel = 0x0102040810204080;
+
+// 32 pixels of one plane from the plane bytes broadcast in `broadcast`: the bytes that
+// `byteOfPixel` picks (pshufb stays within 128-bit lanes, so both lanes hold every byte) are
+// spread over 8 bytes each, leftmost pixel first, as the plane's weight where the pixel's bit is
+// set and 0 elsewhere.
+__attribute__((target("avx2"))) inline __m256i SpreadPlaneBits(__m256i broadcast,
+                                                               __m256i byteOfPixel,
                                                                __m256i signedWeight) {
-  // Byte j of the word goes to pixels 8j .. 8j + 7; pshufb stays within 128-bit lanes, and
-  // the broadcast puts the whole word in both.
-  const __m256i byteOfPixel = _mm256_set_epi64x(0x0303030303030303, 0x0202020202020202,
-                                                0x0101010101010101, 0x0000000000000000);
-  // Pixel 8j + p keeps only bit 7 - p.
-  const __m256i bitOfPixel = _mm256_set1_epi64x(0x0102040810204080);
-  const __m256i spread =
-      _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bytes)), byteOfPixel);
+  const __m256i spread = _mm256_shuffle_epi8(broadcast, byteOfPixel);
   // psignb: 0 where the kept bit is clear; the weight where it is set (a negative tested byte,
   // bit 7, meets a negated weight).
-  return _mm256_sign_epi8(signedWeight, _mm256_and_si256(spread, bitOfPixel));
+  return _mm256_sign_epi8(signedWeight, _mm256_and_si256(spread, _mm256_set1_epi64x(BitOfPixel)));
 }
 
+template <typename Word>
+Word LoadWord(const std::uint8_t* bytes) {
+  Word word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Pixels 8j .. 8j + 7 from plane byte j, for the bytes 0 to 3 of a broadcast word.
+__attribute__((target("avx2"))) inline __m256i BytesZeroToThree() {
+  return _mm256_set_epi64x(0x0303030303030303, 0x0202020202020202, 0x0101010101010101, 0);
+}
+__attribute__((target("avx2"))) inline __m256i BytesFourToSeven() {
+  return _mm256_set_epi64x(0x0707070707070707, 0x0606060606060606, 0x0505050505050505,
+                           0x0404040404040404);
+}
+
+// The four planes' share of 32 pixels, from their plane bytes broadcast; lambdas cannot carry
+// the target attribute, hence a function.
+__attribute__((target("avx2"))) inline __m256i CombinePlanes(__m256i bytes3, __m256i bytes2,
+                                                             __m256i bytes1, __m256i bytes0,
+                                                             __m256i byteOfPixel) {
+  return _mm256_or_si256(_mm256_or_si256(SpreadPlaneBits(bytes3, byteOfPixel, SignedWeight(8)),
+                                         SpreadPlaneBits(bytes2, byteOfPixel, SignedWeight(4))),
+                         _mm256_or_si256(SpreadPlaneBits(bytes1, byteOfPixel, SignedWeight(2)),
+                                         SpreadPlaneBits(bytes0, byteOfPixel, SignedWeight(1))));
+}
+
+__attribute__((target("avx2"))) inline __m256i Broadcast4(const std::uint8_t* bytes) {
+  return _mm256_set1_epi32(static_cast<int>(LoadWord<std::uint32_t>(bytes)));
+}
+__attribute__((target("avx2"))) inline __m256i Broadcast8(const std::uint8_t* bytes) {
+  return _mm256_set1_epi64x(LoadWord<long long>(bytes));
+}
+
+// 32 pixels from 4 bytes of each plane row.
 __attribute__((target("avx2"))) inline __m256i Decode32Pixels(const std::uint8_t* plane3,
                                                               const std::uint8_t* plane2,
                                                               const std::uint8_t* plane1,
                                                               const std::uint8_t* plane0) {
-  auto load4 = [](const std::uint8_t* bytes) {
-    std::uint32_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-  };
-  return _mm256_or_si256(_mm256_or_si256(SpreadPlaneBits(load4(plane3), SignedWeight(8)),
-                                         SpreadPlaneBits(load4(plane2), SignedWeight(4))),
-                         _mm256_or_si256(SpreadPlaneBits(load4(plane1), SignedWeight(2)),
-                                         SpreadPlaneBits(load4(plane0), SignedWeight(1))));
+  return CombinePlanes(Broadcast4(plane3), Broadcast4(plane2), Broadcast4(plane1),
+                       Broadcast4(plane0), BytesZeroToThree());
+}
+
+// 64 pixels from 8 bytes of each plane row, stored at `out`: one broadcast per plane serves
+// both halves, which keeps the step short in instructions.
+__attribute__((target("avx2"))) inline void Decode64Pixels(const std::uint8_t* plane3,
+                                                           const std::uint8_t* plane2,
+                                                           const std::uint8_t* plane1,
+                                                           const std::uint8_t* plane0,
+                                                           std::uint8_t* out) {
+  const __m256i bytes3 = Broadcast8(plane3);
+  const __m256i bytes2 = Broadcast8(plane2);
+  const __m256i bytes1 = Broadcast8(plane1);
+  const __m256i bytes0 = Broadcast8(plane0);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                      CombinePlanes(bytes3, bytes2, bytes1, bytes0, BytesZeroToThree()));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32),
+                      CombinePlanes(bytes3, bytes2, bytes1, bytes0, BytesFourToSeven()));
 }
 
 // The first `count` (below 32) bytes of `pixels`, in pieces of 16, 8, 4, 2 and 1.
@@ -149,10 +192,14 @@ __attribute__((target("avx2"), always_inline)) inline void DecodeRowAvx2(const s
   const std::uint8_t* plane1 = planes + 2 * planeBytes;
   const std::uint8_t* plane0 = planes + 3 * planeBytes;
   std::uint32_t i = 0;
-  // Whole steps while all 32 pixels lie inside the picture.
-  for (; (i + 4) * 8 <= width; i += 4) {
+  // Whole steps while all their pixels lie inside the picture.
+  for (; (i + 8) * 8 <= width; i += 8) {
+    Decode64Pixels(plane3 + i, plane2 + i, plane1 + i, plane0 + i, out + i * 8);
+  }
+  if ((i + 4) * 8 <= width) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i * 8),
                         Decode32Pixels(plane3 + i, plane2 + i, plane1 + i, plane0 + i));
+    i += 4;
   }
   if (i == planeBytes) return;
   // The last step ends with the plane rows, overlapping pixels already done; only the pixels
