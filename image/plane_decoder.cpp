@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#if TARVENOX_HAS_AVX2_DECODER
+#ifdef TARVENOX_HAS_AVX2_DECODER
 #include <immintrin.h>
 #endif
 
@@ -28,7 +28,7 @@ constexpr std::array<std::uint64_t, 256> MakeSpreadTable() {
 }
 constexpr std::array<std::uint64_t, 256> SpreadTable = MakeSpreadTable();
 
-#if TARVENOX_HAS_AVX2_DECODER
+#ifdef TARVENOX_HAS_AVX2_DECODER
 
 // The weight of a plane for every pixel, negated where the pixel is the leftmost of its byte:
 // there the pixel's bit is bit 7, which makes the tested byte negative (see SpreadPlaneBits).
@@ -177,7 +177,7 @@ void DecodePlaneRowsPortable(const std::uint8_t* rows, std::uint32_t width, int 
   }
 }
 
-#if TARVENOX_HAS_AVX2_DECODER
+#ifdef TARVENOX_HAS_AVX2_DECODER
 
 namespace {
 
@@ -234,7 +234,7 @@ std::span<const NamedPlaneRowDecoder> AvailablePlaneRowDecoders() {
   static const std::vector<NamedPlaneRowDecoder> decoders = [] {
     std::vector<NamedPlaneRowDecoder> found{
         {"Portable", DecodePlaneRowPortable, DecodePlaneRowsPortable}};
-#if TARVENOX_HAS_AVX2_DECODER
+#ifdef TARVENOX_HAS_AVX2_DECODER
     if (__builtin_cpu_supports("avx2"))
       found.push_back({"Avx2", DecodePlaneRowAvx2, DecodePlaneRowsAvx2});
 #endif

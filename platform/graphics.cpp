@@ -108,10 +108,11 @@ void DrawBitImage(int x, int y, std::span<const std::uint8_t> image, int mode) {
       static_cast<std::int64_t>(x) + header->lastColumn >= frame.width) {
     return;
   }
-  const int rows = static_cast<int>(std::min<std::uint32_t>(header->Height(),
-                                                            static_cast<std::uint32_t>(frame.height - y)));
-  DecodeBitImageRows(image, rows, frame.indices.data() + static_cast<std::size_t>(y) * frame.width + x,
-                     static_cast<std::size_t>(frame.width));
+  // Cut at the screen's last row; the rows below it are never read.
+  const int rows = static_cast<int>(
+      std::min<std::uint32_t>(header->Height(), static_cast<std::uint32_t>(frame.height - y)));
+  std::uint8_t* topLeft = frame.indices.data() + static_cast<std::size_t>(y) * frame.width + x;
+  DecodeBitImageRows(image, rows, topLeft, static_cast<std::size_t>(frame.width));
 }
 
 void SetAllPaletteRegisters(const PaletteRecord& palette) {
