@@ -155,12 +155,19 @@ inline void DecodeRowPortable(const std::uint8_t* planes, std::uint32_t width, s
   const std::uint8_t* plane2 = planes + planeBytes;
   const std::uint8_t* plane1 = planes + 2 * planeBytes;
   const std::uint8_t* plane0 = planes + 3 * planeBytes;
-  for (std::uint32_t i = 0; i < planeBytes; ++i) {
-    std::uint64_t pixels = SpreadTable[plane3[i]] << 3 | SpreadTable[plane2[i]] << 2 |
-                           SpreadTable[plane1[i]] << 1 | SpreadTable[plane0[i]];
-    std::uint32_t count = width - i * 8 < 8 ? width - i * 8 : 8;  // spare bits are not drawn
-    std::memcpy(out + i * 8, &pixels, count);
+  auto pixelsOf = [&](std::uint32_t i) {
+    return SpreadTable[plane3[i]] << 3 | SpreadTable[plane2[i]] << 2 | SpreadTable[plane1[i]] << 1 |
+           SpreadTable[plane0[i]];
+  };
+  const std::uint32_t wholeBytes = width / 8;
+  for (std::uint32_t i = 0; i < wholeBytes; ++i) {
+    const std::uint64_t pixels = pixelsOf(i);
+    std::memcpy(out + i * 8, &pixels, 8);
   }
+  if (wholeBytes == planeBytes) return;
+  // The spare bits of the last byte are not drawn.
+  const std::uint64_t pixels = pixelsOf(wholeBytes);
+  std::memcpy(out + wholeBytes * 8, &pixels, width % 8);
 }
 
 }  // namespace
