@@ -63,6 +63,10 @@ _xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
 _xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
                              ctypes.POINTER(_XEvent)]
 _xlib.XFlush.argtypes = [ctypes.c_void_p]
+_xlib.XStringToKeysym.restype = ctypes.c_ulong
+_xlib.XStringToKeysym.argtypes = [ctypes.c_char_p]
+_xlib.XKeysymToKeycode.restype = ctypes.c_ubyte
+_xlib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 _xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 
 
@@ -184,8 +188,22 @@ class XServer:
     def focus(self, window):
         self.xdotool("windowfocus", "--sync", str(window))
 
-    def keys(self, *keys):
-        self.xdotool("key", "--delay", "0", *keys)
+    def keys(self, *keys, delay_ms=0):
+        self.xdotool("key", "--delay", str(delay_ms), *keys, timeout=60)
+
+    def press(self, keysym):
+        """One key pressed and released through XTEST, without starting a process: for
+        timing, where xdotool's own start-up would count."""
+        if not hasattr(self, "_xtst"):
+            self._xtst = ctypes.CDLL("libXtst.so.6")
+            self._xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint,
+                                                     ctypes.c_int, ctypes.c_ulong]
+        code = _xlib.XKeysymToKeycode(self.connection, _xlib.XStringToKeysym(keysym.encode()))
+        if not code:
+            raise RuntimeError(f"no key for {keysym}")
+        self._xtst.XTestFakeKeyEvent(self.connection, code, 1, 0)
+        self._xtst.XTestFakeKeyEvent(self.connection, code, 0, 0)
+        _xlib.XFlush(self.connection)
 
     def grab(self, x, y, width, height):
         image = _xlib.XGetImage(self.connection, self.root, x, y, width, height, _AllPlanes,
