@@ -140,6 +140,7 @@ class Context:
         self.renderer = os.path.join(build, "tools", "render_frames")
         self.work = work
         self.case = case
+        self.made = []  # scratch directories, removed when the case passes
 
     def render(self, cwd, args, key_names):
         out = tempfile.mkdtemp(dir=self.work, prefix=f"{self.case}-expected-")
@@ -159,6 +160,7 @@ class Context:
     def directory(self, files):
         """A scratch directory holding `files`: name -> sample name or bytes."""
         path = tempfile.mkdtemp(dir=self.work, prefix=f"{self.case}-pics-")
+        self.made.append(path)
         for name, source in files.items():
             data = source if isinstance(source, bytes) else sample(source)
             with open(os.path.join(path, name), "wb") as f:
@@ -171,12 +173,67 @@ def sample(name):
         return f.read()
 
 
+def picture_index(image, x, y):
+    """The colour index of pixel (x, y) of a picture in the bit-image layout."""
+    width = image[0] + 256 * image[1] + 1
+    plane_bytes = (width + 7) // 8
+    row = 4 + y * 4 * plane_bytes
+    index = 0
+    for plane in range(4):
+        if image[row + plane * plane_bytes + x // 8] & (0x80 >> (x % 8)):
+            index |= 8 >> plane
+    return index
+
+
+def expand(v):
+    return (v << 2) | (v >> 4)
+
+
+def ega_colour(value):
+    """An EGA colour value rgbRGB as 8-bit RGB."""
+    def level(high, low):
+        return expand(((value >> high) & 1) * 42 + ((value >> low) & 1) * 21)
+    return (level(2, 5), level(1, 4), level(0, 3))
+
+
+DEFAULT_PALETTE = [0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63]
+
+
+def check_screen(frame, picture, colours, message_row_top, cell_height, message):
+    """Checks a reference frame against the picture and palette worked out here, apart from
+    the viewer's code: every picture pixel in its colour, the rest of the screen in colour 0
+    except the panel, and the palette message (colour 14) present or absent below the panel."""
+    width, height, rgb = frame
+    w = picture[0] + 256 * picture[1] + 1
+    h = min(picture[2] + 256 * picture[3] + 1, height)
+
+    def at(x, y):
+        i = 3 * (y * width + x)
+        return tuple(rgb[i:i + 3])
+
+    for y in range(0, h, 3):
+        for x in range(0, w, 3):
+            want = colours[picture_index(picture, x, y)]
+            check(at(x, y) == want, f"picture pixel ({x}, {y}) is {at(x, y)}, want {want}")
+    panel_left = 432
+    for y in range(0, height, 2):
+        for x in range(0, width, 2):
+            inside_picture = x < w and y < h
+            in_panel = x >= panel_left and cell_height * 19 <= y < message_row_top + cell_height
+            if not inside_picture and not in_panel:
+                check(at(x, y) == colours[0], f"({x}, {y}) is {at(x, y)}, not cleared")
+    yellow = sum(1 for y in range(message_row_top, message_row_top + cell_height)
+                 for x in range(panel_left, panel_left + 8 * 20) if at(x, y) == colours[14])
+    check((yellow > 0) == message, f"{yellow} pixels of a palette message, want "
+                                   f"{'some' if message else 'none'}")
+
+
 def distinct(frames, a, b):
     check(frames[a][2] != frames[b][2], f"frames {a} and {b} are alike; the case shows nothing")
 
 
 # A directory with a picture and its palette, an invalid picture, the palette itself found by
-# the walk, and a second picture without a palette; `pictures` names the first one's sample.
+# the walk, and a second picture without a palette.
 def walk_directory(ctx, first, palette):
     return ctx.directory({
         "A.IMG": first,
@@ -193,6 +250,11 @@ def case_walk_vga(ctx, x):
     check(len(run.frames()) == 2, f"{len(run.frames())} screens, want 2 (A.IMG and C.IMG)")
     check(all(h == 480 for _w, h, _p in run.frames()), "not the 640x480 screen")
     distinct(run.frames(), 0, 1)
+    vga = sample("MANDEL.PAL")
+    own = [tuple(expand(vga[3 * i + c]) for c in range(3)) for i in range(16)]
+    default = [ega_colour(v) for v in DEFAULT_PALETTE]
+    check_screen(run.frames()[0], sample("MANDEL.IMG"), own, 384, 16, message=False)
+    check_screen(run.frames()[1], sample("TOWER.IMG"), default, 384, 16, message=True)
     _status, console, geometry = run.play()
     check(console == "No more files.\n\n", f"console {console!r}")
     check(geometry[2:] == (1280, 960), f"window {geometry[2]}x{geometry[3]}, want 1280x960")
@@ -204,6 +266,16 @@ def case_walk_ega(ctx, x):
     check(len(run.frames()) == 2, f"{len(run.frames())} screens, want 2")
     check(all(h == 350 for _w, h, _p in run.frames()), "not the 640x350 screen")
     distinct(run.frames(), 0, 1)
+    ega = sample("RINGS.PAL")
+    registers = list(DEFAULT_PALETTE)
+    for i in range(min(ega[0], 16)):
+        if ega[1 + i] < 128:
+            registers[i] = ega[1 + i] & 63
+    own = [ega_colour(v) for v in registers]
+    default = [ega_colour(v) for v in DEFAULT_PALETTE]
+    check_screen(run.frames()[0], sample("RINGS.IMG"), own, 336, 14, message=False)
+    # TOWER.IMG is cut at row 349, its cellar band unseen.
+    check_screen(run.frames()[1], sample("TOWER.IMG"), default, 336, 14, message=True)
     _status, console, geometry = run.play()
     check(console == "No more files.\n\n", f"console {console!r}")
     check(geometry[2:] == (1280, 960), f"the EGA screen is not stretched to 4:3: {geometry}")
@@ -321,6 +393,8 @@ def main():
                 with XServer(*screen) as x:
                     test(ctx, x)
             print(f"{case}: ok ({time.monotonic() - start:.1f} s)")
+            for path in ctx.made:
+                shutil.rmtree(path, ignore_errors=True)
         except Failure as failure:
             failed += 1
             print(f"{case}: FAILED: {failure}")
