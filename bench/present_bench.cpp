@@ -84,16 +84,32 @@ void BM_ExpandFrameIntoPaddedRows(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * OutputBytes));
 }
 
-// Keeps each benchmark's time per iteration beside the usual console report.
+// The frame at twice its size, as the window shows it on a full-HD desktop: four times the
+// output bytes, so compare it with four copies.
+void BM_ExpandFrameScaledTwice(benchmark::State& state) {
+  Buffers& b = TheBuffers();
+  constexpr std::size_t Pitch = FrameWidth * 2 * 4;
+  AlignedBuffer window = Allocate(Pitch * FrameHeight * 2);
+  for (auto _ : state) {
+    ExpandFrameScaled(b.indices.get(), FrameWidth, FrameHeight, b.colours, window.get(), Pitch,
+                      FrameWidth * 2, FrameHeight * 2);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * OutputBytes * 4));
+}
+
+// Keeps each benchmark's time per output byte beside the usual console report.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> nanoseconds;
+  std::map<std::string, double> nanosecondsPerByte;
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        nanoseconds[run.benchmark_name()] =
-            run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+        const auto rate = run.counters.find("bytes_per_second");
+        if (rate != run.counters.end() && rate->second.value > 0) {
+          nanosecondsPerByte[run.benchmark_name()] = 1e9 / rate->second.value;
+        }
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -109,16 +125,17 @@ int main(int argc, char** argv) {
                                  expander.expand);
   }
   benchmark::RegisterBenchmark("ExpandFrameIntoPaddedRows", BM_ExpandFrameIntoPaddedRows);
+  benchmark::RegisterBenchmark("ExpandFrameScaledTwice", BM_ExpandFrameScaledTwice);
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  const auto copy = reporter.nanoseconds.find("Memcpy");
-  if (copy == reporter.nanoseconds.end() || copy->second <= 0) return 0;
-  std::printf("\nTime against memcpy of the same %zu output bytes (goal: at most 2.0x):\n",
+  const auto copy = reporter.nanosecondsPerByte.find("Memcpy");
+  if (copy == reporter.nanosecondsPerByte.end()) return 0;
+  std::printf("\nTime against memcpy of as many output bytes (%zu a frame; goal: at most 2.0x):\n",
               OutputBytes);
-  for (const auto& [name, ns] : reporter.nanoseconds) {
+  for (const auto& [name, ns] : reporter.nanosecondsPerByte) {
     if (name != "Memcpy") std::printf("  %-28s %5.2fx\n", name.c_str(), ns / copy->second);
   }
   return 0;

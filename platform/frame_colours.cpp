@@ -1,6 +1,7 @@
 #include "platform/frame_colours.h"
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 #if TARVENOX_HAS_AVX2_EXPANDER
@@ -86,5 +87,42 @@ void ExpandFrameToColours(const std::uint8_t* indices, std::size_t width, std::s
   }
   for (std::size_t y = 0; y < height; ++y) {
     chosen(indices + y * width, width, colours, reinterpret_cast<std::uint32_t*>(out + y * pitch));
+  }
+}
+
+void ExpandFrameScaled(const std::uint8_t* indices, std::size_t width, std::size_t height,
+                       const std::uint32_t* colours, std::uint8_t* out, std::size_t pitch,
+                       std::size_t outWidth, std::size_t outHeight) {
+  if (width == 0 || height == 0 || outWidth == 0 || outHeight == 0) return;
+  if (outWidth == width && outHeight == height) {
+    ExpandFrameToColours(indices, width, height, colours, out, pitch);
+    return;
+  }
+  static const ColourExpander chosen = AvailableColourExpanders().back().expand;
+  std::vector<std::uint32_t> row(width);
+  std::vector<std::uint32_t> sourceColumn(outWidth);
+  for (std::size_t x = 0; x < outWidth; ++x)
+    sourceColumn[x] = static_cast<std::uint32_t>((2 * x + 1) * width / (2 * outWidth));
+  const std::uint8_t* previous = nullptr;
+  std::size_t previousRow = height;
+  for (std::size_t y = 0; y < outHeight; ++y) {
+    const std::size_t sourceRow = (2 * y + 1) * height / (2 * outHeight);
+    auto* to = reinterpret_cast<std::uint32_t*>(out + y * pitch);
+    if (sourceRow == previousRow) {
+      std::memcpy(to, previous, outWidth * sizeof(std::uint32_t));
+    } else {
+      chosen(indices + sourceRow * width, width, colours, row.data());
+      if (outWidth == 2 * width) {
+        // Twice the width, as on a full-HD desktop: each pixel twice, no column lookup.
+        for (std::size_t x = 0; x < width; ++x) {
+          const std::uint64_t pair = row[x] | std::uint64_t{row[x]} << 32;
+          std::memcpy(to + 2 * x, &pair, sizeof pair);
+        }
+      } else {
+        for (std::size_t x = 0; x < outWidth; ++x) to[x] = row[sourceColumn[x]];
+      }
+    }
+    previous = reinterpret_cast<const std::uint8_t*>(to);
+    previousRow = sourceRow;
   }
 }

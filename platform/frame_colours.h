@@ -38,3 +38,10 @@ void ExpandToColours(const std::uint8_t* indices, std::size_t count, const std::
 // A whole frame, `width` indices a row, into rows `pitch` bytes apart (a locked texture).
 void ExpandFrameToColours(const std::uint8_t* indices, std::size_t width, std::size_t height,
                           const std::uint32_t* colours, std::uint8_t* out, std::size_t pitch);
+
+// A whole frame scaled to `outWidth` x `outHeight` pixels by nearest neighbour (each output
+// pixel shows the frame pixel its centre falls on), into rows `pitch` bytes apart. Each frame
+// row is expanded once; output rows that show the same frame row are copies.
+void ExpandFrameScaled(const std::uint8_t* indices, std::size_t width, std::size_t height,
+                       const std::uint32_t* colours, std::uint8_t* out, std::size_t pitch,
+                       std::size_t outWidth, std::size_t outHeight);

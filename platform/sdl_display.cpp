@@ -1,8 +1,10 @@
 #include "platform/sdl_display.h"
 
 #include <SDL.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
@@ -11,6 +13,7 @@
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/sdl_keys.h"
+#include "platform/sdl_x11_connection.h"
 
 namespace {
 
@@ -44,12 +47,13 @@ struct SdlDisplay::State {
   bool videoStarted = false;
   bool videoFailed = false;
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
+  // For a window surface that is not 32 bits a pixel: the frame at its own size, blitted.
+  SDL_Surface* staging = nullptr;
   int width = 0;
   int height = 0;
   bool breakPending = false;
   bool presentPending = false;
+  int xConnection = -1;  // the X11 connection's descriptor, when the window is on X11
   Uint64 lastPumpMs = 0;
   SdlKeyBuffer keys;
 
@@ -57,12 +61,14 @@ struct SdlDisplay::State {
     if (videoStarted) return true;
     if (videoFailed) return false;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // Without this the software renderer on X11 goes through a GL texture: slower to start
-    // and to present.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The screen saver may run while a picture waits for its key, as with any viewer.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // A desktop's compositor may stay on; the window is an ordinary one.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // X11's input method would parse the whole compose table (thousands of lines) at start,
+    // a quarter of the time to the first frame; the viewer's keys are single keys that no
+    // compose sequence types. A table the user chose is kept.
+    if (!std::getenv("XCOMPOSEFILE")) setenv("XCOMPOSEFILE", "/dev/null", 0);
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 ||
         ((!chosen || !*chosen) && IsInvisibleDriver(SDL_GetCurrentVideoDriver()))) {
@@ -70,28 +76,74 @@ struct SdlDisplay::State {
       videoFailed = true;
       return false;
     }
+    // X11 has a window surface of its own (shared memory); left to itself SDL would wrap
+    // the window in a GL texture instead, slower to start and to present. Drivers without
+    // one (Wayland) keep SDL's texture-backed surface.
+    if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") {
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     videoStarted = true;
     return true;
   }
 
+  // Expands the frame straight into the window surface, scaled by nearest neighbour to the
+  // largest 4:3 rectangle that fits, with black bars around it.
   void Present(const FrameView& frame) {
     presentPending = false;
-    if (!texture || frame.width != width || frame.height != height) return;
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
+    if (!window || frame.width != width || frame.height != height) return;
+    // The surface is in pixels, not window units: sharp on a HiDPI screen too.
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface || surface->w <= 0 || surface->h <= 0) return;
+    const SDL_Rect picture = PictureRect(surface->w, surface->h);
+    FillBars(surface, picture);
+    if (surface->format->BytesPerPixel == 4) {
+      std::array<std::uint32_t, 16> mapped;
+      for (std::size_t i = 0; i < mapped.size(); ++i) {
+        const std::uint32_t rgb = frame.colours[i];
+        mapped[i] = SDL_MapRGB(surface->format, static_cast<Uint8>(rgb >> 16),
+                               static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb));
+      }
+      if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+      auto* origin = static_cast<std::uint8_t*>(surface->pixels) +
+                     static_cast<std::size_t>(picture.y) * surface->pitch +
+                     static_cast<std::size_t>(picture.x) * 4;
+      ExpandFrameScaled(frame.indices.data(), static_cast<std::size_t>(width),
+                        static_cast<std::size_t>(height), mapped.data(), origin,
+                        static_cast<std::size_t>(surface->pitch),
+                        static_cast<std::size_t>(picture.w), static_cast<std::size_t>(picture.h));
+      if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    } else if (PresentThroughStaging(frame, surface, picture) != 0) {
+      return;
+    }
+    SDL_UpdateWindowSurface(window);
+  }
+
+  int PresentThroughStaging(const FrameView& frame, SDL_Surface* surface, SDL_Rect picture) {
+    if (!staging) {
+      staging = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_XRGB8888);
+      if (!staging) return -1;
+    }
+    if (SDL_LockSurface(staging) != 0) return -1;
     ExpandFrameToColours(frame.indices.data(), static_cast<std::size_t>(width),
                          static_cast<std::size_t>(height), frame.colours.data(),
-                         static_cast<std::uint8_t*>(pixels), static_cast<std::size_t>(pitch));
-    SDL_UnlockTexture(texture);
-    int drawableWidth = 0;
-    int drawableHeight = 0;
-    if (SDL_GetRendererOutputSize(renderer, &drawableWidth, &drawableHeight) != 0) return;
-    const SDL_Rect picture = PictureRect(drawableWidth, drawableHeight);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    if (picture.w != drawableWidth || picture.h != drawableHeight) SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, &picture);
-    SDL_RenderPresent(renderer);
+                         static_cast<std::uint8_t*>(staging->pixels),
+                         static_cast<std::size_t>(staging->pitch));
+    SDL_UnlockSurface(staging);
+    SDL_SetSurfaceBlendMode(staging, SDL_BLENDMODE_NONE);
+    return SDL_BlitScaled(staging, nullptr, surface, &picture);
+  }
+
+  static void FillBars(SDL_Surface* surface, SDL_Rect picture) {
+    const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+    const SDL_Rect bars[] = {
+        {0, 0, surface->w, picture.y},
+        {0, picture.y + picture.h, surface->w, surface->h - picture.y - picture.h},
+        {0, picture.y, picture.x, picture.h},
+        {picture.x + picture.w, picture.y, surface->w - picture.x - picture.w, picture.h},
+    };
+    for (const SDL_Rect& bar : bars) {
+      if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, black);
+    }
   }
 
   void ToggleFullScreen() {
@@ -135,6 +187,29 @@ struct SdlDisplay::State {
     }
   }
 
+  // Sleeps until the window system has something, or a signal or the break poll's timeout
+  // comes, and handles what arrived.
+  //
+  // On X11 it waits on the connection itself. SDL's own wait sends a wake-up message to the
+  // window over a second connection for each event it takes; when that event ends the
+  // program, the window can be gone before the server reads the message, and Xlib's error
+  // handler then ends the process with status 1.
+  void WaitForEvents() {
+    if (xConnection < 0) {
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, BreakPollMs)) Handle(event);
+      HandleQueued();
+      return;
+    }
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0) {
+      pollfd connection{xConnection, POLLIN, 0};
+      poll(&connection, 1, BreakPollMs);
+      SDL_PumpEvents();
+    }
+    HandleQueued();
+  }
+
   // Handles every event already queued, without waiting.
   void HandleQueued() {
     SDL_Event event;
@@ -158,7 +233,6 @@ std::int16_t SdlDisplay::DetectAdapter() {
 bool SdlDisplay::OpenScreen(int width, int height) {
   State& s = *state_;
   if (!s.StartVideo()) return false;
-  if (s.window && s.width == width && s.height == height) return true;
   if (!s.window) {
     SDL_Rect usable{0, 0, ReferenceWidth, ReferenceHeight};
     SDL_GetDisplayUsableBounds(0, &usable);
@@ -167,24 +241,13 @@ bool SdlDisplay::OpenScreen(int width, int height) {
                                 ReferenceWidth * scale, ReferenceHeight * scale,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!s.window) return false;
-    // The software renderer: a frame is presented only at key waits, and it starts at once,
-    // where a GL context costs tens of milliseconds.
-    s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, 0);
-    if (!s.renderer) {
-      CloseScreen();
-      return false;
-    }
+    s.xConnection = X11ConnectionOf(s.window);
     SDL_StartTextInput();
   }
-  if (s.texture) SDL_DestroyTexture(s.texture);
-  s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                width, height);
-  if (!s.texture) {
-    CloseScreen();
-    return false;
+  if (s.staging && (s.width != width || s.height != height)) {
+    SDL_FreeSurface(s.staging);
+    s.staging = nullptr;
   }
-  SDL_SetTextureScaleMode(s.texture, SDL_ScaleModeNearest);
   s.width = width;
   s.height = height;
   return true;
@@ -192,15 +255,14 @@ bool SdlDisplay::OpenScreen(int width, int height) {
 
 void SdlDisplay::CloseScreen() {
   State& s = *state_;
-  if (s.texture) SDL_DestroyTexture(s.texture);
-  if (s.renderer) SDL_DestroyRenderer(s.renderer);
+  if (s.staging) SDL_FreeSurface(s.staging);
   if (s.window) {
     SDL_StopTextInput();
     SDL_DestroyWindow(s.window);
   }
-  s.texture = nullptr;
-  s.renderer = nullptr;
+  s.staging = nullptr;
   s.window = nullptr;
+  s.xConnection = -1;
   s.width = 0;
   s.height = 0;
   s.keys.Clear();
@@ -215,12 +277,7 @@ InputEvent SdlDisplay::WaitInput(const FrameView& frame) {
       return InputEvent{InputEvent::Kind::Break, {}};
     }
     if (!s.keys.Empty()) return InputEvent{InputEvent::Kind::Key, s.keys.Pop()};
-    SDL_Event event;
-    // A timeout, so that a signal's break is seen while the window is idle.
-    if (SDL_WaitEventTimeout(&event, BreakPollMs)) {
-      s.Handle(event);
-      s.HandleQueued();
-    }
+    s.WaitForEvents();
     if (s.presentPending) s.Present(frame);
   }
 }

@@ -78,4 +78,40 @@ TEST(FrameColours, FrameRowsGoToTheirPitchAndLeaveThePaddingAlone) {
   }
 }
 
+// Each output pixel shows the frame pixel under its centre: at twice the size every pixel is a
+// 2x2 block, and the EGA frame's 350 rows stretch to a 4:3 picture of any height.
+TEST(FrameColours, ScaledFrameShowsThePixelUnderEachCentre) {
+  const auto colours = DistinctColours();
+  struct Size {
+    std::size_t width, height, outWidth, outHeight;
+  };
+  for (Size size : {Size{64, 48, 128, 96}, Size{640, 350, 640, 480}, Size{640, 350, 1000, 750},
+                    Size{37, 5, 111, 16}, Size{64, 48, 40, 30}, Size{33, 7, 33, 7}}) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " to " +
+                 std::to_string(size.outWidth) + "x" + std::to_string(size.outHeight));
+    const std::vector<std::uint8_t> indices = Indices(size.width * size.height);
+    const std::size_t pitchPixels = size.outWidth + 3;
+    std::vector<std::uint32_t> out(pitchPixels * size.outHeight, 0xDEADBEEF);
+    ExpandFrameScaled(indices.data(), size.width, size.height, colours.data(),
+                      reinterpret_cast<std::uint8_t*>(out.data()), pitchPixels * 4, size.outWidth,
+                      size.outHeight);
+    for (std::size_t y = 0; y < size.outHeight; ++y) {
+      const std::size_t sourceY = (2 * y + 1) * size.height / (2 * size.outHeight);
+      for (std::size_t x = 0; x < pitchPixels; ++x) {
+        const std::size_t sourceX = (2 * x + 1) * size.width / (2 * size.outWidth);
+        const std::uint32_t expected =
+            x < size.outWidth ? colours[indices[sourceY * size.width + sourceX] & 15] : 0xDEADBEEF;
+        ASSERT_EQ(out[y * pitchPixels + x], expected) << "x " << x << " y " << y;
+      }
+    }
+  }
+  // Twice the size: the output pixel (2x + 1, 2y + 1) is frame pixel (x, y).
+  const std::vector<std::uint8_t> indices = Indices(64 * 48);
+  std::vector<std::uint32_t> out(128 * 96);
+  ExpandFrameScaled(indices.data(), 64, 48, colours.data(),
+                    reinterpret_cast<std::uint8_t*>(out.data()), 128 * 4, 128, 96);
+  EXPECT_EQ(out[(2 * 7 + 1) * 128 + 2 * 5 + 1], colours[indices[7 * 64 + 5] & 15]);
+  EXPECT_EQ(out[(2 * 7) * 128 + 2 * 5], colours[indices[7 * 64 + 5] & 15]);
+}
+
 }  // namespace
