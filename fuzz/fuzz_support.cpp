@@ -52,26 +52,11 @@ void RemoveScratchFile(const std::string& name) {
 }
 
 ProgramRun RunViewerOn(HeadlessDisplay& display, std::vector<std::string> arguments) {
-  std::ostringstream console;
-  Host host;
-  host.arguments = std::move(arguments);
-  host.display = &display;
-  host.console = &console;
-  ProgramRun run;
-  run.status = RunProgram(host, ViewerMain);
-  run.console = console.str();
-  return run;
+  return RunCapturingConsole(display, std::move(arguments), ViewerMain);
 }
 
 ProgramRun RunEntryOn(HeadlessDisplay& display, void (*entry)()) {
-  std::ostringstream console;
-  Host host;
-  host.display = &display;
-  host.console = &console;
-  ProgramRun run;
-  run.status = RunProgram(host, entry);
-  run.console = console.str();
-  return run;
+  return RunCapturingConsole(display, {}, entry);
 }
 
 std::uint32_t PictureRowBytes(std::uint32_t width) {

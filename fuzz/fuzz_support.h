@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/headless_display.h"
+#include "platform/host.h"
 
 // Stops the process so that libFuzzer (or the replay) reports the input as a finding.
 #define FUZZ_CHECK(condition)                                          \
@@ -26,10 +27,7 @@ void EnterFuzzScratchDir();
 void WriteScratchFile(const std::string& name, std::span<const std::uint8_t> bytes);
 void RemoveScratchFile(const std::string& name);
 
-struct ProgramRun {
-  int status = 0;
-  std::string console;
-};
+using ProgramRun = CapturedRun;
 ProgramRun RunViewerOn(HeadlessDisplay& display, std::vector<std::string> arguments);
 // Runs `entry` as the whole program on `display`.
 ProgramRun RunEntryOn(HeadlessDisplay& display, void (*entry)());

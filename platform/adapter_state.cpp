@@ -7,7 +7,9 @@ Adapter& TheAdapter() {
 
 namespace {
 // A 6-bit DAC intensity as 8 bits, full scale to full scale.
-std::uint32_t Expand6To8(std::uint8_t v) { return static_cast<std::uint32_t>(v << 2 | v >> 4); }
+std::uint32_t Expand6To8(std::uint8_t v) {
+  return static_cast<std::uint32_t>(v << 2 | v >> 4);
+}
 }  // namespace
 
 std::array<std::uint32_t, 16> ShownColours(const Adapter& adapter) {

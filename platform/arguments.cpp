@@ -20,7 +20,9 @@ std::vector<std::string> Arguments() {
 }
 }  // namespace
 
-int ArgumentCount() { return static_cast<int>(Arguments().size()); }
+int ArgumentCount() {
+  return static_cast<int>(Arguments().size());
+}
 
 std::string Argument(int n) {
   std::vector<std::string> words = Arguments();

@@ -53,7 +53,9 @@ void Put(std::string_view text) {
 
 }  // namespace
 
-void ResetConsole() { console = Console{}; }
+void ResetConsole() {
+  console = Console{};
+}
 
 void CheckBreak() {
   Display* display = CurrentHost().display;
@@ -68,9 +70,13 @@ void CheckBreak() {
   EndProgram(255);
 }
 
-void SetDirectScreenWriting(bool on) { console.directWriting = on; }
+void SetDirectScreenWriting(bool on) {
+  console.directWriting = on;
+}
 
-void WriteText(std::string_view text) { Put(text); }
+void WriteText(std::string_view text) {
+  Put(text);
+}
 
 void WriteText(long number, int width) {
   std::string digits = std::to_string(number);
@@ -84,7 +90,9 @@ void WriteLine(std::string_view text) {
   Put(line);
 }
 
-void SetTextColour(int colour) { console.colour = static_cast<std::uint8_t>(colour & 0x0F); }
+void SetTextColour(int colour) {
+  console.colour = static_cast<std::uint8_t>(colour & 0x0F);
+}
 
 void PlaceCursor(int column, int row) {
   if (column < 1 || column > TextColumns || row < 1 || row > TextRows) return;

@@ -18,7 +18,9 @@ bool AllDosNameChars(std::string_view part) {
                      [](char c) { return IsDosNameChar(static_cast<unsigned char>(c)); });
 }
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // One field of a pattern: `*` fills the rest of the field with `?` and what follows it in the
 // field is dropped; a short field is padded with blanks.

@@ -35,8 +35,8 @@ void EnterMode(Adapter& adapter, std::int16_t mode) {
   adapter.mode = mode;
   adapter.frame.width = ScreenWidthPx;
   adapter.frame.height = ScreenHeightOf(mode);
-  adapter.frame.indices.assign(
-      static_cast<std::size_t>(adapter.frame.width) * adapter.frame.height, 0);
+  adapter.frame.indices.assign(static_cast<std::size_t>(adapter.frame.width) * adapter.frame.height,
+                               0);
   adapter.palette.value = DefaultPalette;
   adapter.palette.border = 0;
   adapter.colours = DefaultColourRegisters();
@@ -54,7 +54,9 @@ bool IsSupported(std::int16_t driver, std::int16_t mode) {
 
 }  // namespace
 
-int RegisterDriver() { return DriverVga; }
+int RegisterDriver() {
+  return DriverVga;
+}
 
 void DetectAdapter(std::int16_t& driver, std::int16_t& mode) {
   driver = CurrentHost().display->DetectAdapter();

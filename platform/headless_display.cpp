@@ -17,10 +17,8 @@ void HeadlessDisplay::CloseScreen() {
 }
 
 InputEvent HeadlessDisplay::WaitInput(const FrameView& frame) {
-  waits.push_back(ShownFrame{{frame.indices.begin(), frame.indices.end()},
-                             frame.width,
-                             frame.height,
-                             frame.colours});
+  waits.push_back(ShownFrame{
+      {frame.indices.begin(), frame.indices.end()}, frame.width, frame.height, frame.colours});
   if (script.empty()) return InputEvent{InputEvent::Kind::Break, {}};
   InputEvent event = script.front();
   script.pop_front();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <new>
+#include <sstream>
 
 #include "platform/adapter_state.h"
 #include "platform/console_state.h"
@@ -55,4 +56,17 @@ int RunProgram(const Host& host, void (*entry)()) {
   }
   if (host.console) host.console->flush();
   return status;
+}
+
+CapturedRun RunCapturingConsole(Display& display, std::vector<std::string> arguments,
+                                void (*entry)()) {
+  std::ostringstream console;
+  Host host;
+  host.arguments = std::move(arguments);
+  host.display = &display;
+  host.console = &console;
+  CapturedRun run;
+  run.status = RunProgram(host, entry);
+  run.console = console.str();
+  return run;
 }

@@ -17,6 +17,14 @@ struct Host {
 // Resets every platform state, runs `entry` and returns the status the program ended with.
 int RunProgram(const Host& host, void (*entry)());
 
+// A whole run on `display` whose console text is kept, for tests, tools and benchmarks.
+struct CapturedRun {
+  int status = 0;
+  std::string console;
+};
+CapturedRun RunCapturingConsole(Display& display, std::vector<std::string> arguments,
+                                void (*entry)());
+
 // The host of the running program.
 Host& CurrentHost();
 

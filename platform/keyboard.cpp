@@ -12,7 +12,9 @@ namespace {
 std::optional<std::uint8_t> pendingScan;
 }
 
-void ResetKeyboard() { pendingScan.reset(); }
+void ResetKeyboard() {
+  pendingScan.reset();
+}
 
 std::uint8_t ReadKeyByte() {
   CheckBreak();

@@ -9,9 +9,13 @@ namespace {
 ExitRoutine exitRoutine = nullptr;
 }
 
-void ResetProgramEnd() { exitRoutine = nullptr; }
+void ResetProgramEnd() {
+  exitRoutine = nullptr;
+}
 
-void SetExitRoutine(ExitRoutine routine) { exitRoutine = routine; }
+void SetExitRoutine(ExitRoutine routine) {
+  exitRoutine = routine;
+}
 
 void EndProgram(int status) {
   if (std::ostream* console = CurrentHost().console) console->flush();

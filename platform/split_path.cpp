@@ -1,7 +1,9 @@
 #include "platform/system.h"
 
 namespace {
-bool IsDirectoryEnd(char c) { return c == '\\' || c == '/' || c == ':'; }
+bool IsDirectoryEnd(char c) {
+  return c == '\\' || c == '/' || c == ':';
+}
 }  // namespace
 
 PathParts SplitPath(std::string_view path) {
@@ -12,7 +14,8 @@ PathParts SplitPath(std::string_view path) {
   std::string_view rest = path.substr(nameStart);
   std::size_t dot = rest.find('.');
   std::string_view name = rest.substr(0, dot);
-  std::string_view extension = dot == std::string_view::npos ? std::string_view{} : rest.substr(dot);
+  std::string_view extension =
+      dot == std::string_view::npos ? std::string_view{} : rest.substr(dot);
   return PathParts{std::string(path.substr(0, nameStart)),
                    std::string(name.substr(0, MaxNamePartChars)),
                    std::string(extension.substr(0, MaxExtensionPartChars))};

@@ -3,7 +3,9 @@
 #include "platform/adapter_state.h"
 #include "platform/console_font.h"
 
-int CellHeightPx(const Adapter& adapter) { return adapter.mode == 1 ? 14 : 16; }
+int CellHeightPx(const Adapter& adapter) {
+  return adapter.mode == 1 ? 14 : 16;
+}
 
 void DrawTextCell(Adapter& adapter, int column, int row, std::uint8_t character,
                   std::uint8_t colour) {
@@ -15,7 +17,8 @@ void DrawTextCell(Adapter& adapter, int column, int row, std::uint8_t character,
   Frame& frame = adapter.frame;
   if (x0 < 0 || x0 + 8 > frame.width || y0 < 0) return;
   for (int y = 0; y < cellHeight && y0 + y < frame.height; ++y) {
-    std::uint8_t* pixel = frame.indices.data() + static_cast<std::size_t>(y0 + y) * frame.width + x0;
+    std::uint8_t* pixel =
+        frame.indices.data() + static_cast<std::size_t>(y0 + y) * frame.width + x0;
     for (int x = 0; x < 8; ++x) pixel[x] = (glyph[y] & (0x80 >> x)) ? colour : 0;
   }
 }

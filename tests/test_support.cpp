@@ -9,15 +9,7 @@
 #include "viewer/viewer.h"
 
 RunResult RunViewer(HeadlessDisplay& display, std::vector<std::string> arguments) {
-  std::ostringstream console;
-  Host host;
-  host.arguments = std::move(arguments);
-  host.display = &display;
-  host.console = &console;
-  RunResult result;
-  result.status = RunProgram(host, ViewerMain);
-  result.console = console.str();
-  return result;
+  return RunCapturingConsole(display, std::move(arguments), ViewerMain);
 }
 
 ScratchDir::ScratchDir() {
@@ -40,7 +32,8 @@ void ScratchDir::Write(const std::string& name, const std::vector<std::uint8_t>&
   std::filesystem::path file = path_ / name;
   std::filesystem::create_directories(file.parent_path());
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<std::uint8_t> MakeImage(int width, int height, int (*pixel)(int x, int y)) {

@@ -9,11 +9,9 @@
 #include <vector>
 
 #include "platform/headless_display.h"
+#include "platform/host.h"
 
-struct RunResult {
-  int status = 0;
-  std::string console;
-};
+using RunResult = CapturedRun;
 
 // Runs the program with these arguments on `display`.
 RunResult RunViewer(HeadlessDisplay& display, std::vector<std::string> arguments);

@@ -60,18 +60,14 @@ int main(int argc, char** argv) {
   HeadlessDisplay display;
   if (!ParseKeys(argv[2], display)) return 2;
 
-  std::ostringstream console;
-  Host host;
-  host.arguments.assign(argv + 3, argv + argc);
-  host.display = &display;
-  host.console = &console;
-  const int status = RunProgram(host, ViewerMain);
+  const CapturedRun run =
+      RunCapturingConsole(display, std::vector<std::string>(argv + 3, argv + argc), ViewerMain);
 
   std::filesystem::create_directories(outDir);
   for (std::size_t i = 0; i < display.waits.size(); ++i) {
     WritePpm(outDir / ("frame-" + std::to_string(i) + ".ppm"), display.waits[i]);
   }
-  std::ofstream(outDir / "console.txt", std::ios::binary) << console.str();
-  std::ofstream(outDir / "status.txt") << status << '\n';
+  std::ofstream(outDir / "console.txt", std::ios::binary) << run.console;
+  std::ofstream(outDir / "status.txt") << run.status << '\n';
   return 0;
 }

@@ -31,4 +31,6 @@ bool IsWaitKey(std::uint8_t key) {
          key == KeyPgDnOrQ;
 }
 
-bool IsNextKey(std::uint8_t key) { return key == KeyEnter || key == KeyPgDnOrQ; }
+bool IsNextKey(std::uint8_t key) {
+  return key == KeyEnter || key == KeyPgDnOrQ;
+}

@@ -6,7 +6,9 @@
 #include "viewer/viewer.h"
 
 namespace {
-void OnBreakSignal(int) { RequestBreak(); }
+void OnBreakSignal(int) {
+  RequestBreak();
+}
 }  // namespace
 
 int main(int argc, char** argv) {
