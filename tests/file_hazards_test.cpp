@@ -329,11 +329,15 @@ class FileHazards : public testing::TestWithParam<Hazard> {};
 
 TEST_P(FileHazards, EndAsTheRulesSay) {
   const Hazard& hazard = GetParam();
-  if (hazard.needsPermissions && geteuid() == 0) {
-    GTEST_SKIP() << "running as root, which may read a file without read permission";
-  }
   ScratchDir dir;
   hazard.setUp();
+  std::optional<AsUnprivilegedUser> unprivileged;
+  if (hazard.needsPermissions) {
+    unprivileged.emplace();
+    if (!AsUnprivilegedUser::PermissionsHold()) {
+      GTEST_SKIP() << "running as root, which may read a file without read permission";
+    }
+  }
   HazardDisplay display;
   display.Keys({keys::Enter, keys::Enter, keys::Enter, keys::Enter, keys::Enter});
   if (hazard.atFirstWait) display.atFirstWait = hazard.atFirstWait;

@@ -21,25 +21,6 @@ constexpr const char* UsageText =
 constexpr const char* NoMoreFiles = "No more files.\n\n";
 constexpr const char* NoMatchingFiles = "No matching files.\n";
 
-// Root may open and read anything, so the cases about permissions run as nobody meanwhile.
-class AsUnprivilegedUser {
- public:
-  AsUnprivilegedUser() {
-    if (geteuid() == 0) dropped_ = seteuid(NobodyId) == 0;
-  }
-  ~AsUnprivilegedUser() {
-    if (dropped_ && seteuid(0) != 0) std::abort();
-  }
-  // False when the process still runs as root, so permissions do not hold it back.
-  static bool PermissionsHold() { return geteuid() != 0; }
-  AsUnprivilegedUser(const AsUnprivilegedUser&) = delete;
-  AsUnprivilegedUser& operator=(const AsUnprivilegedUser&) = delete;
-
- private:
-  static constexpr uid_t NobodyId = 65534;
-  bool dropped_ = false;
-};
-
 std::string Joined(const std::vector<std::string>& words) {
   std::string text;
   for (const std::string& word : words) text += "[" + word + "]";

@@ -2,7 +2,10 @@
 // directory.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -31,6 +34,25 @@ class ScratchDir {
  private:
   std::filesystem::path path_;
   std::filesystem::path previous_;
+};
+
+// Root may open and read anything, so the cases about permissions run as nobody meanwhile.
+class AsUnprivilegedUser {
+ public:
+  AsUnprivilegedUser() {
+    if (geteuid() == 0) dropped_ = seteuid(NobodyId) == 0;
+  }
+  ~AsUnprivilegedUser() {
+    if (dropped_ && seteuid(0) != 0) std::abort();
+  }
+  // False when the process still runs as root, so permissions do not hold it back.
+  static bool PermissionsHold() { return geteuid() != 0; }
+  AsUnprivilegedUser(const AsUnprivilegedUser&) = delete;
+  AsUnprivilegedUser& operator=(const AsUnprivilegedUser&) = delete;
+
+ private:
+  static constexpr uid_t NobodyId = 65534;
+  bool dropped_ = false;
 };
 
 // A bit image of width x height whose pixel (x, y) has colour index pixel(x, y).
