@@ -26,7 +26,7 @@ void LoadOnePalette() {
   const Adapter& adapter = TheAdapter();
   paletteAfter = adapter.palette.value;
   coloursAfter = ShownColours(adapter);
-  frameAfter = adapter.frame.indices;
+  frameAfter.assign(adapter.frame.indices.begin(), adapter.frame.indices.end());
   LeaveGraphics();
 }
 

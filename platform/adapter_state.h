@@ -2,7 +2,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "platform/display.h"
@@ -11,11 +13,25 @@ constexpr int ScreenWidthPx = 640;
 constexpr int EgaScreenHeightPx = 350;
 constexpr int VgaScreenHeightPx = 480;
 
+// Frame rows start on cache lines (640 is a multiple of 64), so that whole-vector stores of
+// decoded pixels never straddle two lines.
+template <typename T>
+struct CacheLineAllocator {
+  using value_type = T;
+  static constexpr std::align_val_t Alignment{64};
+  CacheLineAllocator() = default;
+  template <typename U>
+  CacheLineAllocator(const CacheLineAllocator<U>&) {}
+  T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), Alignment)); }
+  void deallocate(T* p, std::size_t) { ::operator delete(p, Alignment); }
+  bool operator==(const CacheLineAllocator&) const = default;
+};
+
 // Display memory seen as one colour index (four plane bits) per pixel, rows top to bottom.
 struct Frame {
   int width = ScreenWidthPx;
   int height = VgaScreenHeightPx;
-  std::vector<std::uint8_t> indices;
+  std::vector<std::uint8_t, CacheLineAllocator<std::uint8_t>> indices;
 };
 
 // The attribute controller: 16 palette registers of 6 bits, each selecting the colour

@@ -79,7 +79,8 @@ TEST_P(DrawBitImageCases, ReplacesExactlyThePictureRectangle) {
   std::vector<std::uint8_t> image = MakeImage(c.width, c.height, Pattern);
   image[image.size() - 1] = 0x5A;  // trailing bytes of any value
   const std::vector<std::uint8_t> asRead = image;
-  const std::vector<std::uint8_t> before = TheAdapter().frame.indices;
+  const std::vector<std::uint8_t> before(TheAdapter().frame.indices.begin(),
+                                         TheAdapter().frame.indices.end());
 
   DrawBitImage(0, 0, image, CopyPut);
 

@@ -3,6 +3,7 @@
 // inactive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -192,7 +193,9 @@ TEST(ModeEntry, ResetRestoresClearedScreenAndDefaultRegisters) {
     const int heightPx = mode == ModeEgaHigh ? 350 : 480;
     EXPECT_EQ(reset.frame.width, 640);
     EXPECT_EQ(reset.frame.height, heightPx);
-    EXPECT_EQ(reset.frame.indices, std::vector<std::uint8_t>(640 * heightPx, 0));
+    EXPECT_EQ(reset.frame.indices.size(), 640u * heightPx);
+    EXPECT_TRUE(std::all_of(reset.frame.indices.begin(), reset.frame.indices.end(),
+                            [](std::uint8_t index) { return index == 0; }));
     EXPECT_EQ(reset.palette.value, DefaultPalette);
     EXPECT_EQ(reset.palette.border, 0);
     EXPECT_EQ(reset.colours.rgb, started.colours.rgb);  // as InitGraph left them

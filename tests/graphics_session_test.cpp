@@ -144,7 +144,8 @@ class ClosingDisplay : public HeadlessDisplay {
  public:
   std::vector<std::uint8_t> lastFrame;
   void CloseScreen() override {
-    if (screenOpen) lastFrame = TheAdapter().frame.indices;
+    if (screenOpen)
+      lastFrame.assign(TheAdapter().frame.indices.begin(), TheAdapter().frame.indices.end());
     HeadlessDisplay::CloseScreen();
   }
 };
@@ -162,12 +163,14 @@ TEST(GraphicsSession, BreakInKeyWaitWritesCaretCOnScreenAndEndsWithStatusZero) {
   // "^C" follows the panel's last text in the panel's colour; nothing else changes.
   Adapter expected;
   expected.mode = ModeVgaHigh;
-  expected.frame.indices = display.waits[0].indices;
+  expected.frame.indices.assign(display.waits[0].indices.begin(), display.waits[0].indices.end());
   const int column = 55 + static_cast<int>(std::string_view("Size: 10 bytes").size());
   DrawTextCell(expected, column, 23, '^', 7);
   DrawTextCell(expected, column + 1, 23, 'C', 7);
-  EXPECT_NE(expected.frame.indices, display.waits[0].indices);
-  EXPECT_EQ(display.lastFrame, expected.frame.indices);
+  const std::vector<std::uint8_t> withCaretC(expected.frame.indices.begin(),
+                                             expected.frame.indices.end());
+  EXPECT_NE(withCaretC, display.waits[0].indices);
+  EXPECT_EQ(display.lastFrame, withCaretC);
 }
 
 TEST(GraphicsSession, AdapterAndEgaSwitchChooseTheMode) {
