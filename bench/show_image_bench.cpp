@@ -46,6 +46,7 @@ std::string pictureDir;
 // The program's own start-up, then ShowImage again and again on the same file.
 void ShowRepeatedly() {
   ResetViewerGlobals();
+  SetDirectScreenWriting(false);
   ImageDir = pictureDir;
   SetExitRoutine(QuitViewer);
   StartGraphics();

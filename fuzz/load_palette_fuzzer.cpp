@@ -18,6 +18,7 @@ std::vector<std::uint8_t> frameAfter;
 
 void LoadOnePalette() {
   ResetViewerGlobals();
+  SetDirectScreenWriting(false);
   std::int16_t driver = DriverVga;
   std::int16_t mode = egaMode ? ModeEgaHigh : ModeVgaHigh;
   InitGraph(driver, mode, "");

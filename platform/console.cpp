@@ -42,7 +42,11 @@ void PutOnScreen(char c) {
 
 void Put(std::string_view text) {
   if (TheAdapter().active) {
-    for (char c : text) PutOnScreen(c);
+    // Written straight into text-mode memory, characters do not show on a graphics screen;
+    // only the video BIOS draws them there.
+    if (!console.directWriting) {
+      for (char c : text) PutOnScreen(c);
+    }
   } else if (std::ostream* out = CurrentHost().console) {
     for (char c : text) {
       if (c != '\r') out->put(c);  // a host line end is a bare line feed

@@ -213,6 +213,7 @@ TEST(GraphicsSession, AdapterAndEgaSwitchChooseTheMode) {
 
 void StartGraphicsThenWrite() {
   ResetViewerGlobals();
+  SetDirectScreenWriting(false);
   StartGraphics();
   WriteText("A");
 }

@@ -2,6 +2,7 @@
 // is inactive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ constexpr std::uint8_t TextColour = 14;
 std::int16_t graphicsMode = ModeVgaHigh;
 void (*body)() = nullptr;
 void StartMarkThenRunBody() {
+  SetDirectScreenWriting(false);
   std::int16_t driver = DriverVga;
   std::int16_t mode = graphicsMode;
   InitGraph(driver, mode, "");
@@ -161,6 +163,20 @@ TEST(TextCells, WritingAdvancesAndWrapsAfterColumn80) {
     WriteText("E");
   });
   EXPECT_TRUE(OnlyCellsWritten(frame, 16, {{79, 3}, {80, 3}, {1, 4}, {2, 4}, {1, 5}}));
+}
+
+// With direct writing on, characters go to text-mode memory, which a graphics screen does not
+// show.
+void WriteDirectly() {
+  SetDirectScreenWriting(true);
+  PlaceCursor(55, 20);
+  WriteText("hidden");
+}
+
+TEST(TextCells, DirectWritingLeavesTheGraphicsScreenAlone) {
+  const Frame& frame = RunOnScreen(WriteDirectly);
+  EXPECT_TRUE(std::all_of(frame.indices.begin(), frame.indices.end(),
+                          [](std::uint8_t index) { return index == Marker; }));
 }
 
 TEST(TextCells, TextWhileInactiveGoesToTheConsoleWithBareLineEnds) {
