@@ -80,13 +80,13 @@ void ExpandToColours(const std::uint8_t* indices, std::size_t count, const std::
 
 void ExpandFrameToColours(const std::uint8_t* indices, std::size_t width, std::size_t height,
                           const std::uint32_t* colours, std::uint8_t* out, std::size_t pitch) {
-  static const ColourExpander chosen = AvailableColourExpanders().back().expand;
   if (pitch == width * sizeof(std::uint32_t)) {
-    chosen(indices, width * height, colours, reinterpret_cast<std::uint32_t*>(out));
+    ExpandToColours(indices, width * height, colours, reinterpret_cast<std::uint32_t*>(out));
     return;
   }
   for (std::size_t y = 0; y < height; ++y) {
-    chosen(indices + y * width, width, colours, reinterpret_cast<std::uint32_t*>(out + y * pitch));
+    ExpandToColours(indices + y * width, width, colours,
+                    reinterpret_cast<std::uint32_t*>(out + y * pitch));
   }
 }
 
@@ -98,7 +98,6 @@ void ExpandFrameScaled(const std::uint8_t* indices, std::size_t width, std::size
     ExpandFrameToColours(indices, width, height, colours, out, pitch);
     return;
   }
-  static const ColourExpander chosen = AvailableColourExpanders().back().expand;
   std::vector<std::uint32_t> row(width);
   std::vector<std::uint32_t> sourceColumn(outWidth);
   for (std::size_t x = 0; x < outWidth; ++x)
@@ -111,7 +110,7 @@ void ExpandFrameScaled(const std::uint8_t* indices, std::size_t width, std::size
     if (sourceRow == previousRow) {
       std::memcpy(to, previous, outWidth * sizeof(std::uint32_t));
     } else {
-      chosen(indices + sourceRow * width, width, colours, row.data());
+      ExpandToColours(indices + sourceRow * width, width, colours, row.data());
       if (outWidth == 2 * width) {
         // Twice the width, as on a full-HD desktop: each pixel twice, no column lookup.
         for (std::size_t x = 0; x < width; ++x) {
