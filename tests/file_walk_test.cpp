@@ -86,7 +86,8 @@ TEST(FileWalk, WalksThePicturesAndPassesOverPaletteNames) {
   }
 }
 
-TEST(FileWalk, KeyAfterAPictureEndsTheRunOrGoesOn) {
+// The quit keys have their own table with the ways out of graphics.
+TEST(FileWalk, NextKeyAfterTheLastPictureEndsWithNoMoreFiles) {
   struct KeyCase {
     const char* name;
     BiosKey key;
@@ -96,11 +97,6 @@ TEST(FileWalk, KeyAfterAPictureEndsTheRunOrGoesOn) {
       {"Enter", keys::Enter, NoMoreFiles},
       {"PgDn", keys::PgDn, NoMoreFiles},
       {"Q", keys::CapitalQ, NoMoreFiles},
-      {"Esc", keys::Esc, ""},
-      {"Alt+X", keys::AltX, ""},
-      {"F10", keys::F10, ""},
-      {"-", keys::Minus, ""},
-      {"D", keys::CapitalD, ""},
   };
   ScratchDir dir;
   dir.Write("ONE.IMG", MakeFilledImage(8, 8, 5));

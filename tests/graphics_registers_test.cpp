@@ -20,29 +20,6 @@ constexpr Palette DefaultPalette = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60,
 constexpr const char* NotInitializedText =
     "Graphics Error: Graphics not initialized (use InitGraph)\n";
 
-// The body of a run with graphics started in `graphicsMode`; entries cannot capture, so the
-// case travels in these.
-std::int16_t graphicsMode = ModeVgaHigh;
-void (*body)() = nullptr;
-void StartThenRunBody() {
-  std::int16_t driver = DriverVga;
-  std::int16_t mode = graphicsMode;
-  InitGraph(driver, mode, "");
-  ASSERT_TRUE(TheAdapter().active);
-  body();
-}
-
-// Runs `run` inside the program with graphics started and returns the adapter it left.
-Adapter RunWithGraphics(void (*run)(), std::int16_t mode = ModeVgaHigh) {
-  graphicsMode = mode;
-  body = run;
-  HeadlessDisplay display;
-  RunResult result = RunEntry(display, StartThenRunBody);
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.console, "");
-  return TheAdapter();
-}
-
 std::uint32_t Expand(int v) {
   return static_cast<std::uint32_t>((v << 2) | (v >> 4));
 }
@@ -178,7 +155,7 @@ void ScribbleThenReset() {
   for (int n = 0; n < 16; ++n) SetPaletteRegister(n, 33);
   for (int n = 0; n < 256; ++n) SetColourRegister(n, 5, 6, 7);
   adapter.palette.border = 3;
-  ResetGraphics(graphicsMode);
+  ResetGraphics(adapter.mode);
 }
 
 TEST(ModeEntry, ResetRestoresClearedScreenAndDefaultRegisters) {

@@ -17,27 +17,17 @@ namespace {
 constexpr std::uint8_t Marker = 9;  // what the screen holds before the text is written
 constexpr std::uint8_t TextColour = 14;
 
-// A run with graphics in `graphicsMode`, the screen filled with Marker, then `body`.
-std::int16_t graphicsMode = ModeVgaHigh;
-void (*body)() = nullptr;
-void StartMarkThenRunBody() {
-  SetDirectScreenWriting(false);
-  std::int16_t driver = DriverVga;
-  std::int16_t mode = graphicsMode;
-  InitGraph(driver, mode, "");
+// A run with graphics in `mode`, the screen filled with Marker, then `run`.
+void (*textBody)() = nullptr;
+void MarkThenRunBody() {
   std::fill(TheAdapter().frame.indices.begin(), TheAdapter().frame.indices.end(), Marker);
   SetTextColour(TextColour);
-  body();
+  textBody();
 }
 
 const Frame& RunOnScreen(void (*run)(), std::int16_t mode = ModeVgaHigh) {
-  graphicsMode = mode;
-  body = run;
-  HeadlessDisplay display;
-  RunResult result = RunEntry(display, StartMarkThenRunBody);
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.console, "");
-  return TheAdapter().frame;
+  textBody = run;
+  return RunWithGraphics(MarkThenRunBody, mode).frame;
 }
 
 struct Cell {
