@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev zlib1g-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   console-setup-linux
-  xvfb xdotool x11-apps x11-utils imagemagick feh python3
+  xvfb xdotool x11-apps x11-utils imagemagick feh python3 groff-base
 )
 
 missing=()
