@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "image/bit_image.h"
-#include "platform/adapter_state.h"
+#include "platform/adapter/adapter.h"
 #include "platform/graphics.h"
-#include "platform/headless_display.h"
-#include "platform/host.h"
+#include "platform/host/headless/headless_display.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -126,35 +126,37 @@ SDL_Surface* LoadPcx(const std::vector<std::uint8_t>& pcx) {
 
 // ---- The three contenders ------------------------------------------------------------------
 
-HeadlessDisplay display;
-
-void StartVga() {
-  if (TheAdapter().active) return;
-  CurrentHost().display = &display;
-  std::int16_t driver = DriverVga;
-  std::int16_t mode = ModeVgaHigh;
-  InitGraph(driver, mode, "");
-  if (!TheAdapter().active) throw std::runtime_error("graphics did not start");
+// Runs `body` inside the program with graphics started in the VGA mode.
+void WithVgaGraphics(const std::function<void()>& body) {
+  HeadlessDisplay display;
+  RunEntry(display, [&] {
+    std::int16_t driver = DriverVga;
+    std::int16_t mode = ModeVgaHigh;
+    InitGraph(driver, mode, "");
+    if (!TheAdapter().active) throw std::runtime_error("graphics did not start");
+    body();
+  });
 }
 
 void Draw(benchmark::State& state) {
-  const Size size = Sizes[state.range(0)];
-  StartVga();
-  std::size_t length = 0;
-  AlignedBytes image = MakeBitImage(size, length);
-  std::uint8_t* frame = TheAdapter().frame.indices.data();
-  for (auto _ : state) {
-    DrawBitImage(0, 0, {image.get(), length}, CopyPut);
-    benchmark::DoNotOptimize(frame);
-    benchmark::ClobberMemory();
-  }
-  // The drawn picture must be the pattern, or the figures mean nothing.
-  for (int y = 0; y < size.height; ++y) {
-    for (int x = 0; x < size.width; ++x) {
-      if (frame[y * ScreenWidthPx + x] != Pattern(x, y)) state.SkipWithError("drawn wrong");
+  WithVgaGraphics([&state] {
+    const Size size = Sizes[state.range(0)];
+    std::size_t length = 0;
+    AlignedBytes image = MakeBitImage(size, length);
+    std::uint8_t* frame = TheAdapter().frame.indices.data();
+    for (auto _ : state) {
+      DrawBitImage(0, 0, {image.get(), length}, CopyPut);
+      benchmark::DoNotOptimize(frame);
+      benchmark::ClobberMemory();
     }
-  }
-  state.SetItemsProcessed(state.iterations() * size.width * size.height);
+    // The drawn picture must be the pattern, or the figures mean nothing.
+    for (int y = 0; y < size.height; ++y) {
+      for (int x = 0; x < size.width; ++x) {
+        if (frame[y * ScreenWidthPx + x] != Pattern(x, y)) state.SkipWithError("drawn wrong");
+      }
+    }
+    state.SetItemsProcessed(state.iterations() * size.width * size.height);
+  });
 }
 
 void Memcpy(benchmark::State& state) {

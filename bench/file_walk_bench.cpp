@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/headless_display.h"
-#include "platform/host.h"
+#include "platform/host/headless/headless_display.h"
+#include "tests/support/test_support.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -42,24 +42,14 @@ class MatchDirectory {
   std::filesystem::path path_;
 };
 
-// The whole program, in-process on the headless display, as the tests run it.
-int RunWalk(const std::string& pattern, std::ostringstream& console) {
-  HeadlessDisplay display;
-  Host host;
-  host.arguments = {pattern};
-  host.display = &display;
-  host.console = &console;
-  return RunProgram(host, ViewerMain);
-}
-
 void BM_WalkNonPictures(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   MatchDirectory directory(count);
   const std::string pattern = directory.Pattern();
   for (auto _ : state) {
-    std::ostringstream console;
-    int status = RunWalk(pattern, console);
-    if (status != 0 || console.str() != "No more files.\n\n") {
+    HeadlessDisplay display;
+    const RunResult run = RunViewer(display, {pattern});
+    if (run.status != 0 || run.console != "No more files.\n\n") {
       state.SkipWithError("the walk did not end with \"No more files.\"");
       break;
     }

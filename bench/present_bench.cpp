@@ -14,7 +14,7 @@
 #include <random>
 #include <string>
 
-#include "platform/frame_colours.h"
+#include "platform/host/frame_presentation.h"
 
 namespace {
 

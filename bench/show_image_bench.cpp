@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "image/bit_image.h"
-#include "platform/headless_display.h"
-#include "platform/host.h"
+#include "platform/host/headless/headless_display.h"
+#include "tests/support/test_support.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -31,14 +31,6 @@ void WritePicture(const std::filesystem::path& path) {
       .write(reinterpret_cast<const char*>(image.data()),
              static_cast<std::streamsize>(image.size()));
 }
-
-// Answers every key wait with Enter and keeps no frames, so that a long run holds no memory.
-class EnterAtEveryWait : public HeadlessDisplay {
- public:
-  InputEvent WaitInput(const FrameView& /*frame*/) override {
-    return InputEvent{InputEvent::Kind::Key, keys::Enter};
-  }
-};
 
 benchmark::State* runningState = nullptr;
 std::string pictureDir;
@@ -65,10 +57,12 @@ void ShowImageWarm(benchmark::State& state) {
   pictureDir = dir.string() + "/";
   runningState = &state;
 
-  EnterAtEveryWait display;
-  Host host;
-  host.display = &display;
-  RunProgram(host, ShowRepeatedly);
+  // Every key wait is answered with Enter and no frame is kept, so that a long run holds no
+  // memory.
+  HeadlessDisplay display;
+  display.keepFrames = false;
+  display.onPresent = [&display](const FrameView&) { display.Keys({keys::Enter}); };
+  RunEntry(display, ShowRepeatedly);
 
   std::filesystem::remove_all(dir);
   state.SetItemsProcessed(state.iterations() * Width * Height);

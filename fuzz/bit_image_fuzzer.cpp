@@ -15,7 +15,8 @@ std::span<const std::uint8_t> picture;
 bool egaMode = false;
 
 void CheckSizeRule(std::uint32_t lastColumn, std::uint32_t lastRow) {
-  const std::uint64_t length = std::uint64_t{PictureRowBytes(lastColumn + 1)} * (lastRow + 1) + 6;
+  const std::uint64_t length =
+      std::uint64_t{oracle::PictureRowBytes(lastColumn + 1)} * (lastRow + 1) + 6;
   const std::uint16_t count =
       BitImageBytes(0, 0, static_cast<int>(lastColumn), static_cast<int>(lastRow));
   FUZZ_CHECK(count == (length > 65535 ? 0 : length));
@@ -24,15 +25,15 @@ void CheckSizeRule(std::uint32_t lastColumn, std::uint32_t lastRow) {
 // The decoder on its own, on the first rows the header names, held by the bytes or not.
 void CheckDecoder(std::uint32_t width, std::uint32_t height) {
   const int rows = static_cast<int>(std::min<std::uint32_t>(height, 3));
-  const std::size_t rowBytes = PictureRowBytes(width);
+  const std::size_t rowBytes = oracle::PictureRowBytes(width);
   const int held = static_cast<int>(std::min<std::size_t>((picture.size() - 4) / rowBytes, 3));
   std::vector<std::uint8_t> out(std::size_t{width} * static_cast<std::size_t>(rows), 0xEE);
   FUZZ_CHECK(DecodeBitImageRows(picture, rows, out.data(), width) == std::min(rows, held));
   for (int y = 0; y < rows; ++y) {
     for (std::uint32_t x = 0; x < width; ++x) {
       const std::uint8_t got = out[static_cast<std::size_t>(y) * width + x];
-      FUZZ_CHECK(got ==
-                 (y < held ? PicturePixel(picture, x, static_cast<std::uint32_t>(y)) : 0xEE));
+      FUZZ_CHECK(got == (y < held ? oracle::PicturePixel(picture, x, static_cast<std::uint32_t>(y))
+                                  : 0xEE));
     }
   }
 }
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   picture = std::span<const std::uint8_t>(data + 1, size - 1);
   HeadlessDisplay display;
   display.Keys({keys::Enter});
-  const ProgramRun run = RunEntryOn(display, DrawPicture);
+  const RunResult run = RunEntry(display, DrawPicture);
   FUZZ_CHECK(run.status == 0 && run.console.empty());
   FUZZ_CHECK(display.waits.size() == 1);
   const ShownFrame& frame = display.waits.front();

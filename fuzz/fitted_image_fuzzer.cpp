@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 5) return 0;
   const std::uint8_t flags = data[0];
   const std::uint32_t lastColumn = (data[1] | data[2] << 8) % 640u;
-  const std::uint32_t rowBytes = PictureRowBytes(lastColumn + 1);
+  const std::uint32_t rowBytes = oracle::PictureRowBytes(lastColumn + 1);
   const std::uint32_t mostRows = std::min<std::uint32_t>(480, (65521 - 6) / rowBytes);
   const std::uint32_t lastRow = (data[3] | data[4] << 8) % mostRows;
   std::size_t length = std::size_t{rowBytes} * (lastRow + 1) + 6;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/adapter_state.h"
+#include "platform/adapter/adapter.h"
 #include "platform/graphics.h"
 #include "viewer/viewer.h"
 
@@ -58,23 +58,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> file(data + 1, size - 1);
   WriteScratchFile("X.PAL", file);
   HeadlessDisplay display;
-  const ProgramRun run = RunEntryOn(display, LoadOnePalette);
+  const RunResult run = RunEntry(display, LoadOnePalette);
   FUZZ_CHECK(run.status == 0 && run.console.empty());
 
-  std::array<std::uint8_t, 16> palette = DefaultPaletteValues;
+  std::array<std::uint8_t, 16> palette = oracle::DefaultPalette;
   std::array<std::uint32_t, 16> colours{};
-  for (std::size_t i = 0; i < 16; ++i) colours[i] = EgaColour(palette[i]);
+  for (std::size_t i = 0; i < 16; ++i) colours[i] = oracle::EgaColour(palette[i]);
   const bool valid = file.size() == (egaMode ? 17u : 48u);
   if (valid && egaMode) {
     for (int i = 0; i < std::min<int>(file[0], 16); ++i) {
       const auto entry = static_cast<std::int8_t>(file[1 + i]);
       if (entry >= 0) palette[i] = static_cast<std::uint8_t>(entry & 63);
-      colours[i] = EgaColour(palette[i]);
+      colours[i] = oracle::EgaColour(palette[i]);
     }
   } else if (valid) {
     for (std::size_t i = 0; i < 16; ++i) {
       palette[i] = static_cast<std::uint8_t>(i);
-      colours[i] = Shown6BitColour(file[3 * i], file[3 * i + 1], file[3 * i + 2]);
+      colours[i] = oracle::DacColour(file[3 * i], file[3 * i + 1], file[3 * i + 2]);
     }
   }
   FUZZ_CHECK(paletteAfter == palette);

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/dos_names.h"
+#include "platform/dos/names.h"
 #include "platform/system.h"
 
 namespace {
@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MakeScratchFiles();
   HeadlessDisplay display;
   display.Keys({keys::Enter, keys::PgDn, keys::Enter, keys::CapitalQ, keys::Enter});
-  const ProgramRun run = RunViewerOn(display, words);
+  const RunResult run = RunViewer(display, words);
   FUZZ_CHECK(run.status == 0);
   FUZZ_CHECK(!display.screenOpen);
   static const std::string Usage =

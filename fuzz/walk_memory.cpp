@@ -19,19 +19,6 @@ long StatusKilobytes(const char* field) {
   return -1;
 }
 
-class CountingDisplay : public HeadlessDisplay {
- public:
-  int pictures = 0;
-
-  InputEvent WaitInput(const FrameView&) override {
-    ++pictures;
-    if (pictures == 1 || pictures % 10 == 0) {
-      std::printf("picture %5d: resident %ld kB\n", pictures, StatusKilobytes("VmRSS:"));
-    }
-    return InputEvent{InputEvent::Kind::Key, keys::Enter};
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,9 +35,19 @@ int main(int argc, char** argv) {
     WriteScratchFile(std::string(name) + ".PAL",
                      std::vector<std::uint8_t>(48, static_cast<std::uint8_t>(i)));
   }
-  CountingDisplay display;
-  const ProgramRun run = RunViewerOn(display, {"*.IMG"});
-  std::printf("walked %d pictures, status %d; peak resident %ld kB\n", display.pictures, run.status,
+  // Every picture is answered with Enter, and no frame is kept.
+  HeadlessDisplay display;
+  display.keepFrames = false;
+  int pictures = 0;
+  display.onPresent = [&](const FrameView&) {
+    ++pictures;
+    if (pictures == 1 || pictures % 10 == 0) {
+      std::printf("picture %5d: resident %ld kB\n", pictures, StatusKilobytes("VmRSS:"));
+    }
+    display.Keys({keys::Enter});
+  };
+  const RunResult run = RunViewer(display, {"*.IMG"});
+  std::printf("walked %d pictures, status %d; peak resident %ld kB\n", pictures, run.status,
               StatusKilobytes("VmHWM:"));
   return run.status;
 }

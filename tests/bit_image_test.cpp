@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "image/plane_decoder.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/system.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -99,20 +99,26 @@ TEST(DosNames, SearchFindsDosNamesOfRegularFilesOnly) {
       {"SUB", {}},
       {"Z*.*", {}},
   };
-  for (const SearchCase& c : cases) {
-    SCOPED_TRACE(c.pattern);
-    int firstResult = -1;
-    std::vector<std::string> found = FindAll(c.pattern, firstResult);
-    EXPECT_EQ(firstResult == 0, !c.found.empty());
-    EXPECT_EQ(found, c.found);
-  }
+  HeadlessDisplay display;
+  RunEntry(display, [&] {
+    for (const SearchCase& c : cases) {
+      SCOPED_TRACE(c.pattern);
+      int firstResult = -1;
+      std::vector<std::string> found = FindAll(c.pattern, firstResult);
+      EXPECT_EQ(firstResult == 0, !c.found.empty());
+      EXPECT_EQ(found, c.found);
+    }
+  });
 }
 
 TEST(DosNames, SearchOfAMissingDirectoryFails) {
   ScratchDir dir;
-  SearchRecord record;
-  EXPECT_NE(SearchFirst("NODIR\\*.*", AttrAnyFile, record), 0);
-  EXPECT_EQ(SearchNext(record), DosNoMoreFiles);
+  HeadlessDisplay display;
+  RunEntry(display, [] {
+    SearchRecord record;
+    EXPECT_NE(SearchFirst("NODIR\\*.*", AttrAnyFile, record), 0);
+    EXPECT_EQ(SearchNext(record), DosNoMoreFiles);
+  });
 }
 
 // Files are opened by their DOS names whatever their case on the host, also as the directory
@@ -126,19 +132,22 @@ TEST(DosNames, OpenFollowsTheDirectoryAsItChanges) {
     ReadFile(file, &byte, 1);
     return int{byte};
   };
-  dir.Write("pics/one.img", {1});
-  EXPECT_EQ(firstByteOf("PICS\\ONE.IMG"), 1);
-  std::filesystem::rename(dir.path() / "pics/one.img", dir.path() / "pics/One.Img");
-  EXPECT_EQ(firstByteOf("PICS\\ONE.IMG"), 1);
-  dir.Write("pics/two.IMG", {2});
-  EXPECT_EQ(firstByteOf("pics/Two.img"), 2);
-  std::filesystem::remove(dir.path() / "pics/two.IMG");
-  EXPECT_EQ(firstByteOf("PICS\\TWO.IMG"), -1);
-  dir.Write("pics/b.img", {3});
-  dir.Write("pics/B.img", {4});
-  EXPECT_EQ(firstByteOf("PICS\\B.IMG"), 4);  // the first in byte order
-  dir.Write("pics/B.IMG", {5});
-  EXPECT_EQ(firstByteOf("PICS\\B.IMG"), 5);  // the exact name before any other
+  HeadlessDisplay display;
+  RunEntry(display, [&] {
+    dir.Write("pics/one.img", {1});
+    EXPECT_EQ(firstByteOf("PICS\\ONE.IMG"), 1);
+    std::filesystem::rename(dir.path() / "pics/one.img", dir.path() / "pics/One.Img");
+    EXPECT_EQ(firstByteOf("PICS\\ONE.IMG"), 1);
+    dir.Write("pics/two.IMG", {2});
+    EXPECT_EQ(firstByteOf("pics/Two.img"), 2);
+    std::filesystem::remove(dir.path() / "pics/two.IMG");
+    EXPECT_EQ(firstByteOf("PICS\\TWO.IMG"), -1);
+    dir.Write("pics/b.img", {3});
+    dir.Write("pics/B.img", {4});
+    EXPECT_EQ(firstByteOf("PICS\\B.IMG"), 4);  // the first in byte order
+    dir.Write("pics/B.IMG", {5});
+    EXPECT_EQ(firstByteOf("PICS\\B.IMG"), 5);  // the exact name before any other
+  });
 }
 
 }  // namespace

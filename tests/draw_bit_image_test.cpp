@@ -4,10 +4,11 @@
 #include <vector>
 
 #include "image/bit_image.h"
-#include "platform/adapter_state.h"
+#include "platform/adapter/adapter.h"
+#include "platform/adapter/text_cells.h"
 #include "platform/graphics.h"
-#include "platform/host.h"
-#include "tests/test_support.h"
+#include "tests/support/run_program.h"
+#include "tests/support/test_support.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define WITH_ADDRESS_SANITIZER 1
@@ -31,35 +32,17 @@ int Pattern(int x, int y) {
   return (x * 7 + y * 3 + x / 16) % 16;
 }
 
-// Graphics started on a headless screen in one mode, outside a whole run of the program.
-class DrawBitImageTest : public testing::Test {
- protected:
-  void Start(std::int16_t mode) {
-    CurrentHost().display = &display;
-    TheAdapter() = Adapter{};
-    std::int16_t driver = mode == ModeEgaHigh ? DriverEga : DriverVga;
-    InitGraph(driver, mode, "");
-    ASSERT_TRUE(TheAdapter().active);
+// Fills the screen with something that is not a picture: a noise of indices and a line of
+// text across the picture's right edge and bottom.
+void FillScreen() {
+  Adapter& adapter = TheAdapter();
+  for (std::size_t i = 0; i < adapter.frame.indices.size(); ++i) {
+    adapter.frame.indices[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 28);
   }
-  void TearDown() override {
-    LeaveGraphics();
-    CurrentHost() = Host{};
+  for (int column = 1; column <= 80; ++column) {
+    DrawTextCell(adapter, column, 2, static_cast<std::uint8_t>('A' + column % 26), 14);
   }
-
-  // Fills the screen with something that is not a picture: a noise of indices and a line of
-  // text across the picture's right edge and bottom.
-  static void FillScreen() {
-    Adapter& adapter = TheAdapter();
-    for (std::size_t i = 0; i < adapter.frame.indices.size(); ++i) {
-      adapter.frame.indices[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 28);
-    }
-    for (int column = 1; column <= 80; ++column) {
-      DrawTextCell(adapter, column, 2, static_cast<std::uint8_t>('A' + column % 26), 14);
-    }
-  }
-
-  HeadlessDisplay display;
-};
+}
 
 struct DrawCase {
   const char* name;
@@ -68,32 +51,35 @@ struct DrawCase {
   int rowsDrawn;
 };
 
-class DrawBitImageCases : public DrawBitImageTest, public testing::WithParamInterface<DrawCase> {};
+class DrawBitImageCases : public testing::TestWithParam<DrawCase> {};
 
 // Inside the rectangle every pixel is the picture's, whatever was there (text included);
 // outside it nothing changes; the buffer is left as it was.
 TEST_P(DrawBitImageCases, ReplacesExactlyThePictureRectangle) {
   const DrawCase& c = GetParam();
-  Start(c.mode);
-  FillScreen();
-  std::vector<std::uint8_t> image = MakeImage(c.width, c.height, Pattern);
-  image[image.size() - 1] = 0x5A;  // trailing bytes of any value
-  const std::vector<std::uint8_t> asRead = image;
-  const std::vector<std::uint8_t> before(TheAdapter().frame.indices.begin(),
-                                         TheAdapter().frame.indices.end());
+  RunWithGraphics(
+      [&] {
+        FillScreen();
+        std::vector<std::uint8_t> image = MakeImage(c.width, c.height, Pattern);
+        image[image.size() - 1] = 0x5A;  // trailing bytes of any value
+        const std::vector<std::uint8_t> asRead = image;
+        const std::vector<std::uint8_t> before(TheAdapter().frame.indices.begin(),
+                                               TheAdapter().frame.indices.end());
 
-  DrawBitImage(0, 0, image, CopyPut);
+        DrawBitImage(0, 0, image, CopyPut);
 
-  EXPECT_EQ(image, asRead);
-  const Frame& frame = TheAdapter().frame;
-  for (int y = 0; y < frame.height; ++y) {
-    for (int x = 0; x < frame.width; ++x) {
-      const std::size_t at = static_cast<std::size_t>(y) * frame.width + x;
-      const bool inside = x < c.width && y < c.rowsDrawn;
-      ASSERT_EQ(frame.indices[at], inside ? Pattern(x, y) : before[at])
-          << (inside ? "inside" : "outside") << " at " << x << "," << y;
-    }
-  }
+        EXPECT_EQ(image, asRead);
+        const Frame& frame = TheAdapter().frame;
+        for (int y = 0; y < frame.height; ++y) {
+          for (int x = 0; x < frame.width; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y) * frame.width + x;
+            const bool inside = x < c.width && y < c.rowsDrawn;
+            ASSERT_EQ(frame.indices[at], inside ? Pattern(x, y) : before[at])
+                << (inside ? "inside" : "outside") << " at " << x << "," << y;
+          }
+        }
+      },
+      c.mode);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DrawBitImageCases,
@@ -111,20 +97,23 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DrawBitImageCases,
 
 // On the 350-row screen the rows of a 480-row picture below the screen are never read: they
 // are made unreadable for the address sanitizer.
-TEST_F(DrawBitImageTest, ReadsNothingAfterTheLastRowDrawn) {
-  Start(ModeEgaHigh);
-  const std::vector<std::uint8_t> image = MakeImage(272, 480, Pattern);
-  const std::size_t drawnBytes = BitImageHeaderBytes + 350 * 4 * PlaneRowBytes(272);
-  // Placed so that the first unread byte starts a shadow granule of the sanitizer.
-  const std::size_t offset = (8 - drawnBytes % 8) % 8;
-  std::vector<std::uint8_t> block(offset + image.size());
-  std::memcpy(block.data() + offset, image.data(), image.size());
-  std::uint8_t* unread = block.data() + offset + drawnBytes;
-  const std::size_t unreadBytes = image.size() - drawnBytes;
-  POISON(unread, unreadBytes);
-  DrawBitImage(0, 0, std::span(block.data() + offset, image.size()), CopyPut);
-  UNPOISON(unread, unreadBytes);
-  EXPECT_EQ(TheAdapter().frame.indices[349 * 640 + 271], Pattern(271, 349));
+TEST(DrawBitImage, ReadsNothingAfterTheLastRowDrawn) {
+  RunWithGraphics(
+      [] {
+        const std::vector<std::uint8_t> image = MakeImage(272, 480, Pattern);
+        const std::size_t drawnBytes = BitImageHeaderBytes + 350 * 4 * PlaneRowBytes(272);
+        // Placed so that the first unread byte starts a shadow granule of the sanitizer.
+        const std::size_t offset = (8 - drawnBytes % 8) % 8;
+        std::vector<std::uint8_t> block(offset + image.size());
+        std::memcpy(block.data() + offset, image.data(), image.size());
+        std::uint8_t* unread = block.data() + offset + drawnBytes;
+        const std::size_t unreadBytes = image.size() - drawnBytes;
+        POISON(unread, unreadBytes);
+        DrawBitImage(0, 0, std::span(block.data() + offset, image.size()), CopyPut);
+        UNPOISON(unread, unreadBytes);
+        EXPECT_EQ(TheAdapter().frame.indices[349 * 640 + 271], Pattern(271, 349));
+      },
+      ModeEgaHigh);
 }
 
 }  // namespace

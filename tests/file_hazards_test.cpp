@@ -12,10 +12,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "platform/file_length_hook.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 #include "viewer/viewer.h"
 
 namespace fs = std::filesystem;
@@ -53,17 +53,6 @@ void MakeFifo(const char* name) {
   ASSERT_EQ(mkfifo(name, 0644), 0) << name;
 }
 
-// Lets a case act on the files while the program waits for its first key.
-class HazardDisplay : public HeadlessDisplay {
- public:
-  std::function<void()> atFirstWait;
-
-  InputEvent WaitInput(const FrameView& frame) override {
-    if (atFirstWait && waits.empty()) atFirstWait();
-    return HeadlessDisplay::WaitInput(frame);
-  }
-};
-
 // Length queries counted for the hooks below, which act on the first or the second of them:
 // the picture's, then its palette's.
 int lengthQueries = 0;
@@ -79,17 +68,6 @@ void TruncatePalette() {
 void GrowPalette() {
   if (lengthQueries++ == 1) AppendByte("A.PAL");
 }
-
-class LengthHookGuard {
- public:
-  explicit LengthHookGuard(FileLengthHook hook) {
-    lengthQueries = 0;
-    SetFileLengthHook(hook);
-  }
-  ~LengthHookGuard() { SetFileLengthHook(nullptr); }
-  LengthHookGuard(const LengthHookGuard&) = delete;
-  LengthHookGuard& operator=(const LengthHookGuard&) = delete;
-};
 
 enum class PaletteMessage { None, NoData, Invalid };
 
@@ -117,7 +95,7 @@ struct Hazard {
   std::string console;
   PaletteMessage message = PaletteMessage::NoData;  // on every picture shown
   void (*atFirstWait)() = nullptr;
-  FileLengthHook lengthHook = nullptr;
+  void (*lengthHook)() = nullptr;
   bool needsPermissions = false;
 };
 
@@ -338,11 +316,17 @@ TEST_P(FileHazards, EndAsTheRulesSay) {
       GTEST_SKIP() << "running as root, which may read a file without read permission";
     }
   }
-  HazardDisplay display;
+  HeadlessDisplay display;
   display.Keys({keys::Enter, keys::Enter, keys::Enter, keys::Enter, keys::Enter});
-  if (hazard.atFirstWait) display.atFirstWait = hazard.atFirstWait;
-  LengthHookGuard hook(hazard.lengthHook);
-  const RunResult run = RunViewer(display, hazard.arguments);
+  // The case may act on the files while the program waits for its first key.
+  bool waited = false;
+  display.onPresent = [&](const FrameView&) {
+    if (hazard.atFirstWait && !std::exchange(waited, true)) hazard.atFirstWait();
+  };
+  RunOptions options;
+  lengthQueries = 0;
+  if (hazard.lengthHook) options.afterFileLength = hazard.lengthHook;
+  const RunResult run = RunViewer(display, hazard.arguments, options);
 
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.console, hazard.console);

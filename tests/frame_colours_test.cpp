@@ -1,6 +1,6 @@
 // Colour indices to 32-bit pixels: every expander this processor runs against the lookup
 // out[i] = colours[indices[i] & 15].
-#include "platform/frame_colours.h"
+#include "platform/host/frame_presentation.h"
 
 #include <gtest/gtest.h>
 

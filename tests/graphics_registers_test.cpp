@@ -8,15 +8,16 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/adapter_state.h"
+#include "platform/adapter/adapter.h"
 #include "platform/graphics.h"
-#include "tests/run_entry.h"
-#include "tests/test_support.h"
+#include "tests/support/oracles.h"
+#include "tests/support/run_program.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 using Palette = std::array<std::uint8_t, 16>;
-constexpr Palette DefaultPalette = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+constexpr Palette DefaultPalette = oracle::DefaultPalette;
 constexpr const char* NotInitializedText =
     "Graphics Error: Graphics not initialized (use InitGraph)\n";
 
@@ -149,13 +150,13 @@ TEST(ColourRegisters, ShownColoursFollowTheExpansionForEveryValue) {
 
 // ---- Defaults at a mode entry --------------------------------------------------------------
 
-void ScribbleThenReset() {
+void ScribbleThenReset(std::int16_t mode) {
   Adapter& adapter = TheAdapter();
   std::fill(adapter.frame.indices.begin(), adapter.frame.indices.end(), 12);
   for (int n = 0; n < 16; ++n) SetPaletteRegister(n, 33);
   for (int n = 0; n < 256; ++n) SetColourRegister(n, 5, 6, 7);
   adapter.palette.border = 3;
-  ResetGraphics(adapter.mode);
+  ResetGraphics(mode);
 }
 
 TEST(ModeEntry, ResetRestoresClearedScreenAndDefaultRegisters) {
@@ -166,7 +167,7 @@ TEST(ModeEntry, ResetRestoresClearedScreenAndDefaultRegisters) {
   for (std::int16_t mode : {ModeEgaHigh, ModeVgaHigh}) {
     SCOPED_TRACE(mode);
     const Adapter started = RunWithGraphics([] {}, mode);
-    const Adapter reset = RunWithGraphics(ScribbleThenReset, mode);
+    const Adapter reset = RunWithGraphics([mode] { ScribbleThenReset(mode); }, mode);
     const int heightPx = mode == ModeEgaHigh ? 350 : 480;
     EXPECT_EQ(reset.frame.width, 640);
     EXPECT_EQ(reset.frame.height, heightPx);
@@ -176,14 +177,12 @@ TEST(ModeEntry, ResetRestoresClearedScreenAndDefaultRegisters) {
     EXPECT_EQ(reset.palette.value, DefaultPalette);
     EXPECT_EQ(reset.palette.border, 0);
     EXPECT_EQ(reset.colours.rgb, started.colours.rgb);  // as InitGraph left them
-    // Colour registers 0-63: the EGA colours rgbRGB, a high bit worth 42, a low bit 21.
+    // Colour registers 0-63: the EGA colours rgbRGB.
     for (int v = 0; v < 64; ++v) {
       SCOPED_TRACE(v);
-      auto component = [v](int high, int low) {
-        return static_cast<std::uint8_t>(((v >> high) & 1) * 42 + ((v >> low) & 1) * 21);
-      };
-      const std::array<std::uint8_t, 3> ega = {component(2, 5), component(1, 4), component(0, 3)};
-      EXPECT_EQ(reset.colours.rgb[v], ega);
+      const auto& rgb = reset.colours.rgb[v];
+      EXPECT_EQ(oracle::DacColour(rgb[0], rgb[1], rgb[2]), oracle::EgaColour(v));
+      EXPECT_TRUE(rgb[0] % 21 == 0 && rgb[1] % 21 == 0 && rgb[2] % 21 == 0);
     }
     EXPECT_EQ(ShownColours(reset), StandardColours);
   }
@@ -239,8 +238,8 @@ TEST(InactiveGraphics, PaletteOperationsDoNothing) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.console, "");
     EXPECT_TRUE(bodyFinished);
-    EXPECT_EQ(TheAdapter().palette.value, adapterBefore.palette.value);
-    EXPECT_EQ(TheAdapter().palette.border, 3);
+    EXPECT_EQ(run.adapter.palette.value, adapterBefore.palette.value);
+    EXPECT_EQ(run.adapter.palette.border, 3);
   }
 }
 
@@ -258,7 +257,7 @@ TEST(InactiveGraphics, ByteCountAndColourRegisterStopTheProgram) {
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.console, NotInitializedText);
       EXPECT_FALSE(bodyFinished);
-      EXPECT_EQ(TheAdapter().colours.rgb, adapterBefore.colours.rgb);
+      EXPECT_EQ(run.adapter.colours.rgb, adapterBefore.colours.rgb);
     }
   }
 }

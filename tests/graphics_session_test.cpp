@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/adapter_state.h"
+#include "platform/adapter/adapter.h"
+#include "platform/adapter/text_cells.h"
 #include "platform/graphics.h"
-#include "tests/run_entry.h"
-#include "tests/test_support.h"
+#include "platform/machine/run.h"
+#include "tests/support/run_program.h"
+#include "tests/support/test_support.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -24,11 +27,11 @@ void WritePicture(const ScratchDir& dir, const std::string& name) {
   dir.Write(name, MakeFilledImage(8, 1, 9));
 }
 
-void ExpectLeftGraphics(const HeadlessDisplay& display) {
+void ExpectLeftGraphics(const HeadlessDisplay& display, const RunResult& run) {
   EXPECT_EQ(display.screensOpened, 1);
   EXPECT_EQ(display.screensClosed, 1);
   EXPECT_FALSE(display.screenOpen);
-  EXPECT_FALSE(TheAdapter().active);
+  EXPECT_FALSE(run.adapter.active);
 }
 
 TEST(GraphicsSession, QuitKeyLeavesGraphicsSilently) {
@@ -52,7 +55,7 @@ TEST(GraphicsSession, QuitKeyLeavesGraphicsSilently) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.console, "");
     EXPECT_EQ(display.waits.size(), 1u);  // B.IMG is never shown
-    ExpectLeftGraphics(display);
+    ExpectLeftGraphics(display, run);
   }
 }
 
@@ -67,18 +70,21 @@ TEST(GraphicsSession, EndOfMatchesLeavesGraphicsThenSaysSo) {
   // Written to the console, so graphics had been left before it.
   EXPECT_EQ(run.console, "No more files.\n\n");
   EXPECT_EQ(display.waits.size(), 2u);
-  ExpectLeftGraphics(display);
+  ExpectLeftGraphics(display, run);
 }
 
 TEST(GraphicsSession, AdapterOtherThanEgaOrVgaIsRefusedEvenWithEgaSwitch) {
   struct Case {
     const char* name;
-    std::int16_t adapter;
+    std::optional<VideoCard> card;  // none: no screen can be shown at all
   };
-  const Case cases[] = {{"CGA", DriverCga},           {"MCGA", DriverMcga},
-                        {"EGA 64K", DriverEga64},     {"mono EGA", DriverEgaMono},
-                        {"Hercules", DriverHercules}, {"3270 PC", DriverPc3270},
-                        {"none", NoAdapter}};
+  const Case cases[] = {{"CGA", VideoCard::Cga},
+                        {"MCGA", VideoCard::Mcga},
+                        {"EGA 64K", VideoCard::Ega64K},
+                        {"mono EGA", VideoCard::EgaMono},
+                        {"Hercules", VideoCard::Hercules},
+                        {"3270 PC", VideoCard::Pc3270},
+                        {"none", std::nullopt}};
   ScratchDir dir;
   WritePicture(dir, "A.IMG");
   for (const Case& refused : cases) {
@@ -86,9 +92,11 @@ TEST(GraphicsSession, AdapterOtherThanEgaOrVgaIsRefusedEvenWithEgaSwitch) {
          {std::vector<std::string>{"A.IMG"}, std::vector<std::string>{"A.IMG", "/e"}}) {
       SCOPED_TRACE(std::string(refused.name) + (arguments.size() > 1 ? " with /e" : ""));
       HeadlessDisplay display;
-      display.adapter = refused.adapter;
+      RunOptions options;
+      if (refused.card) options.card = *refused.card;
+      display.canShow = refused.card.has_value();
       display.Keys({keys::Esc});
-      RunResult run = RunViewer(display, arguments);
+      RunResult run = RunViewer(display, arguments, options);
       EXPECT_EQ(run.status, 0);
       EXPECT_EQ(run.console, RefusedText);
       EXPECT_EQ(display.screensOpened, 0);
@@ -135,34 +143,23 @@ TEST(GraphicsSession, FailureAfterStartLeavesGraphicsSilentlyWithStatusZero) {
     RunResult run = RunEntry(display, StartGraphicsThenFail);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.console, "");
-    ExpectLeftGraphics(display);
+    ExpectLeftGraphics(display, run);
   }
 }
-
-// Keeps the frame as it was when the screen went away.
-class ClosingDisplay : public HeadlessDisplay {
- public:
-  std::vector<std::uint8_t> lastFrame;
-  void CloseScreen() override {
-    if (screenOpen)
-      lastFrame.assign(TheAdapter().frame.indices.begin(), TheAdapter().frame.indices.end());
-    HeadlessDisplay::CloseScreen();
-  }
-};
 
 TEST(GraphicsSession, BreakInKeyWaitWritesCaretCOnScreenAndEndsWithStatusZero) {
   ScratchDir dir;
   WritePicture(dir, "A.IMG");
-  ClosingDisplay display;  // an empty script: the first wait gets a break
+  HeadlessDisplay display;  // an empty script: the first wait gets a break
   RunResult run = RunViewer(display, {"A.IMG"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.console, "");
-  ExpectLeftGraphics(display);
+  ExpectLeftGraphics(display, run);
   ASSERT_EQ(display.waits.size(), 1u);
 
   // "^C" follows the panel's last text in the panel's colour; nothing else changes.
   Adapter expected;
-  expected.mode = ModeVgaHigh;
+  expected.mode = VideoMode::Vga640x480;
   expected.frame.indices.assign(display.waits[0].indices.begin(), display.waits[0].indices.end());
   const int column = 55 + static_cast<int>(std::string_view("Size: 10 bytes").size());
   DrawTextCell(expected, column, 23, '^', 7);
@@ -170,13 +167,16 @@ TEST(GraphicsSession, BreakInKeyWaitWritesCaretCOnScreenAndEndsWithStatusZero) {
   const std::vector<std::uint8_t> withCaretC(expected.frame.indices.begin(),
                                              expected.frame.indices.end());
   EXPECT_NE(withCaretC, display.waits[0].indices);
-  EXPECT_EQ(display.lastFrame, withCaretC);
+  // The frame as it was when the screen went away.
+  EXPECT_EQ(
+      std::vector<std::uint8_t>(run.adapter.frame.indices.begin(), run.adapter.frame.indices.end()),
+      withCaretC);
 }
 
 TEST(GraphicsSession, AdapterAndEgaSwitchChooseTheMode) {
   struct Case {
     const char* name;
-    std::int16_t adapter;
+    VideoCard card;
     bool forceEga;
     std::int16_t driver;
     std::int16_t mode;
@@ -184,21 +184,22 @@ TEST(GraphicsSession, AdapterAndEgaSwitchChooseTheMode) {
     bool isVga;
   };
   const Case cases[] = {
-      {"VGA", DriverVga, false, DriverVga, ModeVgaHigh, 480, true},
-      {"VGA /e", DriverVga, true, DriverEga, ModeEgaHigh, 350, false},
-      {"EGA", DriverEga, false, DriverEga, ModeEgaHigh, 350, false},
-      {"EGA /e", DriverEga, true, DriverEga, ModeEgaHigh, 350, false},
+      {"VGA", VideoCard::Vga, false, DriverVga, ModeVgaHigh, 480, true},
+      {"VGA /e", VideoCard::Vga, true, DriverEga, ModeEgaHigh, 350, false},
+      {"EGA", VideoCard::Ega, false, DriverEga, ModeEgaHigh, 350, false},
+      {"EGA /e", VideoCard::Ega, true, DriverEga, ModeEgaHigh, 350, false},
   };
   ScratchDir dir;
   WritePicture(dir, "A.IMG");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HeadlessDisplay display;
-    display.adapter = c.adapter;
+    RunOptions options;
+    options.card = c.card;
     display.Keys({keys::Esc});
     std::vector<std::string> arguments{"A.IMG"};
     if (c.forceEga) arguments.push_back("/e");
-    RunResult run = RunViewer(display, arguments);
+    RunResult run = RunViewer(display, arguments, options);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.console, "");
     EXPECT_EQ(GraphDriver, c.driver);
@@ -207,7 +208,7 @@ TEST(GraphicsSession, AdapterAndEgaSwitchChooseTheMode) {
     ASSERT_EQ(display.waits.size(), 1u);
     EXPECT_EQ(display.waits[0].width, 640);
     EXPECT_EQ(display.waits[0].height, c.heightPx);
-    ExpectLeftGraphics(display);
+    ExpectLeftGraphics(display, run);
   }
 }
 
@@ -220,8 +221,8 @@ void StartGraphicsThenWrite() {
 
 TEST(GraphicsSession, TextColourIsWhiteAfterStart) {
   HeadlessDisplay display;
-  RunEntry(display, StartGraphicsThenWrite);
-  const Frame& frame = TheAdapter().frame;
+  const RunResult run = RunEntry(display, StartGraphicsThenWrite);
+  const Frame& frame = run.adapter.frame;
   int white = 0;
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 8; ++x) {

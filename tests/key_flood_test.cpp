@@ -7,27 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
-using Events = std::vector<InputEvent>;
-
-// Keeps the top-left colour index of each picture waited on instead of whole frames, so that
-// thousands of waits stay cheap.
-class FloodDisplay : public HeadlessDisplay {
- public:
-  std::vector<int> shown;
-
-  InputEvent WaitInput(const FrameView& frame) override {
-    const int topLeft = frame.indices.empty() ? -1 : frame.indices[0];
-    if (shown.empty() || shown.back() != topLeft) shown.push_back(topLeft);
-    if (script.empty()) return InputEvent{InputEvent::Kind::Break, {}};
-    InputEvent event = script.front();
-    script.pop_front();
-    return event;
-  }
-};
+using Events = std::vector<ScriptedInput>;
 
 // Keys that end no wait, among them keys whose character or scan code only looks like a wait
 // key: 'x' and 'd' share their scan codes with Alt+X and D, scan 28 and 1 belong to Enter and
@@ -38,7 +22,7 @@ const BiosKey IgnoredKeys[] = {keys::LetterA, {0, 59},   {0, 72},   {1, 30},    
                                {'e', 18},     {0, 80},   {0, 83},   {'\t', 15}, {'+', 13}};
 
 void Add(Events& events, BiosKey key, int times = 1) {
-  for (int i = 0; i < times; ++i) events.push_back(InputEvent{InputEvent::Kind::Key, key});
+  for (int i = 0; i < times; ++i) events.push_back(ScriptedInput{ScriptedInput::Kind::Key, key});
 }
 
 void AddIgnored(Events& events, int count) {
@@ -134,7 +118,7 @@ const Flood Floods[] = {
      [] {
        Events events;
        AddIgnored(events, 3000);
-       events.push_back(InputEvent{InputEvent::Kind::Break, {}});
+       events.push_back(ScriptedInput{ScriptedInput::Kind::Break, {}});
        Add(events, keys::Enter, 100);
        return events;
      },
@@ -155,14 +139,22 @@ TEST_P(KeyFlood, EndsWhereTheKeysSay) {
   for (int i = 0; i < flood.pictures; ++i) {
     dir.Write(std::string(1, static_cast<char>('A' + i)) + ".IMG", MakeFilledImage(24, 8, i + 1));
   }
-  FloodDisplay display;
+  // Only the top-left colour index of each picture waited on is kept instead of whole frames,
+  // so that thousands of waits stay cheap.
+  HeadlessDisplay display;
+  display.keepFrames = false;
+  std::vector<int> shown;
+  display.onPresent = [&shown](const FrameView& frame) {
+    const int topLeft = frame.indices.empty() ? -1 : frame.indices[0];
+    if (shown.empty() || shown.back() != topLeft) shown.push_back(topLeft);
+  };
   const Events events = flood.keys();
   display.script.assign(events.begin(), events.end());
   const RunResult run = RunViewer(display, {"*.IMG"});
 
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.console, flood.console);
-  EXPECT_EQ(display.shown, flood.shown);
+  EXPECT_EQ(shown, flood.shown);
   EXPECT_EQ(display.script.size(), flood.keysLeft);
   EXPECT_FALSE(display.screenOpen);
 }

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/adapter_state.h"
-#include "platform/console_font.h"
+#include "platform/adapter/adapter.h"
+#include "platform/adapter/console_font.h"
 #include "platform/graphics.h"
-#include "platform/host.h"
-#include "tests/test_support.h"
+#include "tests/support/oracles.h"
+#include "tests/support/test_support.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -20,28 +20,15 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Colours = std::array<std::uint32_t, 16>;
 
-constexpr std::array<std::uint8_t, 16> DefaultPalette = {0,  1,  2,  3,  4,  5,  20, 7,
-                                                         56, 57, 58, 59, 60, 61, 62, 63};
+using oracle::DefaultPalette;
+using oracle::EgaColour;
 constexpr int MessageColumn = 55;
 constexpr int MessageRow = 25;
 constexpr int PanelRow = 20;
 constexpr int MessageCells = 20;  // as wide as the longer message
 
-std::uint32_t Expand(int v) {
-  v &= 0x3F;
-  return static_cast<std::uint32_t>(v << 2 | v >> 4);
-}
-
 std::uint32_t Rgb(int red, int green, int blue) {
-  return Expand(red) << 16 | Expand(green) << 8 | Expand(blue);
-}
-
-// An EGA colour value rgbRGB as the screen shows it: high bits two thirds, low bits one third.
-std::uint32_t EgaColour(int value) {
-  auto component = [value](int high, int low) {
-    return 42 * ((value >> high) & 1) + 21 * ((value >> low) & 1);
-  };
-  return Rgb(component(2, 5), component(1, 4), component(0, 3));
+  return oracle::DacColour(red, green, blue);
 }
 
 Colours DefaultColours() {
@@ -160,12 +147,13 @@ TEST_P(PaletteScreen, ShowsColoursAndMessage) {
     }
   }
   HeadlessDisplay display;
-  display.adapter = c.mode == Mode::Ega ? DriverEga : DriverVga;
+  RunOptions options;
+  options.card = c.mode == Mode::Ega ? VideoCard::Ega : VideoCard::Vga;
   display.Keys({keys::Esc});
   std::vector<std::string> arguments{"A.IMG"};
   if (c.mode == Mode::VgaForcedEga) arguments.push_back("/e");
 
-  RunResult run = RunViewer(display, arguments);
+  RunResult run = RunViewer(display, arguments, options);
 
   EXPECT_EQ(run.status, 0);
   ASSERT_EQ(display.waits.size(), 1u);
@@ -266,10 +254,11 @@ TEST(PaletteFiles, NextPictureStartsFromDefaultColours) {
   dir.Write("A.PAL", EgaFile(16, White));
   dir.Write("B.IMG", EveryIndexImage());
   HeadlessDisplay display;
-  display.adapter = DriverEga;
+  RunOptions options;
+  options.card = VideoCard::Ega;
   display.Keys({keys::Enter, keys::Esc});
 
-  RunViewer(display, {"*.IMG"});
+  RunViewer(display, {"*.IMG"}, options);
 
   ASSERT_EQ(display.waits.size(), 2u);
   ExpectShownColours(display.waits[0], EgaColours(White));
@@ -296,11 +285,9 @@ TEST(PaletteFiles, EgaCountZeroKeepsValuesAndClearsBorder) {
   ScratchDir dir;
   dir.Write("ZERO.PAL", EgaFile(0, White));
   HeadlessDisplay display;
-  Host host;
-  host.display = &display;
   registersAfterLoad = PaletteRegisters{};
 
-  RunProgram(host, LoadCountZeroOverChangedRegisters);
+  RunEntry(display, LoadCountZeroOverChangedRegisters);
 
   EXPECT_EQ(registersAfterLoad.border, 0);
   std::array<std::uint8_t, 16> expected = DefaultPalette;

@@ -1,6 +1,9 @@
 // SDL key events, as the window system sends them, to the keys the keyboard BIOS gives. The
 // events are built here; no window is opened.
-#include "platform/sdl_keys.h"
+#include "platform/host/sdl/sdl_keys.h"
+
+#include "platform/dos/bios_keyboard.h"
+#include "platform/machine/machine.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -10,6 +13,33 @@
 #include <vector>
 
 namespace {
+
+// The window's keys as they reach a program: SDL's events translated, then the keyboard BIOS's
+// type-ahead buffer.
+class WindowKeys {
+ public:
+  static constexpr std::size_t Capacity = KeyBufferCapacity;
+  enum class Action { None, Break, ToggleFullScreen };
+
+  Action Feed(const SDL_Event& event) {
+    const SdlKeyTranslator::Action action = translator_.Feed(event, keyboard_);
+    if (machine_.breakRequested.exchange(false)) return Action::Break;
+    return action == SdlKeyTranslator::Action::ToggleFullScreen ? Action::ToggleFullScreen
+                                                                : Action::None;
+  }
+  bool Empty() const { return machine_.keyboard.buffer.empty(); }
+  std::size_t Size() const { return machine_.keyboard.buffer.size(); }
+  BiosKey Pop() {
+    const BiosKey key = machine_.keyboard.buffer.front();
+    machine_.keyboard.buffer.pop_front();
+    return key;
+  }
+
+ private:
+  Machine machine_{RunSetup{}};
+  BiosKeyboard keyboard_{machine_};
+  SdlKeyTranslator translator_;
+};
 
 SDL_Event Press(SDL_Scancode code, SDL_Keycode sym, Uint16 mod = KMOD_NONE, bool repeat = false) {
   SDL_Event event;
@@ -40,14 +70,14 @@ SDL_Event Text(const char* text) {
 
 struct Fed {
   std::vector<BiosKey> keys;
-  std::vector<SdlKeyBuffer::Action> actions;  // the ones other than None
+  std::vector<WindowKeys::Action> actions;  // the ones other than None
 };
 
-Fed FeedAll(SdlKeyBuffer& buffer, const std::vector<SDL_Event>& events) {
+Fed FeedAll(WindowKeys& buffer, const std::vector<SDL_Event>& events) {
   Fed fed;
   for (const SDL_Event& event : events) {
-    SdlKeyBuffer::Action action = buffer.Feed(event);
-    if (action != SdlKeyBuffer::Action::None) fed.actions.push_back(action);
+    WindowKeys::Action action = buffer.Feed(event);
+    if (action != WindowKeys::Action::None) fed.actions.push_back(action);
   }
   while (!buffer.Empty()) fed.keys.push_back(buffer.Pop());
   return fed;
@@ -65,15 +95,15 @@ struct KeyCase {
   const char* name;
   std::vector<SDL_Event> events;
   std::vector<BiosKey> keys;
-  std::vector<SdlKeyBuffer::Action> actions = {};
+  std::vector<WindowKeys::Action> actions = {};
 };
 
 constexpr Uint16 Shift = KMOD_LSHIFT;
 constexpr Uint16 Ctrl = KMOD_LCTRL;
 constexpr Uint16 Alt = KMOD_LALT;
 constexpr Uint16 NumLock = KMOD_NUM;
-constexpr auto Break = SdlKeyBuffer::Action::Break;
-constexpr auto FullScreen = SdlKeyBuffer::Action::ToggleFullScreen;
+constexpr auto Break = WindowKeys::Action::Break;
+constexpr auto FullScreen = WindowKeys::Action::ToggleFullScreen;
 
 // Each case as X11 delivers it: a printable key's press is followed by its text; control
 // characters bring no text.
@@ -145,7 +175,7 @@ const std::vector<KeyCase>& KeyCases() {
 TEST(SdlKeys, EveryKeyOfTheTableGivesItsBiosCodes) {
   for (const KeyCase& c : KeyCases()) {
     SCOPED_TRACE(c.name);
-    SdlKeyBuffer buffer;
+    WindowKeys buffer;
     const Fed fed = FeedAll(buffer, c.events);
     EXPECT_EQ(Describe(fed.keys), Describe(c.keys));
     EXPECT_EQ(fed.actions, c.actions);
@@ -155,7 +185,7 @@ TEST(SdlKeys, EveryKeyOfTheTableGivesItsBiosCodes) {
 // The BIOS keeps typed-ahead keys, but a held key must not fill the buffer ahead of the
 // program: a repeat counts only while the buffer is empty.
 TEST(SdlKeys, AutoRepeatDoesNotPileUp) {
-  SdlKeyBuffer buffer;
+  WindowKeys buffer;
   buffer.Feed(Press(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN));
   for (int i = 0; i < 10; ++i) buffer.Feed(Press(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, 0, true));
   EXPECT_EQ(buffer.Size(), 1u);
@@ -175,11 +205,11 @@ TEST(SdlKeys, AutoRepeatDoesNotPileUp) {
 }
 
 TEST(SdlKeys, KeysBeyondTheBiosBufferAreDropped) {
-  SdlKeyBuffer buffer;
-  for (std::size_t i = 0; i < SdlKeyBuffer::Capacity + 5; ++i) {
+  WindowKeys buffer;
+  for (std::size_t i = 0; i < WindowKeys::Capacity + 5; ++i) {
     buffer.Feed(Press(SDL_SCANCODE_RETURN, SDLK_RETURN));
   }
-  EXPECT_EQ(buffer.Size(), SdlKeyBuffer::Capacity);
+  EXPECT_EQ(buffer.Size(), WindowKeys::Capacity);
 }
 
 // SDL reports the keys held down when the window gains focus as pressed at that moment; the
@@ -194,7 +224,7 @@ TEST(SdlKeys, KeysHeldWhenTheWindowGainsFocusAreNotPresses) {
     event.key.timestamp = ms;
     return event;
   };
-  SdlKeyBuffer buffer;
+  WindowKeys buffer;
   buffer.Feed(focus);
   buffer.Feed(at(Press(SDL_SCANCODE_RETURN, SDLK_RETURN), 1000));
   buffer.Feed(at(Press(SDL_SCANCODE_Q, SDLK_q, Shift), 1001));

@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "image/bit_image.h"
-#include "platform/adapter_state.h"
+#include "platform/adapter/adapter.h"
+#include "platform/adapter/text_cells.h"
 #include "platform/graphics.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -101,21 +102,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A display that removes a file while the program waits for a key, so that the walk finds a
 // name whose file is gone by the time it is opened.
-class RemovingDisplay : public HeadlessDisplay {
- public:
-  std::filesystem::path doomed;
-  InputEvent WaitInput(const FrameView& frame) override {
-    std::filesystem::remove(doomed);
-    return HeadlessDisplay::WaitInput(frame);
-  }
-};
-
 TEST(ShowImage, MissingFileIsPassedOver) {
   ScratchDir dir;
   dir.Write("A.IMG", Picture(8, 8));
   dir.Write("B.IMG", Picture(8, 8));
-  RemovingDisplay display;
-  display.doomed = dir.path() / "B.IMG";
+  HeadlessDisplay display;
+  const std::filesystem::path doomed = dir.path() / "B.IMG";
+  display.onPresent = [&](const FrameView&) { std::filesystem::remove(doomed); };
   display.Keys({keys::Enter});
   RunResult run = RunViewer(display, {"*.IMG"});
   EXPECT_EQ(run.status, 0);
@@ -134,7 +127,7 @@ struct Covered {
 void ExpectPanel(const ShownFrame& frame, std::int16_t mode,
                  const std::vector<std::pair<int, std::string>>& texts, Covered covered = {}) {
   Adapter reference;
-  reference.mode = mode;
+  reference.mode = mode == ModeEgaHigh ? VideoMode::Ega640x350 : VideoMode::Vga640x480;
   reference.frame.width = frame.width;
   reference.frame.height = frame.height;
   reference.frame.indices.assign(frame.indices.size(), 0);
@@ -143,7 +136,7 @@ void ExpectPanel(const ShownFrame& frame, std::int16_t mode,
       DrawTextCell(reference, 55 + static_cast<int>(i), row, static_cast<std::uint8_t>(text[i]), 7);
     }
   }
-  const int cellHeight = CellHeightPx(reference);
+  const int cellHeight = CellHeightPx(reference.mode);
   for (const auto& [row, text] : texts) {
     // The text's cells and the blank cells after it, to the end of the line.
     for (int column = 55; column <= 80; ++column) {
@@ -205,7 +198,7 @@ TEST_P(ShowImageKeys, WaitEndsOnlyOnItsKeys) {
   ScratchDir dir;
   dir.Write("A.IMG", Picture(16, 16));
   HeadlessDisplay display;
-  for (const BiosKey& key : c.keys) display.script.push_back({InputEvent::Kind::Key, key});
+  for (const BiosKey& key : c.keys) display.script.push_back({ScriptedInput::Kind::Key, key});
   RunResult run = RunViewer(display, {"A.IMG"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(LastKey, c.lastKey);

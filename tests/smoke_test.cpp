@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 TEST(Smoke, UsageWithoutArguments) {
   HeadlessDisplay display;

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/adapter_state.h"
+#include "platform/adapter/adapter.h"
+#include "platform/adapter/text_cells.h"
 #include "platform/graphics.h"
 #include "platform/system.h"
-#include "tests/run_entry.h"
-#include "tests/test_support.h"
+#include "tests/support/run_program.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ void MarkThenRunBody() {
   textBody();
 }
 
-const Frame& RunOnScreen(void (*run)(), std::int16_t mode = ModeVgaHigh) {
+Frame RunOnScreen(void (*run)(), std::int16_t mode = ModeVgaHigh) {
   textBody = run;
   return RunWithGraphics(MarkThenRunBody, mode).frame;
 }
@@ -100,7 +101,7 @@ TEST(TextCells, PanelCellBeginsWhereTheModeSaysAndHoldsOnlyTwoColours) {
 TEST(TextCells, EveryPrintableCharacterHasAGlyphInBothModes) {
   for (int cellHeightPx : {14, 16}) {
     Adapter adapter;
-    adapter.mode = cellHeightPx == 14 ? ModeEgaHigh : ModeVgaHigh;
+    adapter.mode = cellHeightPx == 14 ? VideoMode::Ega640x350 : VideoMode::Vga640x480;
     adapter.frame.height = cellHeightPx == 14 ? 350 : 480;
     for (int character = 33; character < 127; ++character) {
       SCOPED_TRACE(std::to_string(cellHeightPx) + " px, character " + std::to_string(character));
@@ -181,7 +182,7 @@ TEST(TextCells, TextWhileInactiveGoesToTheConsoleWithBareLineEnds) {
   });
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.console, "No more files.\n\nSize:   107");
-  EXPECT_TRUE(TheAdapter().frame.indices.empty());  // nothing was drawn
+  EXPECT_TRUE(run.adapter.frame.indices.empty());  // nothing was drawn
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
   }
   std::ofstream out(argv[3]);
   out << "// Made by psf_embed from the console fonts; not to be edited.\n"
-         "#include \"platform/console_font.h\"\n\n";
+         "#include \"platform/adapter/console_font.h\"\n\n";
   WriteTable(out, "ConsoleFont8x14", 14, font14);
   WriteTable(out, "ConsoleFont8x16", 16, font16);
   return out ? 0 : 1;

@@ -13,8 +13,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/headless_display.h"
-#include "platform/host.h"
+#include "platform/host/headless/headless_display.h"
+#include "tests/support/test_support.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -33,7 +33,7 @@ bool ParseKeys(const std::string& list, HeadlessDisplay& display) {
       std::fprintf(stderr, "render_frames: unknown key %s\n", word.c_str());
       return false;
     }
-    display.script.push_back(InputEvent{InputEvent::Kind::Key, found->second});
+    display.Keys({found->second});
   }
   return true;
 }
@@ -60,8 +60,7 @@ int main(int argc, char** argv) {
   HeadlessDisplay display;
   if (!ParseKeys(argv[2], display)) return 2;
 
-  const CapturedRun run =
-      RunCapturingConsole(display, std::vector<std::string>(argv + 3, argv + argc), ViewerMain);
+  const RunResult run = RunViewer(display, std::vector<std::string>(argv + 3, argv + argc));
 
   std::filesystem::create_directories(outDir);
   for (std::size_t i = 0; i < display.waits.size(); ++i) {

@@ -1,8 +1,8 @@
 #include <csignal>
 #include <iostream>
 
-#include "platform/host.h"
-#include "platform/sdl_display.h"
+#include "platform/host/sdl/sdl_display.h"
+#include "platform/machine/run.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -15,9 +15,9 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, OnBreakSignal);
   std::signal(SIGTERM, OnBreakSignal);
   SdlDisplay display;
-  Host host;
-  host.arguments.assign(argv + 1, argv + argc);
-  host.display = &display;
-  host.console = &std::cout;
-  return RunProgram(host, ViewerMain);
+  RunSetup setup;
+  setup.arguments.assign(argv + 1, argv + argc);
+  setup.display = &display;
+  setup.console = &std::cout;
+  return RunProgram(std::move(setup), ViewerMain).status;
 }

@@ -1,0 +1,37 @@
+// The keyboard BIOS: keys typed ahead wait in its buffer; a key without a character code gives
+// 0, then its scan code.
+#include <utility>
+
+#include "platform/dos/bios_keyboard.h"
+#include "platform/dos/break_check.h"
+#include "platform/machine/machine.h"
+#include "platform/system.h"
+
+void BiosKeyboard::KeyTyped(BiosKey key, bool repeat) {
+  std::deque<BiosKey>& buffer = machine_.keyboard.buffer;
+  // A held key repeats only into an empty buffer, so that it never runs ahead of the program.
+  if (repeat && !buffer.empty()) return;
+  if (buffer.size() < KeyBufferCapacity) buffer.push_back(key);
+}
+
+void BiosKeyboard::BreakTyped() {
+  machine_.breakRequested.store(true, std::memory_order_relaxed);
+}
+
+std::uint8_t ReadKeyByte() {
+  CheckBreak();
+  Machine& machine = TheMachine();
+  KeyboardState& keyboard = machine.keyboard;
+  if (keyboard.pendingScan) return *std::exchange(keyboard.pendingScan, std::nullopt);
+  const FrameView frame = ShownFrameOf(machine.adapter);
+  machine.display().Present(frame);
+  BiosKeyboard input(machine);
+  while (keyboard.buffer.empty()) {
+    machine.display().WaitInput(frame, input);
+    CheckBreak();
+  }
+  const BiosKey key = keyboard.buffer.front();
+  keyboard.buffer.pop_front();
+  if (key.character == 0) keyboard.pendingScan = key.scan;
+  return key.character;
+}

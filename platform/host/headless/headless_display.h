@@ -1,0 +1,65 @@
+// A display without a window, for tests and tools: keys come from a script, and every frame
+// the program waits on is kept for inspection.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+#include "platform/host/display.h"
+
+// A frame as it was on screen at one key wait.
+struct ShownFrame {
+  std::vector<std::uint8_t> indices;
+  int width = 0;
+  int height = 0;
+  std::array<std::uint32_t, 16> colours{};
+};
+
+// One scripted input: a key (perhaps an auto-repeat) or a break.
+struct ScriptedInput {
+  enum class Kind { Key, Break };
+  Kind kind = Kind::Key;
+  BiosKey key;
+  bool repeat = false;
+};
+
+class HeadlessDisplay : public Display {
+ public:
+  // Whether a screen can be shown and made.
+  bool canShow = true;
+  bool screenCanOpen = true;
+  // Handed to the waits one at a time; a wait after the last one gets a break, so no run hangs.
+  std::deque<ScriptedInput> script;
+  // Every frame presented at a key wait, unless `keepFrames` is off (for runs of thousands of
+  // waits); `onPresent` sees each one as it is presented.
+  bool keepFrames = true;
+  std::vector<ShownFrame> waits;
+  std::function<void(const FrameView&)> onPresent;
+  int screensOpened = 0;
+  int screensClosed = 0;
+  bool screenOpen = false;
+
+  void Keys(std::initializer_list<BiosKey> keys);
+
+  bool CanShowScreen() override { return canShow; }
+  bool OpenScreen(int width, int height) override;
+  void CloseScreen() override;
+  void Present(const FrameView& frame) override;
+  void WaitInput(const FrameView& frame, InputSink& input) override;
+  void PollInput(InputSink&) override {}
+};
+
+// Keys as the keyboard BIOS gives them.
+namespace keys {
+constexpr BiosKey Enter{13, 28};
+constexpr BiosKey Esc{27, 1};
+constexpr BiosKey PgDn{0, 81};
+constexpr BiosKey F10{0, 68};
+constexpr BiosKey AltX{0, 45};
+constexpr BiosKey Minus{'-', 12};
+constexpr BiosKey CapitalD{'D', 32};
+constexpr BiosKey CapitalQ{'Q', 16};
+constexpr BiosKey LetterA{'a', 30};
+}  // namespace keys

@@ -1,0 +1,82 @@
+// The state of one run of the program: the emulated adapter, the BIOS's and DOS's own data, and
+// the host it runs on. RunProgram builds a fresh one for every run; the services reach it
+// through TheMachine() while the run lasts, and nothing of it outlives the run.
+#pragma once
+
+#include <sys/types.h>
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/adapter/adapter.h"
+#include "platform/host/display.h"
+
+// The console's cursor, text colour and writing mode, as the BIOS data area keeps them.
+struct ConsoleState {
+  bool directWriting = true;
+  int column = 1;  // 1-based cursor
+  int row = 1;
+  std::uint8_t colour = 7;
+};
+
+// The keyboard BIOS's type-ahead buffer, and the scan code a read still owes after giving 0.
+struct KeyboardState {
+  std::deque<BiosKey> buffer;
+  std::optional<std::uint8_t> pendingScan;
+};
+
+// One directory read into a listing by folded (upper-case) name, with what identified the
+// directory when it was read.
+struct FoldedListing {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{};
+  timespec changed{};
+  // The file system's clock is coarse: a change made in the same tick as the one before it
+  // leaves the directory's times as they were. So a name missing from a listing counts as
+  // missing only when the directory had been still for a while before it was read.
+  bool settled = false;
+  std::unordered_map<std::string, std::string> firstByFoldedName;
+};
+
+using ExitRoutineSlot = void (*)();
+
+// What a run is started with.
+struct RunSetup {
+  std::vector<std::string> arguments;  // without the program name
+  Display* display = nullptr;
+  std::ostream* console = nullptr;  // text written while graphics is inactive
+  VideoCard card = VideoCard::Vga;
+  // A seam for tests of files that change while the program reads them: runs right after
+  // every file length query, with the file still open.
+  std::function<void()> afterFileLength;
+};
+
+struct Machine {
+  explicit Machine(RunSetup given) : setup(std::move(given)) {}
+  RunSetup setup;
+  Adapter adapter;
+  ConsoleState console;
+  KeyboardState keyboard;
+  ExitRoutineSlot exitRoutine = nullptr;
+  // Set by a signal handler or the display; async-signal-safe.
+  std::atomic<bool> breakRequested{false};
+  // Directory listings by directory path as given, a few at a time.
+  std::unordered_map<std::string, FoldedListing> listings;
+
+  Display& display() { return *setup.display; }
+};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// The machine of the running program; only while RunProgram runs.
+Machine& TheMachine();
+
+// The frame the adapter shows now, with its colours, for the display.
+FrameView ShownFrameOf(const Adapter& adapter);

@@ -1,0 +1,63 @@
+#include "platform/machine/run.h"
+
+#include <new>
+#include <utility>
+
+#include "platform/adapter/adapter.h"
+
+namespace {
+// The running machine; a signal handler reads it, so it is an atomic pointer.
+std::atomic<Machine*> running{nullptr};
+static_assert(std::atomic<Machine*>::is_always_lock_free);
+}  // namespace
+
+Machine& TheMachine() {
+  return *running.load(std::memory_order_relaxed);
+}
+
+FrameView ShownFrameOf(const Adapter& adapter) {
+  return FrameView{adapter.frame.indices, adapter.frame.width, adapter.frame.height,
+                   ShownColours(adapter)};
+}
+
+void RequestBreak() {
+  if (Machine* machine = running.load(std::memory_order_relaxed)) {
+    machine->breakRequested.store(true, std::memory_order_relaxed);
+  }
+}
+
+void EndRun(int status) {
+  Machine& machine = TheMachine();
+  if (std::ostream* console = machine.setup.console) console->flush();
+  // The slot is emptied before the routine runs, so an EndRun inside it finds no routine and
+  // ends the run at once with its own status.
+  if (ExitRoutineSlot routine = std::exchange(machine.exitRoutine, nullptr)) routine();
+  throw ProgramEnd{status};
+}
+
+RunEnd RunProgram(RunSetup setup, const std::function<void()>& entry) {
+  Machine machine(std::move(setup));
+  Machine* outer = running.exchange(&machine);
+  RunEnd result;
+  try {
+    entry();
+  } catch (const ProgramEnd& end) {
+    result.status = end.status;
+  } catch (const std::bad_alloc&) {
+    // Exhausted memory ends the program like a refused memory block: through the exit routine.
+    try {
+      EndRun(OutOfMemoryStatus);
+    } catch (const ProgramEnd& end) {
+      result.status = end.status;
+    }
+  }
+  // A run that ended before its exit routine could leave graphics still leaves no window.
+  if (machine.adapter.active) {
+    machine.adapter.active = false;
+    machine.display().CloseScreen();
+  }
+  if (machine.setup.console) machine.setup.console->flush();
+  running.store(outer);
+  result.adapter = std::move(machine.adapter);
+  return result;
+}

@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""Fails when a product source includes a header of a layer above its own.
+
+The layers, bottom up: image, adapter and the display interface; the machine (one run's
+state); the DOS services; the graphics operations; the viewer. A host backend sees only the
+display interface and the presentation. The program's entry, viewer/main.cpp, is where the
+viewer meets a backend and the run.
+"""
+import pathlib
+import re
+import sys
+
+HOST_INTERFACE = ["platform/host/display.h", "platform/host/frame_presentation.h"]
+
+# Folder (or file) -> the headers and folders its files may include, beyond their own folder.
+ALLOWED = {
+    "image/": [],
+    "platform/adapter/": [],
+    "platform/host/": [],
+    "platform/host/headless/": ["platform/host/display.h"],
+    "platform/host/sdl/": HOST_INTERFACE,
+    "platform/machine/": ["platform/adapter/", "platform/host/display.h"],
+    "platform/dos/": ["platform/system.h", "platform/machine/", "platform/adapter/",
+                      "platform/host/display.h"],
+    "platform/graphics/": ["platform/graphics.h", "platform/system.h", "platform/machine/",
+                           "platform/adapter/", "image/"],
+    "platform/graphics.h": [],
+    "platform/system.h": [],
+    "viewer/": ["platform/graphics.h", "platform/system.h", "image/"],
+    "viewer/main.cpp": ["viewer/", "platform/machine/run.h", "platform/host/sdl/sdl_display.h"],
+}
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+
+
+def rule_for(path):
+    best = None
+    for key in ALLOWED:
+        if path == key or (key.endswith("/") and path.startswith(key)):
+            if best is None or len(key) > len(best):
+                best = key
+    return best
+
+
+def main(root):
+    root = pathlib.Path(root)
+    faults = []
+    for source in sorted(root.glob("**/*")):
+        if source.suffix not in (".h", ".cpp") or "build" in source.relative_to(root).parts[0]:
+            continue
+        path = source.relative_to(root).as_posix()
+        rule = rule_for(path)
+        if rule is None:
+            continue
+        own = rule if rule.endswith("/") else None
+        for header in INCLUDE.findall(source.read_text(errors="replace")):
+            if own and header.startswith(own) and rule_for(header) == rule:
+                continue
+            if any(header == a or (a.endswith("/") and header.startswith(a))
+                   for a in ALLOWED[rule]):
+                continue
+            faults.append(f"{path}: includes {header}, outside what {rule} may use")
+    for fault in faults:
+        print(fault)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1] if len(sys.argv) > 1 else "."))

@@ -1,0 +1,88 @@
+#include "tests/support/test_support.h"
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "image/bit_image.h"
+#include "platform/machine/run.h"
+#include "viewer/viewer.h"
+
+RunResult RunViewer(HeadlessDisplay& display, std::vector<std::string> arguments,
+                    RunOptions options) {
+  std::ostringstream console;
+  RunSetup setup;
+  setup.arguments = std::move(arguments);
+  setup.display = &display;
+  setup.console = &console;
+  setup.card = options.card;
+  setup.afterFileLength = std::move(options.afterFileLength);
+  RunEnd end = RunProgram(std::move(setup), ViewerMain);
+  return RunResult{end.status, console.str(), std::move(end.adapter)};
+}
+
+RunResult RunEntry(HeadlessDisplay& display, const std::function<void()>& entry,
+                   RunOptions options) {
+  std::ostringstream console;
+  RunSetup setup;
+  setup.display = &display;
+  setup.console = &console;
+  setup.card = options.card;
+  setup.afterFileLength = std::move(options.afterFileLength);
+  RunEnd end = RunProgram(std::move(setup), entry);
+  return RunResult{end.status, console.str(), std::move(end.adapter)};
+}
+
+Adapter& TheAdapter() {
+  return TheMachine().adapter;
+}
+
+ScratchDir::ScratchDir() {
+  static std::mt19937_64 random{std::random_device{}()};
+  path_ = std::filesystem::temp_directory_path() / ("tarvenox-test-" + std::to_string(random()));
+  std::filesystem::create_directories(path_);
+  previous_ = std::filesystem::current_path();
+  std::filesystem::current_path(path_);
+}
+
+ScratchDir::~ScratchDir() {
+  std::filesystem::current_path(previous_);
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void ScratchDir::Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+  std::filesystem::path file = path_ / name;
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::uint8_t> MakeImage(int width, int height,
+                                    const std::function<int(int x, int y)>& pixel) {
+  const std::size_t planeBytes = PlaneRowBytes(static_cast<std::uint32_t>(width));
+  std::vector<std::uint8_t> image(ImageBytes(width - 1, height - 1), 0);
+  image[0] = static_cast<std::uint8_t>((width - 1) & 0xFF);
+  image[1] = static_cast<std::uint8_t>((width - 1) >> 8);
+  image[2] = static_cast<std::uint8_t>((height - 1) & 0xFF);
+  image[3] = static_cast<std::uint8_t>((height - 1) >> 8);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int index = pixel(x, y);
+      for (int k = 0; k < 4; ++k) {
+        if (index & (8 >> k)) {
+          image[BitImageHeaderBytes + y * 4 * planeBytes + k * planeBytes + x / 8] |=
+              static_cast<std::uint8_t>(0x80 >> (x % 8));
+        }
+      }
+    }
+  }
+  return image;
+}
+
+std::vector<std::uint8_t> MakeFilledImage(int width, int height, int index) {
+  return MakeImage(width, height, [index](int, int) { return index; });
+}
