@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "image/bit_image.h"
+#include "image/bit_image_encoder.h"
 #include "platform/adapter/adapter.h"
 #include "platform/graphics.h"
 #include "platform/host/headless/headless_display.h"
@@ -45,25 +46,10 @@ AlignedBytes AllocateAligned(std::size_t size) {
 
 // The picture in the bit-image layout, in a 64-byte aligned block.
 AlignedBytes MakeBitImage(Size size, std::size_t& length) {
-  const std::uint32_t planeBytes = PlaneRowBytes(static_cast<std::uint32_t>(size.width));
-  length = ImageBytes(static_cast<std::uint32_t>(size.width - 1),
-                      static_cast<std::uint32_t>(size.height - 1));
+  const std::vector<std::uint8_t> encoded = EncodeBitImage(size.width, size.height, Pattern);
+  length = encoded.size();
   AlignedBytes image = AllocateAligned(length);
-  std::memset(image.get(), 0, length);
-  image[0] = static_cast<std::uint8_t>(size.width - 1);
-  image[1] = static_cast<std::uint8_t>((size.width - 1) >> 8);
-  image[2] = static_cast<std::uint8_t>(size.height - 1);
-  image[3] = static_cast<std::uint8_t>((size.height - 1) >> 8);
-  for (int y = 0; y < size.height; ++y) {
-    for (int x = 0; x < size.width; ++x) {
-      for (int k = 0; k < 4; ++k) {
-        if (Pattern(x, y) & (8 >> k)) {
-          image[BitImageHeaderBytes + (std::size_t{4} * y + k) * planeBytes + x / 8] |=
-              static_cast<std::uint8_t>(0x80 >> (x % 8));
-        }
-      }
-    }
-  }
+  std::memcpy(image.get(), encoded.data(), length);
   return image;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image/bit_image.h"
+#include "image/bit_image_encoder.h"
 #include "platform/host/headless/headless_display.h"
 #include "tests/support/test_support.h"
 #include "viewer/viewer.h"
@@ -19,14 +20,8 @@ constexpr int Width = 640;
 constexpr int Height = 204;
 
 void WritePicture(const std::filesystem::path& path) {
-  const std::uint32_t planeBytes = PlaneRowBytes(Width);
-  std::vector<std::uint8_t> image(ImageBytes(Width - 1, Height - 1), 0);
-  image[0] = (Width - 1) & 0xFF;
-  image[1] = (Width - 1) >> 8;
-  image[2] = Height - 1;
-  for (std::size_t i = BitImageHeaderBytes; i < image.size() - BitImageTrailerBytes; ++i) {
-    image[i] = static_cast<std::uint8_t>(i * 37 + i / planeBytes);
-  }
+  const std::vector<std::uint8_t> image =
+      EncodeBitImage(Width, Height, [](int x, int y) { return (x * 37 + y * 11 + x / 8) % 16; });
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(image.data()),
              static_cast<std::streamsize>(image.size()));

@@ -80,27 +80,6 @@ void CheckDrawnFrame(const ShownFrame& frame, std::span<const std::uint8_t> pict
   }
 }
 
-std::vector<std::uint8_t> EncodePicture(int width, int height, int (*pixel)(int x, int y)) {
-  const std::size_t planeBytes = static_cast<std::size_t>(width + 7) / 8;
-  std::vector<std::uint8_t> picture(planeBytes * 4 * static_cast<std::size_t>(height) + 6, 0);
-  picture[0] = static_cast<std::uint8_t>((width - 1) & 0xFF);
-  picture[1] = static_cast<std::uint8_t>((width - 1) >> 8);
-  picture[2] = static_cast<std::uint8_t>((height - 1) & 0xFF);
-  picture[3] = static_cast<std::uint8_t>((height - 1) >> 8);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const int index = pixel(x, y) & 15;
-      for (int k = 0; k < 4; ++k) {
-        if (index & (8 >> k)) {
-          picture[4 + static_cast<std::size_t>(y) * 4 * planeBytes + k * planeBytes + x / 8] |=
-              static_cast<std::uint8_t>(0x80 >> (x % 8));
-        }
-      }
-    }
-  }
-  return picture;
-}
-
 namespace {
 
 // The colours a picture must be shown in after its palette file.

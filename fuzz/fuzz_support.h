@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "image/bit_image_encoder.h"
 #include "platform/host/headless/headless_display.h"
 #include "tests/support/oracles.h"
 #include "tests/support/test_support.h"
@@ -38,6 +39,3 @@ void CheckDrawnFrame(const ShownFrame& frame, std::span<const std::uint8_t> pict
 // and the colours it is shown in.
 void CheckShowImage(std::span<const std::uint8_t> picture,
                     std::optional<std::span<const std::uint8_t>> palette, bool ega);
-
-// The layout of a picture whose pixel (x, y) has index pixel(x, y).
-std::vector<std::uint8_t> EncodePicture(int width, int height, int (*pixel)(int x, int y));

@@ -57,12 +57,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   root = argv[1];
-  const Bytes dot = EncodePicture(1, 1, [](int, int) { return 15; });
-  const Bytes ramp = EncodePicture(10, 1, [](int x, int) { return x; });
-  const Bytes nine = EncodePicture(9, 1, [](int x, int) { return 15 - x; });
-  const Bytes checks = EncodePicture(17, 5, [](int x, int y) { return (x ^ y) & 15; });
-  const Bytes tile = EncodePicture(64, 24, [](int x, int y) { return (x / 4 + y / 3) & 15; });
-  const Bytes tall = EncodePicture(8, 480, [](int, int y) { return y % 16; });
+  const Bytes dot = EncodeBitImage(1, 1, [](int, int) { return 15; });
+  const Bytes ramp = EncodeBitImage(10, 1, [](int x, int) { return x; });
+  const Bytes nine = EncodeBitImage(9, 1, [](int x, int) { return 15 - x; });
+  const Bytes checks = EncodeBitImage(17, 5, [](int x, int y) { return (x ^ y) & 15; });
+  const Bytes tile = EncodeBitImage(64, 24, [](int x, int y) { return (x / 4 + y / 3) & 15; });
+  const Bytes tall = EncodeBitImage(8, 480, [](int, int y) { return y % 16; });
   const Bytes pictures[] = {dot, ramp, nine, checks, tile, tall};
   const Bytes noPalette{255};
 

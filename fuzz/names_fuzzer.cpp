@@ -93,16 +93,16 @@ void MakeScratchFiles() {
   if (made) return;
   made = true;
   EnterFuzzScratchDir();
-  WriteScratchFile("A.IMG", EncodePicture(8, 2, [](int x, int y) { return x + 8 * y; }));
+  WriteScratchFile("A.IMG", EncodeBitImage(8, 2, [](int x, int y) { return x + 8 * y; }));
   WriteScratchFile("A.PAL", std::vector<std::uint8_t>(48, 63));
-  WriteScratchFile("B.IMG", EncodePicture(16, 1, [](int x, int) { return 15 - x; }));
+  WriteScratchFile("B.IMG", EncodeBitImage(16, 1, [](int x, int) { return 15 - x; }));
   WriteScratchFile("B.PAL", std::vector<std::uint8_t>(17, 1));
   WriteScratchFile("C.IMG", std::vector<std::uint8_t>{1, 2, 3});
-  WriteScratchFile("lower.img", EncodePicture(3, 3, [](int x, int y) { return x * y; }));
-  WriteScratchFile("long-name.img", EncodePicture(1, 1, [](int, int) { return 9; }));
+  WriteScratchFile("lower.img", EncodeBitImage(3, 3, [](int x, int y) { return x * y; }));
+  WriteScratchFile("long-name.img", EncodeBitImage(1, 1, [](int, int) { return 9; }));
   std::filesystem::create_directory("PICS");
   std::filesystem::create_directory("F.IMG");
-  WriteScratchFile("PICS/D.IMG", EncodePicture(9, 4, [](int x, int) { return x; }));
+  WriteScratchFile("PICS/D.IMG", EncodeBitImage(9, 4, [](int x, int) { return x; }));
   WriteScratchFile("PICS/D.PAL", std::vector<std::uint8_t>(48, 7));
   FUZZ_CHECK(mkfifo("G.IMG", 0600) == 0);
 }

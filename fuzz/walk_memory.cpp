@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     char name[16];
     std::snprintf(name, sizeof name, "P%05d", i);
     WriteScratchFile(std::string(name) + ".IMG",
-                     EncodePicture(304, 431, [](int x, int y) { return (x * y + seed) & 15; }));
+                     EncodeBitImage(304, 431, [](int x, int y) { return (x * y + seed) & 15; }));
     WriteScratchFile(std::string(name) + ".PAL",
                      std::vector<std::uint8_t>(48, static_cast<std::uint8_t>(i)));
   }

@@ -6,7 +6,7 @@
 //              of index bit 3 first, bit 0 last; within a byte the leftmost pixel is bit 7
 //   then       2 trailing bytes, never used
 //
-// Pure code over bytes: reading files is the caller's business.
+// Pure code over bytes: reading files is the caller's business. bit_image_encoder.h writes it.
 #pragma once
 
 #include <cstddef>

@@ -6,40 +6,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "image/bit_image.h"
+#include "image/bit_image_encoder.h"
 
 namespace {
-
-using PixelRule = std::function<int(int x, int y)>;
-
-// The bit-image layout of a width x height picture whose pixel (x, y) has index rule(x, y).
-std::vector<std::uint8_t> EncodeBitImage(int width, int height, const PixelRule& rule) {
-  const auto planeBytes = PlaneRowBytes(static_cast<std::uint32_t>(width));
-  const auto lastColumn = static_cast<std::uint32_t>(width - 1);
-  const auto lastRow = static_cast<std::uint32_t>(height - 1);
-  std::vector<std::uint8_t> image(ImageBytes(lastColumn, lastRow), 0);
-  image[0] = static_cast<std::uint8_t>(lastColumn & 0xFF);
-  image[1] = static_cast<std::uint8_t>(lastColumn >> 8);
-  image[2] = static_cast<std::uint8_t>(lastRow & 0xFF);
-  image[3] = static_cast<std::uint8_t>(lastRow >> 8);
-  for (int y = 0; y < height; ++y) {
-    const std::size_t rowStart = BitImageHeaderBytes + static_cast<std::size_t>(y) * 4 * planeBytes;
-    for (int x = 0; x < width; ++x) {
-      const int index = rule(x, y) & 15;
-      for (int plane = 0; plane < BitImagePlanes; ++plane) {
-        if (index & (8 >> plane)) {
-          image[rowStart + plane * planeBytes + static_cast<std::size_t>(x / 8)] |=
-              static_cast<std::uint8_t>(0x80 >> (x % 8));
-        }
-      }
-    }
-  }
-  return image;
-}
 
 // The 4x4 ordered-dither threshold, 0..15.
 int Bayer4(int x, int y) {

@@ -4,7 +4,7 @@
 #include <random>
 #include <sstream>
 
-#include "image/bit_image.h"
+#include "image/bit_image_encoder.h"
 #include "platform/machine/run.h"
 #include "viewer/viewer.h"
 
@@ -63,26 +63,12 @@ void ScratchDir::Write(const std::string& name, const std::vector<std::uint8_t>&
 
 std::vector<std::uint8_t> MakeImage(int width, int height,
                                     const std::function<int(int x, int y)>& pixel) {
-  const std::size_t planeBytes = PlaneRowBytes(static_cast<std::uint32_t>(width));
-  std::vector<std::uint8_t> image(ImageBytes(width - 1, height - 1), 0);
-  image[0] = static_cast<std::uint8_t>((width - 1) & 0xFF);
-  image[1] = static_cast<std::uint8_t>((width - 1) >> 8);
-  image[2] = static_cast<std::uint8_t>((height - 1) & 0xFF);
-  image[3] = static_cast<std::uint8_t>((height - 1) >> 8);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const int index = pixel(x, y);
-      for (int k = 0; k < 4; ++k) {
-        if (index & (8 >> k)) {
-          image[BitImageHeaderBytes + y * 4 * planeBytes + k * planeBytes + x / 8] |=
-              static_cast<std::uint8_t>(0x80 >> (x % 8));
-        }
-      }
-    }
-  }
-  return image;
+  return EncodeBitImage(width, height, pixel);
 }
 
 std::vector<std::uint8_t> MakeFilledImage(int width, int height, int index) {
-  return MakeImage(width, height, [index](int, int) { return index; });
+  const std::vector<std::uint8_t> indices(
+      static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+      static_cast<std::uint8_t>(index));
+  return EncodeBitImage(width, height, indices);
 }
