@@ -3,14 +3,18 @@
 
 The layers, bottom up: image, adapter and the display interface; the machine (one run's
 state); the DOS services; the graphics operations; the viewer. A host backend sees only the
-display interface and the presentation. The program's entry, viewer/main.cpp, is where the
+display interface and what the backends share (presentation, the picture's place, the BIOS key
+table, the signal wake-up, the module entry). The program's entry, viewer/main.cpp, is where the
 viewer meets a backend and the run.
 """
 import pathlib
 import re
 import sys
 
-HOST_INTERFACE = ["platform/host/display.h", "platform/host/frame_presentation.h"]
+# What every backend may use: the display interface and the pieces they share.
+HOST_INTERFACE = ["platform/host/display.h", "platform/host/frame_presentation.h",
+                  "platform/host/picture_rect.h", "platform/host/bios_keys.h",
+                  "platform/host/wake_pipe.h", "platform/host/display_module.h"]
 
 # Folder (or file) -> the headers and folders its files may include, beyond their own folder.
 ALLOWED = {
@@ -19,6 +23,7 @@ ALLOWED = {
     "platform/host/": [],
     "platform/host/headless/": ["platform/host/display.h"],
     "platform/host/sdl/": HOST_INTERFACE,
+    "platform/host/x11/": HOST_INTERFACE,
     "platform/machine/": ["platform/adapter/", "platform/host/display.h"],
     "platform/dos/": ["platform/system.h", "platform/machine/", "platform/adapter/",
                       "platform/host/display.h"],
@@ -27,7 +32,8 @@ ALLOWED = {
     "platform/graphics.h": [],
     "platform/system.h": [],
     "viewer/": ["platform/graphics.h", "platform/system.h", "image/"],
-    "viewer/main.cpp": ["viewer/", "platform/machine/run.h", "platform/host/sdl/sdl_display.h"],
+    "viewer/main.cpp": ["viewer/", "platform/machine/run.h", "platform/host/x11/x11_display.h",
+                        "platform/host/fallback_display.h", "platform/host/display_module.h"],
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)

@@ -50,4 +50,8 @@ class Display {
   virtual void WaitInput(const FrameView& frame, InputSink& input) = 0;
   // Hands what was typed since the last look to `input`; never blocks.
   virtual void PollInput(InputSink& input) = 0;
+  // Makes a WaitInput that sleeps return, or the next one return at once: a break came from
+  // outside (SIGINT, SIGTERM). Called from a signal handler, so it may do only what is
+  // async-signal-safe, such as writing to a pipe.
+  virtual void WakeFromSignal() {}
 };

@@ -23,6 +23,8 @@ FrameView ShownFrameOf(const Adapter& adapter) {
 void RequestBreak() {
   if (Machine* machine = running.load(std::memory_order_relaxed)) {
     machine->breakRequested.store(true, std::memory_order_relaxed);
+    // The key wait sleeps until something comes; the flag alone would not wake it.
+    if (Display* display = machine->setup.display) display->WakeFromSignal();
   }
 }
 

@@ -5,24 +5,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/host/bios_keys.h"
 #include "platform/host/display.h"
 
 union SDL_Event;
 struct SDL_KeyboardEvent;
 
-// What one key press means, from the event alone.
-struct KeyMeaning {
-  enum class Kind {
-    Ignored,           // a modifier, or a key the BIOS gives nothing for
-    Key,               // `key` as it stands
-    Text,              // a printable key: its character follows as text input, with `key.scan`
-    Break,             // Ctrl-Break
-    ToggleFullScreen,  // Alt+Enter, taken by the platform
-  };
-  Kind kind = Kind::Ignored;
-  BiosKey key;
-};
-
+// What one key press means, from the event alone (the BIOS table is backend-neutral).
 KeyMeaning TranslateKeyDown(const SDL_KeyboardEvent& press);
 
 // Turns SDL's key events into BIOS keys for the emulated keyboard. A printable character

@@ -1,0 +1,17 @@
+#include "platform/host/picture_rect.h"
+
+#include <algorithm>
+
+PixelRect PictureRect(int drawableWidth, int drawableHeight) {
+  int width = drawableWidth;
+  int height = drawableWidth * ReferenceHeightPx / ReferenceWidthPx;
+  if (height > drawableHeight) {
+    height = drawableHeight;
+    width = drawableHeight * ReferenceWidthPx / ReferenceHeightPx;
+  }
+  return {(drawableWidth - width) / 2, (drawableHeight - height) / 2, width, height};
+}
+
+int DefaultWindowScale(int usableWidth, int usableHeight) {
+  return std::max(1, std::min(usableWidth / ReferenceWidthPx, usableHeight / ReferenceHeightPx));
+}

@@ -1,0 +1,276 @@
+#include "platform/host/x11/x11_connection.h"
+
+#include <unistd.h>
+#include <xcb/shm.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "platform/host/picture_rect.h"
+
+namespace {
+
+constexpr std::string_view Title = "TARVENOX";
+// WM_CLASS: the instance name, then the class name, each ending in a zero byte.
+constexpr char WindowClass[] = "tarvenox\0Tarvenox";
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <typename T>
+Reply<T> Take(T* reply) {
+  return Reply<T>(reply, &std::free);
+}
+
+xcb_screen_t* ScreenNumber(const xcb_setup_t* setup, int number) {
+  for (auto it = xcb_setup_roots_iterator(setup); it.rem; --number, xcb_screen_next(&it)) {
+    if (number == 0) return it.data;
+  }
+  return nullptr;
+}
+
+// The frame is written as 32-bit 0x00RRGGBB pixels in the machine's byte order; the screen
+// must take them as they are.
+bool TakesRgbPixels(const xcb_setup_t* setup, const xcb_screen_t* screen) {
+  const auto order = std::endian::native == std::endian::little ? XCB_IMAGE_ORDER_LSB_FIRST
+                                                                : XCB_IMAGE_ORDER_MSB_FIRST;
+  if (setup->image_byte_order != order) return false;
+  bool format = false;
+  for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it)) {
+    if (it.data->depth == screen->root_depth) format = it.data->bits_per_pixel == 32;
+  }
+  if (!format) return false;
+  for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem;
+       xcb_depth_next(&depths)) {
+    for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem;
+         xcb_visualtype_next(&visuals)) {
+      const xcb_visualtype_t* visual = visuals.data;
+      if (visual->visual_id != screen->root_visual) continue;
+      return visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR && visual->red_mask == 0xff0000 &&
+             visual->green_mask == 0xff00 && visual->blue_mask == 0xff;
+    }
+  }
+  return false;
+}
+
+void ApplyKeyboard(X11Keyboard& keyboard, std::uint8_t firstKeycode,
+                   xcb_get_keyboard_mapping_reply_t* mapping,
+                   xcb_get_modifier_mapping_reply_t* modifiers) {
+  if (mapping) {
+    keyboard.SetMapping(
+        firstKeycode, mapping->keysyms_per_keycode,
+        {xcb_get_keyboard_mapping_keysyms(mapping),
+         static_cast<std::size_t>(xcb_get_keyboard_mapping_keysyms_length(mapping))});
+  }
+  if (modifiers) {
+    keyboard.SetModifiers(
+        modifiers->keycodes_per_modifier,
+        {xcb_get_modifier_mapping_keycodes(modifiers),
+         static_cast<std::size_t>(xcb_get_modifier_mapping_keycodes_length(modifiers))});
+  }
+}
+
+struct AtomName {
+  xcb_atom_t X11Atoms::*field;
+  std::string_view name;
+};
+
+constexpr std::array<AtomName, 9> AtomNames{{
+    {&X11Atoms::protocols, "WM_PROTOCOLS"},
+    {&X11Atoms::deleteWindow, "WM_DELETE_WINDOW"},
+    {&X11Atoms::netName, "_NET_WM_NAME"},
+    {&X11Atoms::utf8, "UTF8_STRING"},
+    {&X11Atoms::netState, "_NET_WM_STATE"},
+    {&X11Atoms::netFullScreen, "_NET_WM_STATE_FULLSCREEN"},
+    {&X11Atoms::netSupported, "_NET_SUPPORTED"},
+    {&X11Atoms::netWorkArea, "_NET_WORKAREA"},
+    {&X11Atoms::netPid, "_NET_WM_PID"},
+}};
+
+std::unique_ptr<X11Session> Connect() {
+  auto session = std::make_unique<X11Session>();
+  int screenNumber = 0;
+  session->connection = xcb_connect(nullptr, &screenNumber);
+  xcb_connection_t* c = session->connection;
+  if (xcb_connection_has_error(c)) return nullptr;
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  session->screen = ScreenNumber(setup, screenNumber);
+  if (!session->screen || !TakesRgbPixels(setup, session->screen)) return nullptr;
+  const xcb_window_t root = session->screen->root;
+
+  // Everything asked at once, answered in one round trip.
+  xcb_prefetch_extension_data(c, &xcb_shm_id);
+  std::array<xcb_intern_atom_cookie_t, AtomNames.size()> atomCookies;
+  for (std::size_t i = 0; i < AtomNames.size(); ++i) {
+    atomCookies[i] = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(AtomNames[i].name.size()),
+                                     AtomNames[i].name.data());
+  }
+  const auto currentDesktop = xcb_intern_atom(c, 0, 20, "_NET_CURRENT_DESKTOP");
+  const std::uint8_t firstKeycode = setup->min_keycode;
+  const auto keyboardCookie = xcb_get_keyboard_mapping(
+      c, firstKeycode, static_cast<std::uint8_t>(setup->max_keycode - firstKeycode + 1));
+  const auto modifierCookie = xcb_get_modifier_mapping(c);
+
+  const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
+  if (!shm || !shm->present) return nullptr;
+  session->shmFirstEvent = shm->first_event;
+  auto version = Take(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
+  // Memory is handed over as a descriptor, which needs version 1.2.
+  if (!version || version->major_version < 1 ||
+      (version->major_version == 1 && version->minor_version < 2)) {
+    return nullptr;
+  }
+  for (std::size_t i = 0; i < AtomNames.size(); ++i) {
+    auto atom = Take(xcb_intern_atom_reply(c, atomCookies[i], nullptr));
+    if (!atom) return nullptr;
+    session->atoms.*AtomNames[i].field = atom->atom;
+  }
+  auto desktopAtom = Take(xcb_intern_atom_reply(c, currentDesktop, nullptr));
+  const auto workAreaCookie =
+      xcb_get_property(c, 0, root, session->atoms.netWorkArea, XCB_ATOM_CARDINAL, 0, 64);
+  const auto desktopCookie =
+      xcb_get_property(c, 0, root, desktopAtom ? desktopAtom->atom : 0, XCB_ATOM_CARDINAL, 0, 1);
+
+  // The shared memory for the default window, sized by the whole screen meanwhile: the work
+  // area can only make it smaller.
+  const int screenScale =
+      DefaultWindowScale(session->screen->width_in_pixels, session->screen->height_in_pixels);
+  if (!session->image.Create(c, static_cast<std::size_t>(ReferenceWidthPx * screenScale) *
+                                    ReferenceHeightPx * screenScale * 4)) {
+    return nullptr;
+  }
+
+  session->usableWidth = session->screen->width_in_pixels;
+  session->usableHeight = session->screen->height_in_pixels;
+  auto workArea = Take(xcb_get_property_reply(c, workAreaCookie, nullptr));
+  auto desktop = Take(xcb_get_property_reply(c, desktopCookie, nullptr));
+  if (workArea && workArea->format == 32) {
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(workArea.get()));
+    const int count = xcb_get_property_value_length(workArea.get()) / 4;
+    int index = 0;
+    if (desktop && desktop->format == 32 && xcb_get_property_value_length(desktop.get()) >= 4) {
+      index = static_cast<int>(
+          *static_cast<const std::uint32_t*>(xcb_get_property_value(desktop.get())));
+    }
+    if (4 * index + 3 >= count) index = 0;
+    if (count >= 4 && values[4 * index + 2] > 0 && values[4 * index + 3] > 0) {
+      session->usableX = static_cast<int>(values[4 * index]);
+      session->usableY = static_cast<int>(values[4 * index + 1]);
+      session->usableWidth = static_cast<int>(values[4 * index + 2]);
+      session->usableHeight = static_cast<int>(values[4 * index + 3]);
+    }
+  }
+
+  ApplyKeyboard(session->keyboard, firstKeycode,
+                Take(xcb_get_keyboard_mapping_reply(c, keyboardCookie, nullptr)).get(),
+                Take(xcb_get_modifier_mapping_reply(c, modifierCookie, nullptr)).get());
+
+  const int scale = DefaultWindowScale(session->usableWidth, session->usableHeight);
+  session->MakeWindow(ReferenceWidthPx * scale, ReferenceHeightPx * scale);
+  xcb_flush(c);
+  if (xcb_connection_has_error(c)) return nullptr;
+  return session;
+}
+
+}  // namespace
+
+X11Session::~X11Session() {
+  if (!connection) return;
+  image.Destroy();
+  xcb_disconnect(connection);
+}
+
+void X11Session::MakeWindow(int width, int height) {
+  xcb_connection_t* c = connection;
+  window = xcb_generate_id(c);
+  windowWidth = width;
+  windowHeight = height;
+  const int x = usableX + std::max(0, (usableWidth - width) / 2);
+  const int y = usableY + std::max(0, (usableHeight - height) / 2);
+  // Black as the background: the server clears what is exposed to it (the bars around the
+  // picture), and a fresh window needs only the picture's rows.
+  const std::uint32_t values[] = {
+      screen->black_pixel,
+      XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_EXPOSURE |
+          XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE |
+          XCB_EVENT_MASK_KEYMAP_STATE,
+  };
+  xcb_create_window(c, screen->root_depth, window, screen->root, static_cast<std::int16_t>(x),
+                    static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
+                    static_cast<std::uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+
+  auto setProperty = [&](xcb_atom_t property, xcb_atom_t type, std::uint8_t format,
+                         std::size_t count, const void* data) {
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, type, format,
+                        static_cast<std::uint32_t>(count), data);
+  };
+  setProperty(XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, Title.size(), Title.data());
+  setProperty(atoms.netName, atoms.utf8, 8, Title.size(), Title.data());
+  setProperty(XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof WindowClass, WindowClass);
+  setProperty(atoms.protocols, XCB_ATOM_ATOM, 32, 1, &atoms.deleteWindow);
+  // WM_NORMAL_HINTS: the place and size are the program's, and the window is never smaller
+  // than the screen it shows.
+  constexpr std::uint32_t ProgramPosition = 4, ProgramSize = 8, MinimumSize = 16;
+  std::array<std::uint32_t, 18> hints{};
+  hints[0] = ProgramPosition | ProgramSize | MinimumSize;
+  hints[1] = static_cast<std::uint32_t>(x);
+  hints[2] = static_cast<std::uint32_t>(y);
+  hints[3] = static_cast<std::uint32_t>(width);
+  hints[4] = static_cast<std::uint32_t>(height);
+  hints[5] = ReferenceWidthPx;
+  hints[6] = ReferenceHeightPx;
+  setProperty(XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, hints.size(), hints.data());
+  const auto pid = static_cast<std::uint32_t>(getpid());
+  setProperty(atoms.netPid, XCB_ATOM_CARDINAL, 32, 1, &pid);
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) == 0) {
+    setProperty(XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8, std::strlen(host), host);
+  }
+
+  if (!gc) {
+    gc = xcb_generate_id(c);
+    const std::uint32_t noExposures = 0;
+    xcb_create_gc(c, gc, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+  }
+}
+
+void X11Session::ReadKeyboard() {
+  const xcb_setup_t* setup = xcb_get_setup(connection);
+  const std::uint8_t first = setup->min_keycode;
+  const auto keyboardCookie = xcb_get_keyboard_mapping(
+      connection, first, static_cast<std::uint8_t>(setup->max_keycode - first + 1));
+  const auto modifierCookie = xcb_get_modifier_mapping(connection);
+  ApplyKeyboard(keyboard, first,
+                Take(xcb_get_keyboard_mapping_reply(connection, keyboardCookie, nullptr)).get(),
+                Take(xcb_get_modifier_mapping_reply(connection, modifierCookie, nullptr)).get());
+}
+
+X11Startup::X11Startup() {
+  std::promise<std::unique_ptr<X11Session>> promise;
+  result_ = promise.get_future();
+  thread_ = std::thread([promise = std::move(promise)]() mutable { promise.set_value(Connect()); });
+}
+
+X11Startup::~X11Startup() {
+  if (!thread_.joinable()) return;
+  // A server that never answers keeps the thread in its first read; the process ends anyway.
+  if (result_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    thread_.join();
+  } else {
+    thread_.detach();
+  }
+}
+
+std::unique_ptr<X11Session> X11Startup::Wait() {
+  if (taken_) return nullptr;
+  taken_ = true;
+  std::unique_ptr<X11Session> session = result_.get();
+  thread_.join();
+  return session;
+}

@@ -1,0 +1,410 @@
+#include "platform/host/x11/x11_display.h"
+
+#include <poll.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <optional>
+#include <span>
+#include <utility>
+
+#include "platform/host/frame_presentation.h"
+#include "platform/host/picture_rect.h"
+#include "platform/host/wake_pipe.h"
+#include "platform/host/x11/x11_connection.h"
+#include "platform/host/x11/x11_key_input.h"
+#include "platform/host/x11/x11_shown_screen.h"
+
+namespace {
+
+// The picture is never made larger than this, whatever the window's size: the shared memory
+// holds the picture at its shown size, and a window can be made 32767 pixels square.
+constexpr int MaxPictureWidthPx = 7680;
+
+struct FreeEvent {
+  void operator()(xcb_generic_event_t* event) const { std::free(event); }
+};
+using Event = std::unique_ptr<xcb_generic_event_t, FreeEvent>;
+
+int EventType(const xcb_generic_event_t& event) {
+  return event.response_type & 0x7f;
+}
+
+// Whether the event came at or after the request with sequence number `request`: events carry
+// the low 16 bits of the last request the server had read when it made them.
+bool CameAfter(const xcb_generic_event_t& event, std::uint16_t request) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(event.sequence - request)) >= 0;
+}
+
+}  // namespace
+
+struct X11Display::State {
+  // Made before the connection starts, since a signal may reach it from then on.
+  WakePipe wake;
+  X11Startup startup;
+  bool started = false;
+  std::unique_ptr<X11Session> session;
+  bool lost = false;  // the connection broke, or the server refused a request
+
+  bool mapped = false;
+  int windowX = 0;
+  int windowY = 0;
+  int windowWidth = 0;
+  int windowHeight = 0;
+  int frameWidth = 0;
+  int frameHeight = 0;
+
+  ShownScreen shown;
+  // The first request of the last present that showed the whole picture: an exposure from
+  // before it was painted over by it.
+  std::uint16_t coveredSince = 0;
+  bool presentPending = false;
+  // A present whose pixels the server may still be reading from the shared memory.
+  bool awaitingCompletion = false;
+  // Events read while waiting for that, handled with the next ones.
+  std::deque<Event> deferred;
+  X11KeyInput keys;
+
+  std::optional<bool> managerDoesFullScreen;
+  bool fullScreen = false;
+  PixelRect windowedGeometry;
+
+  bool Start() {
+    if (!started) {
+      started = true;
+      session = startup.Wait();
+    }
+    return session && !lost;
+  }
+
+  xcb_connection_t* Connection() const { return session->connection; }
+
+  void OpenWindow() {
+    X11Session& s = *session;
+    if (!s.window) {
+      const int scale = DefaultWindowScale(s.usableWidth, s.usableHeight);
+      s.MakeWindow(ReferenceWidthPx * scale, ReferenceHeightPx * scale);
+    }
+    windowWidth = s.windowWidth;
+    windowHeight = s.windowHeight;
+    if (!mapped) {
+      xcb_map_window(Connection(), s.window);
+      xcb_flush(Connection());
+      mapped = true;
+      // The server clears the window to its black background as it maps it, before any
+      // present that follows.
+      shown.Cleared();
+    }
+  }
+
+  void CloseWindow() {
+    if (!session || !session->window) return;
+    xcb_destroy_window(Connection(), session->window);
+    xcb_flush(Connection());
+    session->window = 0;
+    mapped = false;
+    fullScreen = false;
+    shown.Forget();
+    keys.Reset();
+  }
+
+  // Waits until the server has read the pixels of the last present, so that they can be
+  // written again. Events that come meanwhile wait for the next look.
+  void AwaitCompletion() {
+    while (awaitingCompletion && !lost) {
+      Event event(xcb_wait_for_event(Connection()));
+      if (!event) {
+        awaitingCompletion = false;
+        return;
+      }
+      if (IsCompletion(*event)) {
+        awaitingCompletion = false;
+      } else {
+        // A refused request sends no completion.
+        if (EventType(*event) == 0) awaitingCompletion = false;
+        deferred.push_back(std::move(event));
+      }
+    }
+  }
+
+  bool IsCompletion(const xcb_generic_event_t& event) const {
+    return EventType(event) == session->shmFirstEvent + XCB_SHM_COMPLETION;
+  }
+
+  // The picture's place in the window, and whether the frame fills it by whole multiples.
+  PixelRect PictureArea() const {
+    PixelRect area = PictureRect(windowWidth, windowHeight);
+    if (area.width > MaxPictureWidthPx) {
+      area.width = MaxPictureWidthPx;
+      area.height = MaxPictureWidthPx * ReferenceHeightPx / ReferenceWidthPx;
+      area.x = (windowWidth - area.width) / 2;
+      area.y = (windowHeight - area.height) / 2;
+    }
+    return area;
+  }
+
+  // Expands the rows of the frame that changed straight into the shared memory, scaled, and
+  // has the server copy them into the window.
+  void Present(const FrameView& frame) {
+    presentPending = false;
+    if (!session || lost || !mapped || frame.width != frameWidth || frame.height != frameHeight ||
+        frame.width <= 0 || frame.height <= 0) {
+      return;
+    }
+    const PixelRect area = PictureArea();
+    if (area.width <= 0 || area.height <= 0) return;
+    xcb_connection_t* c = Connection();
+    const std::size_t pitch = static_cast<std::size_t>(area.width) * 4;
+    const std::size_t bytes = pitch * static_cast<std::size_t>(area.height);
+    AwaitCompletion();
+    if (session->image.Bytes() < bytes && !session->image.Create(c, bytes)) {
+      shown.Forget();
+      return;
+    }
+    // At a whole scale each frame row is a band of whole output rows, so a band can go alone;
+    // at any other the frame goes whole.
+    const bool wholeScale = area.width % frame.width == 0 && area.height % frame.height == 0;
+    const int rowScale = wholeScale ? area.height / frame.height : 0;
+    const std::vector<RowRun> runs = shown.Changes(frame, !wholeScale);
+    const auto width = static_cast<std::size_t>(frame.width);
+    std::uint8_t* pixels = session->image.Pixels();
+    std::optional<std::uint16_t> firstRequest;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const RowRun run = runs[i];
+      const int top = wholeScale ? run.first * rowScale : 0;
+      const int rows = wholeScale ? (run.last - run.first) * rowScale : area.height;
+      ExpandFrameScaled(frame.indices.data() + static_cast<std::size_t>(run.first) * width, width,
+                        static_cast<std::size_t>(run.last - run.first), frame.colours.data(),
+                        pixels + static_cast<std::size_t>(top) * pitch, pitch,
+                        static_cast<std::size_t>(area.width), static_cast<std::size_t>(rows));
+      const bool last = i + 1 == runs.size();
+      const xcb_void_cookie_t cookie =
+          xcb_shm_put_image(c, session->window, session->gc, static_cast<std::uint16_t>(area.width),
+                            static_cast<std::uint16_t>(area.height), 0,
+                            static_cast<std::uint16_t>(top), static_cast<std::uint16_t>(area.width),
+                            static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(area.x),
+                            static_cast<std::int16_t>(area.y + top), session->screen->root_depth,
+                            XCB_IMAGE_FORMAT_Z_PIXMAP, last ? 1 : 0, session->image.Segment(), 0);
+      if (!firstRequest) firstRequest = static_cast<std::uint16_t>(cookie.sequence);
+    }
+    if (!firstRequest) return;
+    awaitingCompletion = true;
+    if (shown.LastWasComplete()) coveredSince = *firstRequest;
+    xcb_flush(c);
+  }
+
+  // Alt+Enter: the window manager's full screen where it has one, else the window made as
+  // large as the screen by the program itself.
+  void ToggleFullScreen() {
+    xcb_connection_t* c = Connection();
+    const xcb_window_t root = session->screen->root;
+    if (!managerDoesFullScreen) {
+      managerDoesFullScreen = false;
+      auto reply = std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)>(
+          xcb_get_property_reply(
+              c, xcb_get_property(c, 0, root, session->atoms.netSupported, XCB_ATOM_ATOM, 0, 4096),
+              nullptr),
+          &std::free);
+      if (reply && reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+        const int count = xcb_get_property_value_length(reply.get()) / 4;
+        managerDoesFullScreen =
+            std::find(atoms, atoms + count, session->atoms.netFullScreen) != atoms + count;
+      }
+    }
+    if (*managerDoesFullScreen) {
+      xcb_client_message_event_t message{};
+      message.response_type = XCB_CLIENT_MESSAGE;
+      message.format = 32;
+      message.window = session->window;
+      message.type = session->atoms.netState;
+      message.data.data32[0] = 2;  // toggle
+      message.data.data32[1] = session->atoms.netFullScreen;
+      message.data.data32[3] = 1;  // asked by an application
+      xcb_send_event(c, 0, root,
+                     XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                     reinterpret_cast<const char*>(&message));
+    } else {
+      if (!fullScreen) windowedGeometry = {windowX, windowY, windowWidth, windowHeight};
+      const PixelRect to = fullScreen ? windowedGeometry
+                                      : PixelRect{0, 0, session->screen->width_in_pixels,
+                                                  session->screen->height_in_pixels};
+      const std::uint32_t values[] = {
+          static_cast<std::uint32_t>(to.x), static_cast<std::uint32_t>(to.y),
+          static_cast<std::uint32_t>(to.width), static_cast<std::uint32_t>(to.height)};
+      xcb_configure_window(c, session->window,
+                           XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                               XCB_CONFIG_WINDOW_HEIGHT,
+                           values);
+      fullScreen = !fullScreen;
+    }
+    xcb_flush(c);
+  }
+
+  // The next event: one read while waiting for a completion first, then the connection's.
+  Event NextEvent() {
+    if (!deferred.empty()) {
+      Event event = std::move(deferred.front());
+      deferred.pop_front();
+      return event;
+    }
+    return Event(xcb_poll_for_event(Connection()));
+  }
+
+  void Handle(Event event, InputSink& input) {
+    const xcb_generic_event_t& generic = *event;
+    switch (EventType(generic)) {
+      case 0:
+        // A request the server refused: the window is gone (destroyed by another client) or
+        // the server is in trouble. The program ends as by a break, through its exit routine.
+        lost = true;
+        input.BreakTyped();
+        return;
+      case XCB_KEY_PRESS: {
+        const auto& press = reinterpret_cast<const xcb_key_press_event_t&>(generic);
+        if (keys.Pressed(session->keyboard, press.detail, press.state, input) ==
+            X11KeyInput::Action::ToggleFullScreen) {
+          ToggleFullScreen();
+        }
+        return;
+      }
+      case XCB_KEY_RELEASE: {
+        const auto& release = reinterpret_cast<const xcb_key_release_event_t&>(generic);
+        // The server's auto-repeat sends a release and a press of the same key at the same
+        // moment: the key stays held, and the press is a repeat.
+        Event next = NextEvent();
+        if (next && EventType(*next) == XCB_KEY_PRESS) {
+          const auto& press = reinterpret_cast<const xcb_key_press_event_t&>(*next);
+          if (press.detail == release.detail && press.time == release.time) {
+            Handle(std::move(next), input);
+            return;
+          }
+        }
+        keys.Released(release.detail);
+        if (next) Handle(std::move(next), input);
+        return;
+      }
+      case XCB_EXPOSE:
+        if (CameAfter(generic, coveredSince)) {
+          shown.Forget();
+          presentPending = true;
+        }
+        return;
+      case XCB_CONFIGURE_NOTIFY: {
+        const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(generic);
+        if (configure.window != session->window) return;
+        windowX = configure.x;
+        windowY = configure.y;
+        if (configure.width != windowWidth || configure.height != windowHeight) {
+          windowWidth = configure.width;
+          windowHeight = configure.height;
+          shown.Forget();
+          presentPending = true;
+        }
+        return;
+      }
+      case XCB_CLIENT_MESSAGE: {
+        const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(generic);
+        if (message.type == session->atoms.protocols &&
+            message.data.data32[0] == session->atoms.deleteWindow) {
+          input.BreakTyped();
+        }
+        return;
+      }
+      case XCB_FOCUS_OUT:
+        keys.FocusLost();
+        return;
+      case XCB_KEYMAP_NOTIFY: {
+        const auto& keymap = reinterpret_cast<const xcb_keymap_notify_event_t&>(generic);
+        keys.HeldAtFocus(keymap.keys);
+        return;
+      }
+      case XCB_MAPPING_NOTIFY: {
+        const auto& mapping = reinterpret_cast<const xcb_mapping_notify_event_t&>(generic);
+        if (mapping.request != XCB_MAPPING_POINTER) session->ReadKeyboard();
+        return;
+      }
+      default:
+        if (IsCompletion(generic)) awaitingCompletion = false;
+        return;
+    }
+  }
+
+  // Handles every event that has come, without waiting; whether there was any.
+  bool HandlePending(InputSink& input) {
+    bool any = false;
+    while (!lost) {
+      Event event = NextEvent();
+      if (!event) break;
+      any = true;
+      Handle(std::move(event), input);
+    }
+    if (!lost && xcb_connection_has_error(Connection())) {
+      // The server went away, or the connection broke: the same way out as a refused request.
+      lost = true;
+      input.BreakTyped();
+      any = true;
+    }
+    return any;
+  }
+
+  void Wait(const FrameView& frame, InputSink& input) {
+    if (!Start()) {
+      input.BreakTyped();
+      return;
+    }
+    if (!HandlePending(input) && !presentPending) {
+      xcb_flush(Connection());
+      pollfd sources[] = {{xcb_get_file_descriptor(Connection()), POLLIN, 0},
+                          {wake.ReadEnd(), POLLIN, 0}};
+      // No timeout: the server's events or a signal's wake-up end the sleep.
+      poll(sources, 2, -1);
+      if (sources[1].revents) wake.Drain();
+      HandlePending(input);
+    }
+    if (presentPending) Present(frame);
+  }
+};
+
+X11Display::X11Display() : state_(std::make_unique<State>()) {}
+
+X11Display::~X11Display() {
+  state_->CloseWindow();
+}
+
+bool X11Display::CanShowScreen() {
+  return state_->Start();
+}
+
+bool X11Display::OpenScreen(int width, int height) {
+  State& s = *state_;
+  if (!s.Start()) return false;
+  s.OpenWindow();
+  s.frameWidth = width;
+  s.frameHeight = height;
+  return true;
+}
+
+void X11Display::CloseScreen() {
+  state_->CloseWindow();
+}
+
+void X11Display::Present(const FrameView& frame) {
+  state_->Present(frame);
+}
+
+void X11Display::WaitInput(const FrameView& frame, InputSink& input) {
+  state_->Wait(frame, input);
+}
+
+void X11Display::PollInput(InputSink& input) {
+  State& s = *state_;
+  if (s.session && !s.lost) s.HandlePending(input);
+}
+
+void X11Display::WakeFromSignal() {
+  state_->wake.Wake();
+}
