@@ -7,18 +7,18 @@
 #include <array>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "platform/host/frame_presentation.h"
 #include "platform/host/sdl/sdl_keys.h"
 #include "platform/host/sdl/sdl_x11_connection.h"
+#include "platform/host/wake_pipe.h"
 
 namespace {
 
 constexpr int ReferenceWidth = 640;
 constexpr int ReferenceHeight = 480;  // both modes are shown at 4:3
-// How long a key wait sleeps at most before its caller looks for a signal's break.
-constexpr int BreakPollMs = 50;
 // Console output looks for window events at most this often, so that it stays cheap.
 constexpr Uint64 OutputPumpMs = 10;
 
@@ -53,6 +53,32 @@ struct SdlDisplay::State {
   int xConnection = -1;  // the X11 connection's descriptor, when the window is on X11
   Uint64 lastPumpMs = 0;
   SdlKeyTranslator keys;
+  // A signal's break wakes the key wait through this pipe. On X11 the wait polls it beside the
+  // connection; other drivers wait inside SDL, so a thread turns the wake into an SDL event.
+  WakePipe wake;
+  WakePipe stopWatching;
+  std::thread wakeWatcher;
+
+  void WatchWakes() {
+    if (wakeWatcher.joinable()) return;
+    wakeWatcher = std::thread([this] {
+      for (;;) {
+        pollfd sources[] = {{wake.ReadEnd(), POLLIN, 0}, {stopWatching.ReadEnd(), POLLIN, 0}};
+        if (poll(sources, 2, -1) < 0) continue;
+        if (sources[1].revents) return;
+        wake.Drain();
+        SDL_Event event{};
+        event.type = SDL_USEREVENT;
+        SDL_PushEvent(&event);
+      }
+    });
+  }
+
+  void StopWatching() {
+    if (!wakeWatcher.joinable()) return;
+    stopWatching.Wake();
+    wakeWatcher.join();
+  }
 
   bool StartVideo() {
     if (videoStarted) return true;
@@ -177,8 +203,8 @@ struct SdlDisplay::State {
     }
   }
 
-  // Sleeps until the window system has something, or a signal or the break poll's timeout
-  // comes, and handles what arrived.
+  // Sleeps until the window system has something or a signal's wake-up comes, and handles
+  // what arrived.
   //
   // On X11 it waits on the connection itself. SDL's own wait sends a wake-up message to the
   // window over a second connection for each event it takes; when that event ends the
@@ -186,15 +212,17 @@ struct SdlDisplay::State {
   // handler then ends the process with status 1.
   void WaitForEvents(InputSink& input) {
     if (xConnection < 0) {
+      WatchWakes();
       SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, BreakPollMs)) Handle(event, input);
+      if (SDL_WaitEvent(&event)) Handle(event, input);
       HandleQueued(input);
       return;
     }
     SDL_PumpEvents();
     if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0) {
-      pollfd connection{xConnection, POLLIN, 0};
-      poll(&connection, 1, BreakPollMs);
+      pollfd sources[] = {{xConnection, POLLIN, 0}, {wake.ReadEnd(), POLLIN, 0}};
+      poll(sources, 2, -1);
+      if (sources[1].revents) wake.Drain();
       SDL_PumpEvents();
     }
     HandleQueued(input);
@@ -212,6 +240,7 @@ struct SdlDisplay::State {
 SdlDisplay::SdlDisplay() : state_(std::make_unique<State>()) {}
 
 SdlDisplay::~SdlDisplay() {
+  state_->StopWatching();
   CloseScreen();
   if (state_->videoStarted) SDL_Quit();
 }
@@ -278,4 +307,8 @@ void SdlDisplay::PollInput(InputSink& input) {
   }
   // Keys typed meanwhile go to the keyboard; none is lost.
   s.HandleQueued(input);
+}
+
+void SdlDisplay::WakeFromSignal() {
+  state_->wake.Wake();
 }

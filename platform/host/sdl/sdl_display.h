@@ -16,6 +16,7 @@ class SdlDisplay : public Display {
   void Present(const FrameView& frame) override;
   void WaitInput(const FrameView& frame, InputSink& input) override;
   void PollInput(InputSink& input) override;
+  void WakeFromSignal() override;
 
  private:
   struct State;
