@@ -216,10 +216,14 @@ Keysym X11Keyboard::SymbolOf(std::uint8_t keycode, std::uint16_t state) const {
   if ((state & numLockMask_) && IsKeypad(second)) {
     return shift || (lock && lockIsShift_) ? first : second;
   }
-  if (!shift && (!lock || (!lockIsCaps_ && !lockIsShift_))) return first;
-  if (!shift && lockIsCaps_) return ToUpper(first);
-  if (shift && lock && lockIsCaps_) return ToUpper(second);
-  return second;
+  const bool shifted = shift || (lock && lockIsShift_);
+  Keysym symbol = shifted ? second : first;
+  // Caps Lock turns the case of letters only, and Shift with it gives the small letter again,
+  // as on a PC (the core protocol would give the capital).
+  if (lock && lockIsCaps_ && IsLower(first) && second == ToUpper(first)) {
+    symbol = shifted ? first : second;
+  }
+  return symbol;
 }
 
 char X11Keyboard::CharacterOf(std::uint8_t keycode, std::uint16_t state) const {

@@ -25,7 +25,7 @@ class X11Keyboard {
   void SetModifiers(int perModifier, std::span<const std::uint8_t> keycodes);
 
   // The symbol the key types with the modifier bits `state` of its event, by the core
-  // protocol's rules for groups, Shift, Caps Lock, Shift Lock and Num Lock.
+  // protocol's rules for groups, Shift, Shift Lock and Num Lock; Caps Lock as on a PC.
   Keysym SymbolOf(std::uint8_t keycode, std::uint16_t state) const;
   // The character that symbol is, when it is printable ASCII; else 0.
   char CharacterOf(std::uint8_t keycode, std::uint16_t state) const;
