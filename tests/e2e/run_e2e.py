@@ -70,12 +70,15 @@ class Run:
     def frames(self):
         return self.expected["frames"]
 
-    def wait_frame(self, index, window, timeout=5.0):
-        """Waits until the window shows expected frame `index`, pixel for pixel."""
+    def wait_frame(self, index, window, timeout=5.0, picture=None):
+        """Waits until the window shows expected frame `index`, pixel for pixel: over the whole
+        window, or over `picture` (x, y, width, height inside the window)."""
         width, height, want = self.expected["frames"][index]
         deadline = time.monotonic() + timeout
         while True:
             geometry = self.x.geometry(window)
+            if picture:
+                geometry = (geometry[0] + picture[0], geometry[1] + picture[1], *picture[2:])
             shot = self.x.grab(*geometry)
             got = shot.sample(width, height)
             if got == want:
@@ -125,10 +128,15 @@ class Run:
         return status, console, geometry
 
 
+BACKEND = None  # the display the viewer is told to use, or its own choice
+
+
 def viewer_env(env):
-    """The X server's environment, with the leak checker (in a sanitizer build) told to pass
-    over what system libraries keep until the end."""
+    """The X server's environment, with the display to use and the leak checker (in a
+    sanitizer build) told to pass over what system libraries keep until the end."""
     env = dict(env)
+    if BACKEND:
+        env["TARVENOX_BACKEND"] = BACKEND
     suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
     env["LSAN_OPTIONS"] = ":".join(
         filter(None, [env.get("LSAN_OPTIONS"), f"suppressions={suppressions}"]))
@@ -338,6 +346,98 @@ def case_window(ctx, x):
     check(seen["geometry"][2:] == (640, 480), f"window {seen['geometry']}, want 640x480")
 
 
+def check_bars(x, window, picture):
+    """Everything of the window outside the picture is black."""
+    geometry = x.geometry(window)
+    shot = x.grab(*geometry)
+    left, top, width, height = picture
+    for y in range(0, shot.height, 3):
+        for px in range(0, shot.width, 3):
+            if left <= px < left + width and top <= y < top + height:
+                continue
+            check(shot.pixel(px, y) == (0, 0, 0), f"bar pixel ({px}, {y}) is {shot.pixel(px, y)}")
+
+
+def case_resize(ctx, x):
+    """A window of another shape keeps the picture at 4:3, centred, with black bars."""
+    cwd = ctx.directory({"CARD.IMG": "CARD.IMG"})
+    run = Run(ctx, x, cwd, ["CARD.IMG"], ["Escape"])
+
+    def reshape(_i, window):
+        # Each inside the 1280x1024 screen, the window staying where it is (0, 32).
+        for size, picture in [((1280, 990), (0, 15, 1280, 960)),
+                              ((800, 480), (80, 0, 640, 480)),
+                              ((640, 600), (0, 60, 640, 480))]:
+            x.resize(window, *size)
+            run.wait_frame(0, window, picture=picture)
+            check_bars(x, window, picture)
+
+    run.play(before_key=reshape)
+
+
+def case_expose(ctx, x):
+    """What another window covered is shown again when it goes."""
+    cwd = ctx.directory({"CARD.IMG": "CARD.IMG", "SUNSET.IMG": "SUNSET.IMG",
+                         "SUNSET.PAL": "SUNSET.PAL"})
+    run = Run(ctx, x, cwd, ["*.IMG"], ["Return", "Escape"])
+
+    def cover(i, window):
+        left, top, _w, _h = x.geometry(window)
+        with x.covered(left + 100, top + 50, 700, 500):
+            time.sleep(0.1)
+        run.wait_frame(i, window)
+
+    run.play(before_key=cover)
+
+
+def case_full_screen(ctx, x):
+    """Alt+Enter fills the screen (here without a window manager) and gives the window back."""
+    cwd = ctx.directory({"CARD.IMG": "CARD.IMG"})
+    run = Run(ctx, x, cwd, ["CARD.IMG"], ["Escape"])
+
+    def toggle(_i, window):
+        before = x.geometry(window)
+        x.keys("alt+Return")
+        deadline = time.monotonic() + 5
+        while x.geometry(window)[2:] != (x.width, x.height):
+            check(time.monotonic() < deadline, f"not full screen: {x.geometry(window)}")
+            time.sleep(0.02)
+        picture = (0, (x.height - 960) // 2, 1280, 960)
+        run.wait_frame(0, window, picture=picture)
+        check_bars(x, window, picture)
+        x.keys("alt+Return")
+        deadline = time.monotonic() + 5
+        while x.geometry(window) != before:
+            check(time.monotonic() < deadline, f"not back to {before}: {x.geometry(window)}")
+            time.sleep(0.02)
+        run.wait_frame(0, window)
+
+    run.play(before_key=toggle)
+
+
+def case_held_at_focus(ctx, x):
+    """Enter held down as the program starts (it started the program from a terminal) is no
+    key for it, nor are its repeats, until it is released."""
+    cwd = ctx.directory({"CARD.IMG": "CARD.IMG", "ICON.IMG": "ICON.IMG"})
+    run = Run(ctx, x, cwd, ["*.IMG"], ["Escape"])
+    x.xdotool("keydown", "Return")
+    released = []
+
+    def release(_i, window):
+        # Held for longer than the server's auto-repeat delay, with the focus on the window.
+        time.sleep(0.8)
+        x.xdotool("keyup", "Return")
+        released.append(True)
+        time.sleep(0.2)
+        run.wait_frame(0, window)
+
+    try:
+        run.play(before_key=release)
+    finally:
+        if not released:
+            x.xdotool("keyup", "Return")
+
+
 # Screen size per case: 1280x1024 fits the window twice over, 800x600 only once.
 CASES = {
     "walk_vga": (case_walk_vga, (1280, 1024)),
@@ -347,6 +447,10 @@ CASES = {
     "close_button": (case_close_button, (1280, 1024)),
     "palette_argument": (case_palette_argument, (1280, 1024)),
     "window": (case_window, (800, 600)),
+    "resize": (case_resize, (1280, 1024)),
+    "expose": (case_expose, (1280, 1024)),
+    "full_screen": (case_full_screen, (1280, 1024)),
+    "held_at_focus": (case_held_at_focus, (1280, 1024)),
 }
 
 
@@ -379,8 +483,12 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--out", default=os.path.join(ROOT, "docs"))
+    parser.add_argument("--backend", choices=["sdl", "x11"],
+                        help="the display the viewer is told to use (TARVENOX_BACKEND)")
     parser.add_argument("cases", nargs="+")
     options = parser.parse_args()
+    global BACKEND
+    BACKEND = options.backend
     os.makedirs(options.work, exist_ok=True)
     failed = 0
     for case in options.cases:

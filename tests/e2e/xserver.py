@@ -68,6 +68,12 @@ _xlib.XStringToKeysym.argtypes = [ctypes.c_char_p]
 _xlib.XKeysymToKeycode.restype = ctypes.c_ubyte
 _xlib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 _xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+_xlib.XCreateSimpleWindow.restype = ctypes.c_ulong
+_xlib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                      ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
+                                      ctypes.c_ulong]
+_xlib.XMapRaised.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+_xlib.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 
 
 class Screenshot:
@@ -228,6 +234,23 @@ class XServer:
             rgb[start + 1:end:3] = line[1::4]
             rgb[start + 2:end:3] = line[0::4]
         return Screenshot(width, height, bytes(rgb))
+
+    def resize(self, window, width, height):
+        self.xdotool("windowsize", str(window), str(width), str(height))
+
+    @contextlib.contextmanager
+    def covered(self, x, y, width, height):
+        """A white window of another client over part of the screen while the block runs; the
+        windows under it are exposed again when it goes."""
+        cover = _xlib.XCreateSimpleWindow(self.connection, self.root, x, y, width, height, 0,
+                                          0xFFFFFF, 0xFFFFFF)
+        _xlib.XMapRaised(self.connection, cover)
+        _xlib.XSync(self.connection, 0)
+        try:
+            yield
+        finally:
+            _xlib.XDestroyWindow(self.connection, cover)
+            _xlib.XSync(self.connection, 0)
 
     def send_close(self, window):
         """What a window manager sends when the close button is clicked: WM_DELETE_WINDOW."""

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/host/picture_rect.h"
+#include "platform/host/x11/x11_xkb.h"
 
 namespace {
 
@@ -105,6 +106,7 @@ std::unique_ptr<X11Session> Connect() {
 
   // Everything asked at once, answered in one round trip.
   xcb_prefetch_extension_data(c, &xcb_shm_id);
+  PrefetchXkb(c);
   std::array<xcb_intern_atom_cookie_t, AtomNames.size()> atomCookies;
   for (std::size_t i = 0; i < AtomNames.size(); ++i) {
     atomCookies[i] = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(AtomNames[i].name.size()),
@@ -116,6 +118,7 @@ std::unique_ptr<X11Session> Connect() {
       c, firstKeycode, static_cast<std::uint8_t>(setup->max_keycode - firstKeycode + 1));
   const auto modifierCookie = xcb_get_modifier_mapping(c);
 
+  AskForDetectableRepeat(c);
   const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
   if (!shm || !shm->present) return nullptr;
   session->shmFirstEvent = shm->first_event;
@@ -192,6 +195,8 @@ void X11Session::MakeWindow(int width, int height) {
   windowHeight = height;
   const int x = usableX + std::max(0, (usableWidth - width) / 2);
   const int y = usableY + std::max(0, (usableHeight - height) / 2);
+  windowX = x;
+  windowY = y;
   // Black as the background: the server clears what is exposed to it (the bars around the
   // picture), and a fresh window needs only the picture's rows.
   const std::uint32_t values[] = {

@@ -43,6 +43,8 @@ struct X11Session {
   X11Keyboard keyboard;
   // A window made but not mapped yet, of the default size, and shared memory for it.
   xcb_window_t window = 0;
+  int windowX = 0;
+  int windowY = 0;
   int windowWidth = 0;
   int windowHeight = 0;
   xcb_gcontext_t gc = 0;

@@ -88,6 +88,8 @@ struct X11Display::State {
       const int scale = DefaultWindowScale(s.usableWidth, s.usableHeight);
       s.MakeWindow(ReferenceWidthPx * scale, ReferenceHeightPx * scale);
     }
+    windowX = s.windowX;
+    windowY = s.windowY;
     windowWidth = s.windowWidth;
     windowHeight = s.windowHeight;
     if (!mapped) {

@@ -200,7 +200,10 @@ Keysym X11Keyboard::SymbolOf(std::uint8_t keycode, std::uint16_t state) const {
   int length = perKeycode_;
   while (length > 0 && Listed(keycode, length - 1) == NoSymbol) --length;
   if (length == 0) return NoSymbol;
-  int group = (state & groupMask_) && length > 2 ? 1 : 0;
+  // The second group by Mode_switch, or by XKB's group bits (13 and 14) for a client that
+  // uses XKB.
+  const bool secondGroup = (state & groupMask_) || ((state >> 13) & 3);
+  const int group = secondGroup && length > 2 ? 1 : 0;
   Keysym first = Listed(keycode, 2 * group);
   Keysym second = Listed(keycode, 2 * group + 1);
   if (second == NoSymbol) {
