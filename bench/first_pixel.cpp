@@ -182,9 +182,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-  if (Shown(connection, root, probes, picture, scale)) {
-    std::fprintf(stderr, "first_pixel: the picture is on screen before the program starts\n");
-    return 2;
+  // The last program's window may still be going away.
+  const std::int64_t clearBy = NowNs() + 2'000'000'000;
+  while (Shown(connection, root, probes, picture, scale)) {
+    if (NowNs() > clearBy) {
+      std::fprintf(stderr, "first_pixel: the picture is on screen before the program starts\n");
+      return 2;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 
   posix_spawn_file_actions_t actions;

@@ -1,22 +1,31 @@
 #!/usr/bin/env bash
-# Time from start to the first presented frame under Xvfb, beside feh showing a 640x480 PNG in
-# the same run. Goal: the viewer's median at most 1.5x feh's.
+# Time from exec to the first correct picture on screen, beside feh, under one Xvfb of 1920x1200
+# (the viewer's window is 1280x960 there, scale 2). Every program shows the same 640x204
+# picture, CARD.IMG (as PNG for feh, in the same colours), and one detector times them all
+# (bench/first_pixel: it reads the screen back from the X server at 24 of the picture's pixels
+# until each shows its colour). Runs are interleaved, warm (the files cached, the server kept
+# running, as a desktop's is), medians. Then, in a few more runs each, how often the program
+# wakes up while it waits for a key, and its peak resident memory (the maximum over all runs).
+# Goal: the viewer's first picture at most feh's time, its peak memory at most feh's, no
+# wake-ups while waiting.
 #
-# The viewer is timed from its launch to the moment its first frame has gone to the X server:
-# a small shim, preloaded by this script only, wraps SDL's present calls, notes the time when
-# the first one returns and ends the process there. feh is timed from launch to exit, with
-# `--on-last-slide quit -D 0.001`, so its time holds its first frame and a little more.
+#   bench/startup_time.sh [build dir] [runs]
 #
-#   bench/startup_time.sh [viewer binary] [runs]
+# The last lines ("figure: ...") are what bench/window_figures.sh puts in the README's table.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-viewer=$(realpath "${1:-build/viewer/tarvenox}")
+build=$(realpath "${1:-build}")
 runs=${2:-25}
-for tool in Xvfb feh convert cc xdpyinfo; do
+idle_runs=3
+viewer=$build/viewer/tarvenox
+detector=$build/bench/first_pixel
+for tool in Xvfb feh convert; do
   command -v "$tool" >/dev/null || { echo "startup_time: $tool is missing (scripts/setup.sh)" >&2; exit 1; }
 done
-[ -x "$viewer" ] || { echo "startup_time: no viewer at $viewer (build it first)" >&2; exit 1; }
+for binary in "$viewer" "$detector" "$build/tools/img2png"; do
+  [ -x "$binary" ] || { echo "startup_time: no $binary (build it first)" >&2; exit 1; }
+done
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -26,92 +35,62 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cat >"$work/first_present.c" <<'EOF'
-#define _GNU_SOURCE
-#include <dlfcn.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <time.h>
-#include <unistd.h>
-
-static void Presented(void) {
-  struct timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  FILE* out = fopen(getenv("FIRST_PRESENT_FILE"), "w");
-  if (out) {
-    fprintf(out, "%lld\n", (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
-    fclose(out);
-  }
-  _exit(0);
-}
-
-int SDL_UpdateWindowSurface(void* window) {
-  int (*real)(void*) = (int (*)(void*))dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface");
-  real(window);
-  Presented();
-  return 0;
-}
-
-void SDL_RenderPresent(void* renderer) {
-  void (*real)(void*) = (void (*)(void*))dlsym(RTLD_NEXT, "SDL_RenderPresent");
-  real(renderer);
-  Presented();
-}
-EOF
-cc -O2 -shared -fPIC -o "$work/first_present.so" "$work/first_present.c" -ldl
-
 mkdir "$work/pics"
-cp samples/MANDEL.IMG "$work/pics/"
-convert -size 640x480 gradient:navy-orange -depth 8 "PNG24:$work/x.png"
+cp samples/CARD.IMG "$work/pics/"
+"$build/tools/img2png" samples/CARD.IMG "$work/card.png"
+convert "$work/card.png" "$work/card.ppm"
 
-# A display of our own, kept across runs as a desktop's is.
-display_number=
-for n in $(seq 70 89); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display_number=$n; break; fi
-done
-[ -n "$display_number" ] || { echo "startup_time: no free X display" >&2; exit 1; }
-Xvfb ":$display_number" -screen 0 1920x1080x24 -noreset >/dev/null 2>&1 &
+# A display of our own, with a black root so that nothing but a window can match the picture.
+mkfifo "$work/display"
+exec {display_fd}<>"$work/display"
+Xvfb -displayfd "$display_fd" -screen 0 1920x1200x24 -nolisten tcp -noreset -br \
+  >/dev/null 2>&1 &
 xvfb_pid=$!
+read -r -t 10 display_number <&"$display_fd" || { echo "startup_time: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$display_number"
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-xdpyinfo >/dev/null 2>&1 || { echo "startup_time: Xvfb did not start" >&2; exit 1; }
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 
-now_ns() { date +%s%N; }
-
-viewer_run() {
-  rm -f "$work/presented"
-  local start
-  start=$(now_ns)
-  (cd "$work" && FIRST_PRESENT_FILE="$work/presented" LD_PRELOAD="$work/first_present.so" \
-    timeout 10 "$viewer" 'pics/*.img' >/dev/null 2>&1) || true
-  [ -s "$work/presented" ] || { echo "startup_time: the viewer presented no frame" >&2; exit 1; }
-  echo $(( ($(cat "$work/presented") - start) / 1000 ))
+programs=(x11 sdl feh)
+label() {
+  case $1 in
+    x11) echo "tarvenox (X11)" ;;
+    sdl) echo "tarvenox (SDL)" ;;
+    feh) echo "feh" ;;
+  esac
 }
-
-feh_run() {
-  local start end
-  start=$(now_ns)
-  timeout 10 feh --on-last-slide quit -D 0.001 "$work/x.png" >/dev/null 2>&1 || true
-  end=$(now_ns)
-  echo $(( (end - start) / 1000 ))
+# One run: first_pixel's line "microseconds wake-ups/s peak-kB".
+run_once() {
+  local idle_ms=$2
+  case $1 in
+    x11 | sdl)
+      (cd "$work/pics" && TARVENOX_BACKEND=$1 "$detector" ../card.ppm 2 "$idle_ms" -- "$viewer" CARD.IMG) ;;
+    feh)
+      "$detector" "$work/card.ppm" 1 "$idle_ms" -- feh "$work/card.png" ;;
+  esac
 }
 
 median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
-# Warm the file cache and the server, then alternate so that both see the same machine.
-for _ in 1 2 3; do viewer_run >/dev/null; feh_run >/dev/null; done
-: >"$work/viewer.us"
-: >"$work/feh.us"
+for _ in 1 2 3; do for p in "${programs[@]}"; do run_once "$p" 0 >/dev/null; done; done
+for p in "${programs[@]}"; do : >"$work/$p.runs"; done
 for _ in $(seq "$runs"); do
-  viewer_run >>"$work/viewer.us"
-  feh_run >>"$work/feh.us"
+  for p in "${programs[@]}"; do run_once "$p" 0 >>"$work/$p.runs"; done
+done
+for _ in $(seq "$idle_runs"); do
+  for p in "${programs[@]}"; do run_once "$p" 2000 >>"$work/$p.idle"; done
 done
 
-viewer_median=$(median <"$work/viewer.us")
-feh_median=$(median <"$work/feh.us")
-awk -v v="$viewer_median" -v f="$feh_median" -v n="$runs" 'BEGIN {
-  printf "start to first frame under Xvfb 1920x1080, median of %d runs each\n", n
-  printf "  tarvenox (1280x960 window)  %7.1f ms\n", v / 1000
-  printf "  feh (640x480 PNG)           %7.1f ms\n", f / 1000
-  printf "  ratio                       %7.2fx (goal: at most 1.50x)\n", v / f
-}'
+feh_ms=$(cut -d' ' -f1 "$work/feh.runs" | median | awk '{print $1 / 1000}')
+feh_rss=$(cat "$work/feh.runs" "$work/feh.idle" | cut -d' ' -f3 | sort -n | tail -1)
+echo "exec to the first correct picture, Xvfb 1920x1200, CARD.IMG (640x204), medians of $runs interleaved warm runs"
+printf "  %-16s %9s %9s %12s %10s %9s\n" "" "first" "vs feh" "wake-ups/s" "peak RSS" "vs feh"
+for p in "${programs[@]}"; do
+  ms=$(cut -d' ' -f1 "$work/$p.runs" | median | awk '{print $1 / 1000}')
+  wakeups=$(cut -d' ' -f2 "$work/$p.idle" | median)
+  rss=$(cat "$work/$p.runs" "$work/$p.idle" | cut -d' ' -f3 | sort -n | tail -1)
+  awk -v name="$(label "$p")" -v ms="$ms" -v f="$feh_ms" -v w="$wakeups" -v rss="$rss" -v frss="$feh_rss" \
+    'BEGIN { printf "  %-16s %6.1f ms %8.2fx %12.1f %7.1f MB %8.2fx\n", name, ms, ms / f, w, rss / 1024, rss / frss }'
+  echo "figure: $p first_ms=$ms wakeups=$wakeups rss_kb=$rss" >>"$work/figures"
+done
+echo "(goals: first picture and peak RSS at most 1.00x feh's, no wake-ups while waiting)"
+cat "$work/figures"
