@@ -1,11 +1,14 @@
 // The present path: a 640x480 frame of colour indices to the 32-bit pixels that are uploaded,
-// against a plain memcpy of the same 1,228,800 output bytes in the same run. Prints each
-// expander's time as a ratio to the copy's (goal: at most 2).
+// against a plain memcpy of as many output bytes in the same run: 1,228,800 bytes at 1x, and
+// 4,915,200 for the real case of a 1920x1200 desktop, the frame scaled twice into the window.
+// Repetitions are interleaved at random, buffers warm; each ratio is of the medians over all
+// repetitions (goal: at most 2).
 //
 // Every buffer is aligned to 64 bytes: glibc's memcpy is many times slower when the
 // destination sits a few bytes past the source modulo 4096, as two plain allocations may.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +16,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/host/frame_presentation.h"
 
@@ -32,10 +36,12 @@ AlignedBuffer Allocate(std::size_t bytes) {
   return AlignedBuffer(static_cast<std::uint8_t*>(std::aligned_alloc(64, bytes)));
 }
 
+constexpr std::size_t ScaledTwiceBytes = OutputBytes * 4;
+
 struct Buffers {
   AlignedBuffer indices = Allocate(FramePixels);
-  AlignedBuffer source = Allocate(OutputBytes);
-  AlignedBuffer out = Allocate(OutputBytes);
+  AlignedBuffer source = Allocate(ScaledTwiceBytes);
+  AlignedBuffer out = Allocate(ScaledTwiceBytes);
   std::uint32_t colours[16];
 
   Buffers() {
@@ -43,8 +49,8 @@ struct Buffers {
     for (std::size_t i = 0; i < FramePixels; ++i) {
       indices.get()[i] = static_cast<std::uint8_t>(random() & 15);
     }
-    std::memset(source.get(), 0x5A, OutputBytes);
-    std::memset(out.get(), 0, OutputBytes);
+    std::memset(source.get(), 0x5A, ScaledTwiceBytes);
+    std::memset(out.get(), 0, ScaledTwiceBytes);
     for (std::uint32_t i = 0; i < 16; ++i) colours[i] = 0x00102030u * i;
   }
 };
@@ -54,13 +60,13 @@ Buffers& TheBuffers() {
   return buffers;
 }
 
-void BM_Memcpy(benchmark::State& state) {
+void BM_Memcpy(benchmark::State& state, std::size_t bytes) {
   Buffers& b = TheBuffers();
   for (auto _ : state) {
-    std::memcpy(b.out.get(), b.source.get(), OutputBytes);
+    std::memcpy(b.out.get(), b.source.get(), bytes);
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * OutputBytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
 void BM_Expand(benchmark::State& state, ColourExpander expand) {
@@ -84,8 +90,8 @@ void BM_ExpandFrameIntoPaddedRows(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * OutputBytes));
 }
 
-// The frame at twice its size, as the window shows it on a full-HD desktop: four times the
-// output bytes, so compare it with four copies.
+// The frame at twice its size, as the window shows it on a 1920x1200 desktop: four times the
+// output bytes, compared with a copy of as many.
 void BM_ExpandFrameScaledTwice(benchmark::State& state) {
   Buffers& b = TheBuffers();
   constexpr std::size_t Pitch = FrameWidth * 2 * 4;
@@ -95,48 +101,82 @@ void BM_ExpandFrameScaledTwice(benchmark::State& state) {
                       FrameWidth * 2, FrameHeight * 2);
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * OutputBytes * 4));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * ScaledTwiceBytes));
 }
 
-// Keeps each benchmark's time per output byte beside the usual console report.
+// Keeps every repetition's time per output byte beside the usual console report.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> nanosecondsPerByte;
+  std::map<std::string, std::vector<double>> nanosecondsPerByte;
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
         const auto rate = run.counters.find("bytes_per_second");
         if (rate != run.counters.end() && rate->second.value > 0) {
-          nanosecondsPerByte[run.benchmark_name()] = 1e9 / rate->second.value;
+          nanosecondsPerByte[run.run_name.function_name].push_back(1e9 / rate->second.value);
         }
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
+
+  double Median(const std::string& name) const {
+    std::vector<double> times = nanosecondsPerByte.at(name);
+    std::sort(times.begin(), times.end());
+    const std::size_t n = times.size();
+    return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+  }
+};
+
+// Each benchmark and the copy it is weighed against.
+struct Pairing {
+  const char* name;
+  const char* baseline;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::RegisterBenchmark("Memcpy", BM_Memcpy);
+  benchmark::RegisterBenchmark("Memcpy", BM_Memcpy, OutputBytes);
+  benchmark::RegisterBenchmark("MemcpyScaledTwiceSize", BM_Memcpy, ScaledTwiceBytes);
+  std::vector<Pairing> pairings;
+  std::vector<std::string> names;
   for (const NamedColourExpander& expander : AvailableColourExpanders()) {
-    benchmark::RegisterBenchmark(("Expand/" + std::string(expander.name)).c_str(), BM_Expand,
-                                 expander.expand);
+    names.push_back("Expand/" + std::string(expander.name));
+    benchmark::RegisterBenchmark(names.back().c_str(), BM_Expand, expander.expand);
   }
   benchmark::RegisterBenchmark("ExpandFrameIntoPaddedRows", BM_ExpandFrameIntoPaddedRows);
   benchmark::RegisterBenchmark("ExpandFrameScaledTwice", BM_ExpandFrameScaledTwice);
-  benchmark::Initialize(&argc, argv);
+  for (const std::string& name : names) pairings.push_back({name.c_str(), "Memcpy"});
+  pairings.push_back({"ExpandFrameIntoPaddedRows", "Memcpy"});
+  pairings.push_back({"ExpandFrameScaledTwice", "MemcpyScaledTwiceSize"});
+
+  // Repeated and interleaved unless the command line says otherwise (its flags come last and
+  // win).
+  std::vector<char*> arguments = {argv[0]};
+  std::string repetitions = "--benchmark_repetitions=12";
+  std::string interleaving = "--benchmark_enable_random_interleaving=true";
+  arguments.push_back(repetitions.data());
+  arguments.push_back(interleaving.data());
+  for (int i = 1; i < argc; ++i) arguments.push_back(argv[i]);
+  int count = static_cast<int>(arguments.size());
+  benchmark::Initialize(&count, arguments.data());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  const auto copy = reporter.nanosecondsPerByte.find("Memcpy");
-  if (copy == reporter.nanosecondsPerByte.end()) return 0;
-  std::printf("\nTime against memcpy of as many output bytes (%zu a frame; goal: at most 2.0x):\n",
-              OutputBytes);
-  for (const auto& [name, ns] : reporter.nanosecondsPerByte) {
-    if (name != "Memcpy") std::printf("  %-28s %5.2fx\n", name.c_str(), ns / copy->second);
+  std::printf(
+      "\nTime against memcpy of as many output bytes, medians of every repetition "
+      "(goal: at most 2.0x):\n");
+  for (const Pairing& pairing : pairings) {
+    if (!reporter.nanosecondsPerByte.contains(pairing.name) ||
+        !reporter.nanosecondsPerByte.contains(pairing.baseline)) {
+      continue;
+    }
+    std::printf("  %-28s %5.2fx  (against %s)\n", pairing.name,
+                reporter.Median(pairing.name) / reporter.Median(pairing.baseline),
+                pairing.baseline);
   }
   return 0;
 }
