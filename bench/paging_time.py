@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Start-up and paging times of the viewer beside feh, on one Xvfb, in the same run.
+"""Start-up and paging times of the viewer, on each of its displays, beside feh, on one Xvfb
+per screen size, in the same run: 800x600 (the viewer's window at 1x) and 1920x1200 (at 2x).
 
   start:  from starting the program until the first picture is on screen (read back from the
           X server at a few of the picture's pixels);
@@ -14,10 +15,13 @@
           so it has no such figure.
 
 The 100 pictures are the samples over and over, each with its palette; feh shows the same
-pictures as PNG, made by img2png in the same colours.
+pictures as PNG, made by img2png in the same colours, at 1x on both screens. Runs of the three
+programs alternate; the figures are medians. The last lines ("figure: ...") are what
+bench/window_figures.sh puts in the README's table (the 1920x1200 screen).
 """
 
 import argparse
+import ctypes
 import os
 import shutil
 import statistics
@@ -32,7 +36,9 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 from xserver import XServer  # noqa: E402
 
 PICTURES = 100
-SCREEN = (800, 600)  # the viewer's window fits once: 640x480
+# Each screen with the scale the viewer's window takes on it.
+SCREENS = {"800x600": ((800, 600), 1), "1920x1200": ((1920, 1200), 2)}
+VIEWERS = [("tarvenox (X11)", "x11"), ("tarvenox (SDL)", "sdl")]
 SOURCES = [("SUNSET.IMG", "SUNSET.PAL"), ("MANDEL.IMG", "MANDEL.PAL"), ("TOWER.IMG", "TOWER.PAL"),
            ("CARD.IMG", None), ("ICON.IMG", None)]
 
@@ -92,10 +98,37 @@ def probes_for(frames, sizes, i):
     return chosen[:: max(1, len(chosen) // 6)][:6]
 
 
-def shows(x, origin, probes):
-    left, top = origin
-    return all(x.grab(left + px, top + py, 1, 1).pixel(0, 0) == colour
-               for px, py, colour in probes)
+class ScreenProbe:
+    """Looks at a few screen pixels in one round trip (bench/screen_probe, through ctypes), so
+    that looking costs little next to what is timed; the same for every program."""
+
+    def __init__(self, build, display):
+        self.lib = ctypes.CDLL(os.path.join(build, "bench", "libscreen_probe.so"))
+        self.lib.ProbeOpen.restype = ctypes.c_void_p
+        self.lib.ProbeOpen.argtypes = [ctypes.c_char_p]
+        self.lib.ProbeClose.argtypes = [ctypes.c_void_p]
+        self.lib.ProbeShows.argtypes = [ctypes.c_void_p, ctypes.c_int,
+                                        ctypes.POINTER(ctypes.c_int),
+                                        ctypes.POINTER(ctypes.c_int),
+                                        ctypes.POINTER(ctypes.c_uint32)]
+        self.handle = self.lib.ProbeOpen(display.encode())
+        if not self.handle:
+            raise RuntimeError(f"cannot connect to {display}")
+
+    def close(self):
+        self.lib.ProbeClose(self.handle)
+
+    def looks(self, origin, probes, scale):
+        """What shows() needs for one picture's probes in a window at `origin`."""
+        left, top = origin
+        n = len(probes)
+        xs = (ctypes.c_int * n)(*[left + px * scale + scale // 2 for px, _py, _c in probes])
+        ys = (ctypes.c_int * n)(*[top + py * scale + scale // 2 for _px, py, _c in probes])
+        rgbs = (ctypes.c_uint32 * n)(*[(r << 16) | (g << 8) | b for _x, _y, (r, g, b) in probes])
+        return n, xs, ys, rgbs
+
+    def shows(self, look):
+        return self.lib.ProbeShows(self.handle, *look) == 1
 
 
 def wait_until(predicate, process, timeout=10):
@@ -117,22 +150,23 @@ def find_window(x, find, process):
     return window
 
 
-def measure(x, args, cwd, find, key, all_probes):
+def measure(x, probe, args, cwd, find, key, all_probes, scale, env):
     """Start-up time, the 99 paging times and the time of the last key until the end."""
     start = time.monotonic()
-    process = subprocess.Popen(args, cwd=cwd, env=x.env, stdout=subprocess.DEVNULL,
+    process = subprocess.Popen(args, cwd=cwd, env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     try:
         window = find_window(x, find, process)
         origin = x.geometry(window)[:2]
-        wait_until(lambda: shows(x, origin, all_probes[0]), process)
+        looks = [probe.looks(origin, probes, scale) for probes in all_probes]
+        wait_until(lambda: probe.shows(looks[0]), process)
         started = time.monotonic() - start
         x.focus(window)
         pages = []
         for i in range(1, PICTURES):
             pressed = time.monotonic()
             x.press(key)
-            wait_until(lambda: shows(x, origin, all_probes[i]), process)
+            wait_until(lambda: probe.shows(looks[i]), process)
             pages.append(time.monotonic() - pressed)
         pressed = time.monotonic()
         x.press(key)
@@ -145,13 +179,14 @@ def measure(x, args, cwd, find, key, all_probes):
     return started, pages, ending
 
 
-def burst(x, viewer, pics, first_probes):
-    process = subprocess.Popen([viewer, "*.IMG"], cwd=pics, env=x.env,
+def burst(x, probe, viewer, pics, first_probes, scale, env):
+    process = subprocess.Popen([viewer, "*.IMG"], cwd=pics, env=env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         window = find_window(x, lambda: x.find_windows("TARVENOX"), process)
         origin = x.geometry(window)[:2]
-        wait_until(lambda: shows(x, origin, first_probes), process)
+        look = probe.looks(origin, first_probes, scale)
+        wait_until(lambda: probe.shows(look), process)
         x.focus(window)
         start = time.monotonic()
         x.keys(*["Return"] * PICTURES, delay_ms=4)
@@ -164,42 +199,36 @@ def burst(x, viewer, pics, first_probes):
             process.wait()
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
-    parser.add_argument("--runs", type=int, default=5)
-    options = parser.parse_args()
-    build = os.path.abspath(options.build)
-    viewer = os.path.join(build, "viewer", "tarvenox")
+def run_screen(options, viewer, pics, pngs, probes, screen, scale):
+    png_list = sorted(os.path.join(pngs, n) for n in os.listdir(pngs))
+    results = {name: [] for name, _backend in VIEWERS}
+    results["feh"] = []
+    bursts = {name: [] for name, _backend in VIEWERS}
+    with XServer(*screen) as x:
+        probe = ScreenProbe(options.build, x.display)
 
-    work = tempfile.mkdtemp(prefix="paging-time-")
-    try:
-        pics, pngs = make_pictures(build, work)
-        frames = expected_frames(build, pics)
-        sizes = [picture_size(os.path.join(pics, f"P{i:03d}.IMG")) for i in range(PICTURES)]
-        probes = [probes_for(frames, sizes, i) for i in range(PICTURES)]
-        png_list = sorted(os.path.join(pngs, n) for n in os.listdir(pngs))
-        results = {"tarvenox": [], "feh": []}
-        bursts = []
-        with XServer(*SCREEN) as x:
-            def feh_windows():
-                out = x.xdotool("search", "--class", "feh", check=False).stdout
-                return [int(w) for w in out.split()]
+        def feh_windows():
+            out = x.xdotool("search", "--class", "feh", check=False).stdout
+            return [int(w) for w in out.split()]
 
-            for _ in range(options.runs):
-                results["tarvenox"].append(measure(
-                    x, [viewer, "*.IMG"], pics, lambda: x.find_windows("TARVENOX"), "Return",
-                    probes))
-                results["feh"].append(measure(
-                    x, ["feh", "--on-last-slide", "quit", *png_list], pngs, feh_windows,
-                    "Right", probes))
-                bursts.append(burst(x, viewer, pics, probes[0]))
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+        for _ in range(options.runs):
+            for name, backend in VIEWERS:
+                env = dict(x.env, TARVENOX_BACKEND=backend)
+                results[name].append(measure(
+                    x, probe, [viewer, "*.IMG"], pics, lambda: x.find_windows("TARVENOX"), "Return",
+                    probes, scale, env))
+            results["feh"].append(measure(
+                x, probe, ["feh", "--on-last-slide", "quit", *png_list], pngs, feh_windows, "Right",
+                probes, 1, x.env))
+            for name, backend in VIEWERS:
+                env = dict(x.env, TARVENOX_BACKEND=backend)
+                bursts[name].append(burst(x, probe, viewer, pics, probes[0], scale, env))
+        probe.close()
 
     ms = 1000
-    print(f"{PICTURES} pictures, Xvfb {SCREEN[0]}x{SCREEN[1]}, medians of {options.runs} runs")
-    print(f"{'':10}{'start':>10}{'page (median)':>15}{'page (mean)':>13}{'99 pages':>11}"
+    print(f"{PICTURES} pictures, Xvfb {screen[0]}x{screen[1]} (the viewer at {scale}x, feh at 1x), "
+          f"medians of {options.runs} runs")
+    print(f"{'':16}{'start':>10}{'page (median)':>15}{'page (mean)':>13}{'99 pages':>11}"
           f"{'last key to end':>17}")
     medians = {}
     for name, runs in results.items():
@@ -209,14 +238,46 @@ def main():
         total = statistics.median(sum(r[1]) for r in runs) * ms
         ending = statistics.median(r[2] for r in runs) * ms
         medians[name] = (start, page_median, total)
-        print(f"{name:10}{start:7.1f} ms{page_median:12.2f} ms{page_mean:10.2f} ms"
+        print(f"{name:16}{start:7.1f} ms{page_median:12.2f} ms{page_mean:10.2f} ms"
               f"{total:8.0f} ms{ending:14.1f} ms")
-    (vs, vp, vt), (fs, fp, ft) = medians["tarvenox"], medians["feh"]
-    print(f"{'ratio':10}{vs / fs:9.2f}x{vp / fp:14.2f}x{'':13}{vt / ft:10.2f}x   (tarvenox / feh)")
-    total = statistics.median(b[0] for b in bursts) * ms
-    lag = statistics.median(b[1] for b in bursts) * ms
-    print(f"burst: 100 Enter keys 4 ms apart to the end in {total:.0f} ms, "
-          f"{lag:.1f} ms of it after the last key was sent")
+    fs, fp, ft = medians["feh"]
+    for name, _backend in VIEWERS:
+        vs, vp, vt = medians[name]
+        print(f"{name + ' / feh':28}{vs / fs:5.2f}x{vp / fp:14.2f}x{'':13}{vt / ft:10.2f}x")
+    for name, _backend in VIEWERS:
+        total = statistics.median(b[0] for b in bursts[name]) * ms
+        lag = statistics.median(b[1] for b in bursts[name]) * ms
+        print(f"burst, {name}: 100 Enter keys 4 ms apart to the end in {total:.0f} ms, "
+              f"{lag:.1f} ms of it after the last key was sent")
+    print()
+    return {name: medians[name][1] for name in medians}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--screens", default=",".join(SCREENS),
+                        help="which screens, of " + ", ".join(SCREENS))
+    options = parser.parse_args()
+    build = options.build = os.path.abspath(options.build)
+    viewer = os.path.join(build, "viewer", "tarvenox")
+
+    work = tempfile.mkdtemp(prefix="paging-time-")
+    pages = {}
+    try:
+        pics, pngs = make_pictures(build, work)
+        frames = expected_frames(build, pics)
+        sizes = [picture_size(os.path.join(pics, f"P{i:03d}.IMG")) for i in range(PICTURES)]
+        probes = [probes_for(frames, sizes, i) for i in range(PICTURES)]
+        for screen_name in options.screens.split(","):
+            screen, scale = SCREENS[screen_name]
+            pages[screen_name] = run_screen(options, viewer, pics, pngs, probes, screen, scale)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if "1920x1200" in pages:
+        for (name, backend) in VIEWERS + [("feh", "feh")]:
+            print(f"figure: {backend} page_ms={pages['1920x1200'][name]:.2f}")
 
 
 if __name__ == "__main__":

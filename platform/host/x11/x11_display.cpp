@@ -14,11 +14,16 @@
 #include "platform/host/frame_presentation.h"
 #include "platform/host/picture_rect.h"
 #include "platform/host/wake_pipe.h"
+#include "platform/host/x11/x11_bands.h"
 #include "platform/host/x11/x11_connection.h"
 #include "platform/host/x11/x11_key_input.h"
 #include "platform/host/x11/x11_shown_screen.h"
 
 namespace {
+
+// A present goes in bands of about this many bytes, each sent as soon as it is expanded, so
+// that the server's copy of one overlaps the expansion of the next.
+constexpr std::size_t BandBytes = 512 * 1024;
 
 // The picture is never made larger than this, whatever the window's size: the shared memory
 // holds the picture at its shown size, and a window can be made 32767 pixels square.
@@ -67,6 +72,9 @@ struct X11Display::State {
   // Events read while waiting for that, handled with the next ones.
   std::deque<Event> deferred;
   X11KeyInput keys;
+
+  // The colour the GC fills with, once set.
+  std::optional<std::uint32_t> fillColour;
 
   std::optional<bool> managerDoesFullScreen;
   bool fullScreen = false;
@@ -166,36 +174,101 @@ struct X11Display::State {
       shown.Forget();
       return;
     }
-    // At a whole scale each frame row is a band of whole output rows, so a band can go alone;
-    // at any other the frame goes whole.
+    // At a whole scale each frame row is a band of whole output rows, so the rows that changed
+    // can go alone; at any other the frame goes whole.
     const bool wholeScale = area.width % frame.width == 0 && area.height % frame.height == 0;
-    const int rowScale = wholeScale ? area.height / frame.height : 0;
     const std::vector<RowRun> runs = shown.Changes(frame, !wholeScale);
-    const auto width = static_cast<std::size_t>(frame.width);
-    std::uint8_t* pixels = session->image.Pixels();
-    std::optional<std::uint16_t> firstRequest;
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-      const RowRun run = runs[i];
-      const int top = wholeScale ? run.first * rowScale : 0;
-      const int rows = wholeScale ? (run.last - run.first) * rowScale : area.height;
-      ExpandFrameScaled(frame.indices.data() + static_cast<std::size_t>(run.first) * width, width,
-                        static_cast<std::size_t>(run.last - run.first), frame.colours.data(),
-                        pixels + static_cast<std::size_t>(top) * pitch, pitch,
-                        static_cast<std::size_t>(area.width), static_cast<std::size_t>(rows));
-      const bool last = i + 1 == runs.size();
-      const xcb_void_cookie_t cookie =
-          xcb_shm_put_image(c, session->window, session->gc, static_cast<std::uint16_t>(area.width),
-                            static_cast<std::uint16_t>(area.height), 0,
-                            static_cast<std::uint16_t>(top), static_cast<std::uint16_t>(area.width),
-                            static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(area.x),
-                            static_cast<std::int16_t>(area.y + top), session->screen->root_depth,
-                            XCB_IMAGE_FORMAT_Z_PIXMAP, last ? 1 : 0, session->image.Segment(), 0);
-      if (!firstRequest) firstRequest = static_cast<std::uint16_t>(cookie.sequence);
+    if (runs.empty()) return;
+    std::optional<std::uint16_t> first;
+    if (wholeScale) {
+      first = PresentBands(frame, area, runs);
+    } else {
+      ExpandFrameScaled(frame.indices.data(), static_cast<std::size_t>(frame.width),
+                        static_cast<std::size_t>(frame.height), frame.colours.data(),
+                        session->image.Pixels(), pitch, static_cast<std::size_t>(area.width),
+                        static_cast<std::size_t>(area.height));
+      first = Put(area, 0, 0, area.width, area.height, true);
+      awaitingCompletion = true;
     }
-    if (!firstRequest) return;
-    awaitingCompletion = true;
-    if (shown.LastWasComplete()) coveredSince = *firstRequest;
+    if (shown.LastWasComplete() && first) coveredSince = *first;
     xcb_flush(c);
+  }
+
+  // Copies the block of the shared image at (x, y) into the picture area; the sequence number
+  // of the request.
+  std::uint16_t Put(const PixelRect& area, int x, int y, int width, int height, bool last) {
+    const auto u16 = [](int v) { return static_cast<std::uint16_t>(v); };
+    const auto s16 = [](int v) { return static_cast<std::int16_t>(v); };
+    const xcb_void_cookie_t cookie =
+        xcb_shm_put_image(Connection(), session->window, session->gc, u16(area.width),
+                          u16(area.height), u16(x), u16(y), u16(width), u16(height),
+                          s16(area.x + x), s16(area.y + y), session->screen->root_depth,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, last ? 1 : 0, session->image.Segment(), 0);
+    return static_cast<std::uint16_t>(cookie.sequence);
+  }
+
+  // The changed rows in bands, each sent as soon as it is expanded so that the server's copy
+  // of one overlaps the expansion of the next (the picture, at the top, shows first); in each,
+  // only the columns that are not colour 0 are copied, and the rest is filled. The sequence
+  // number of the first request.
+  std::optional<std::uint16_t> PresentBands(const FrameView& frame, const PixelRect& area,
+                                            const std::vector<RowRun>& runs) {
+    xcb_connection_t* c = Connection();
+    const int scaleX = area.width / frame.width;
+    const int scaleY = area.height / frame.height;
+    const std::size_t pitch = static_cast<std::size_t>(area.width) * 4;
+    const auto width = static_cast<std::size_t>(frame.width);
+    const int bandRows = static_cast<int>(BandBytes / (pitch * scaleY));
+    // A window just cleared to black needs no fill of black.
+    const bool fill = !(shown.LastOntoBlack() && frame.colours[0] == 0);
+    if (fill && fillColour != frame.colours[0]) {
+      fillColour = frame.colours[0];
+      xcb_change_gc(c, session->gc, XCB_GC_FOREGROUND, &*fillColour);
+    }
+    const std::vector<RowRun> bands = CutIntoBands(runs, bandRows);
+    std::vector<std::optional<ColumnSpan>> spans;
+    std::size_t lastCopy = bands.size();
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+      spans.push_back(NonZeroColumns(frame.indices.data(), width, bands[i].first, bands[i].last));
+      if (spans.back()) lastCopy = i;
+    }
+    std::optional<std::uint16_t> first;
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+      const RowRun band = bands[i];
+      const int top = band.first * scaleY;
+      const int rows = (band.last - band.first) * scaleY;
+      const std::optional<ColumnSpan>& columns = spans[i];
+      const int left = columns ? columns->first * scaleX : area.width;
+      const int right = columns ? columns->last * scaleX : area.width;
+      if (fill) {
+        const auto s16 = [](int v) { return static_cast<std::int16_t>(v); };
+        const auto u16 = [](int v) { return static_cast<std::uint16_t>(v); };
+        xcb_rectangle_t plain[2];
+        std::uint32_t count = 0;
+        if (left > 0) {
+          plain[count++] = {s16(area.x), s16(area.y + top), u16(left), u16(rows)};
+        }
+        if (right < area.width) {
+          plain[count++] = {s16(area.x + right), s16(area.y + top), u16(area.width - right),
+                            u16(rows)};
+        }
+        if (count) {
+          const auto cookie =
+              xcb_poly_fill_rectangle(c, session->window, session->gc, count, plain);
+          if (!first) first = static_cast<std::uint16_t>(cookie.sequence);
+        }
+      }
+      if (columns) {
+        ExpandBlockScaled(frame.indices.data(), width, band.first, band.last, *columns,
+                          frame.colours.data(), scaleX, scaleY, session->image.Pixels(), pitch);
+        // The last copy asks for the completion that the next present waits for.
+        const std::uint16_t sequence = Put(area, left, top, right - left, rows, i == lastCopy);
+        if (!first) first = sequence;
+      }
+      xcb_flush(c);
+    }
+    awaitingCompletion = lastCopy < bands.size();
+    return first;
   }
 
   // Alt+Enter: the window manager's full screen where it has one, else the window made as

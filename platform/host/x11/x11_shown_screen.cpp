@@ -30,6 +30,7 @@ std::vector<RowRun> ShownScreen::Changes(const FrameView& frame, bool whole) {
 
   const bool sameSize = frame.width == width_ && frame.height == height_;
   lastComplete_ = whole || known_ != Known::Frame || !sameSize;
+  lastOntoBlack_ = known_ == Known::Black;
   // Indices whose colour is not what the screen shows for them.
   std::array<bool, 256> recoloured{};
   bool anyRecoloured = false;

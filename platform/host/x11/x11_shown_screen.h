@@ -28,6 +28,8 @@ class ShownScreen {
   // Whether the last Changes sent the frame whole or onto a cleared window, not relying on
   // what was shown before.
   bool LastWasComplete() const { return lastComplete_; }
+  // Whether the last Changes went onto a window cleared to black.
+  bool LastOntoBlack() const { return lastOntoBlack_; }
 
  private:
   enum class Known { Nothing, Black, Frame };
@@ -37,4 +39,5 @@ class ShownScreen {
   std::vector<std::uint8_t> indices_;
   std::array<std::uint32_t, 16> colours_{};
   bool lastComplete_ = true;
+  bool lastOntoBlack_ = false;
 };

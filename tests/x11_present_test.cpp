@@ -1,10 +1,15 @@
-// Which rows of a frame a present sends: those that differ on screen from what the window
-// shows already.
+// What a present of the X11 display sends: the rows of a frame that differ on screen from what
+// the window shows already, in bands, each only as wide as its pixels that are not colour 0.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
+#include "platform/host/frame_presentation.h"
 #include "platform/host/picture_rect.h"
+#include "platform/host/x11/x11_bands.h"
 #include "platform/host/x11/x11_shown_screen.h"
 
 namespace {
@@ -99,6 +104,58 @@ TEST(ShownScreen, ANewSizeOrAForgottenWindowOrAWholeSendGoesWhole) {
   EXPECT_EQ(shown.Changes(frame.View(), false), (Runs{{0, Height}}));
   EXPECT_EQ(shown.Changes(frame.View(), true), (Runs{{0, Height}}));
   EXPECT_TRUE(shown.LastWasComplete());
+}
+
+TEST(Bands, RunsAreCutIntoBandsOfAtMostSoManyRows) {
+  EXPECT_EQ(CutIntoBands({{0, 10}, {12, 13}}, 4), (Runs{{0, 4}, {4, 8}, {8, 10}, {12, 13}}));
+  EXPECT_EQ(CutIntoBands({{3, 5}}, 0), (Runs{{3, 4}, {4, 5}}));
+}
+
+TEST(Bands, TheColumnsBetweenTheFirstAndLastIndexNotZero) {
+  constexpr std::size_t W = 37;  // not a multiple of the 8 bytes read at a time
+  std::vector<std::uint8_t> frame(W * 4, 0);
+  frame[1 * W + 20] = 3;
+  frame[2 * W + 9] = 1;
+  frame[2 * W + 10] = 1;
+  frame[3 * W + 36] = 2;
+  EXPECT_EQ(NonZeroColumns(frame.data(), W, 0, 1), std::nullopt);
+  EXPECT_EQ(NonZeroColumns(frame.data(), W, 1, 2), (ColumnSpan{20, 21}));
+  EXPECT_EQ(NonZeroColumns(frame.data(), W, 1, 3), (ColumnSpan{9, 21}));
+  EXPECT_EQ(NonZeroColumns(frame.data(), W, 0, 4), (ColumnSpan{9, 37}));
+  frame[0] = 5;
+  EXPECT_EQ(NonZeroColumns(frame.data(), W, 0, 1), (ColumnSpan{0, 1}));
+}
+
+TEST(Bands, ABlockLandsAsTheWholeFrameScaledWouldShowIt) {
+  constexpr std::size_t W = 45;
+  constexpr std::size_t H = 7;
+  std::mt19937 random(3);
+  std::vector<std::uint8_t> frame(W * H);
+  for (std::uint8_t& index : frame) index = static_cast<std::uint8_t>(random() & 15);
+  std::array<std::uint32_t, 16> colours{};
+  for (std::uint32_t i = 0; i < 16; ++i) colours[i] = 0x010203 * (i + 1);
+  for (const auto& [scaleX, scaleY] : {std::pair{1, 1}, {2, 2}, {3, 3}, {2, 4}}) {
+    SCOPED_TRACE(std::to_string(scaleX) + "x" + std::to_string(scaleY));
+    const std::size_t outWidth = W * scaleX;
+    const std::size_t outHeight = H * scaleY;
+    const std::size_t pitch = outWidth * 4 + 12;
+    std::vector<std::uint8_t> whole(pitch * outHeight, 0xEE);
+    ExpandFrameScaled(frame.data(), W, H, colours.data(), whole.data(), pitch, outWidth, outHeight);
+    std::vector<std::uint8_t> block(pitch * outHeight, 0xEE);
+    const ColumnSpan columns{3, 42};
+    ExpandBlockScaled(frame.data(), W, 2, 6, columns, colours.data(), scaleX, scaleY, block.data(),
+                      pitch);
+    for (std::size_t y = 0; y < outHeight; ++y) {
+      for (std::size_t x = 0; x < outWidth; ++x) {
+        const bool inside =
+            y >= 2u * scaleY && y < 6u * scaleY && x >= 3u * scaleX && x < 42u * scaleX;
+        std::uint32_t got, want;
+        std::memcpy(&got, &block[y * pitch + x * 4], 4);
+        std::memcpy(&want, &whole[y * pitch + x * 4], 4);
+        ASSERT_EQ(got, inside ? want : 0xEEEEEEEEu) << "at (" << x << ", " << y << ")";
+      }
+    }
+  }
 }
 
 TEST(PictureRect, TheLargest4To3RectangleCentred) {
