@@ -143,8 +143,9 @@ TEST(Bands, ABlockLandsAsTheWholeFrameScaledWouldShowIt) {
     ExpandFrameScaled(frame.data(), W, H, colours.data(), whole.data(), pitch, outWidth, outHeight);
     std::vector<std::uint8_t> block(pitch * outHeight, 0xEE);
     const ColumnSpan columns{3, 42};
-    ExpandBlockScaled(frame.data(), W, 2, 6, columns, colours.data(), scaleX, scaleY, block.data(),
-                      pitch);
+    // The block lands where it shows in the whole frame, with its rows as far apart.
+    ExpandBlockScaled(frame.data(), W, 2, 6, columns, colours.data(), scaleX, scaleY,
+                      block.data() + 2 * scaleY * pitch + 3 * scaleX * 4, pitch);
     for (std::size_t y = 0; y < outHeight; ++y) {
       for (std::size_t x = 0; x < outWidth; ++x) {
         const bool inside =

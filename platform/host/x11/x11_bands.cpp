@@ -123,8 +123,7 @@ void ExpandBlockScaled(const std::uint8_t* indices, std::size_t width, int first
   for (int y = firstRow; y < lastRow; ++y) {
     const std::uint8_t* source =
         indices + static_cast<std::size_t>(y) * width + static_cast<std::size_t>(columns.first);
-    std::uint8_t* first = out + static_cast<std::size_t>(y) * scaleY * pitch +
-                          static_cast<std::size_t>(columns.first) * sx * 4;
+    std::uint8_t* first = out + static_cast<std::size_t>(y - firstRow) * scaleY * pitch;
     auto* to = reinterpret_cast<std::uint32_t*>(first);
     if (scaleX == 1) {
       ExpandToColours(source, count, colours, to);

@@ -26,9 +26,9 @@ struct ColumnSpan {
 std::optional<ColumnSpan> NonZeroColumns(const std::uint8_t* indices, std::size_t width,
                                          int firstRow, int lastRow);
 
-// Expands frame rows [firstRow, lastRow) and columns `columns` into `out` (rows `pitch` bytes
-// apart), each pixel `scaleX` by `scaleY` output pixels; out points at the output pixel of the
-// frame's (0, 0), so the block lands where it shows.
+// Expands frame rows [firstRow, lastRow) and columns `columns` into the block at `out` (its
+// rows `pitch` bytes apart), each pixel `scaleX` by `scaleY` output pixels: out is the output
+// pixel of the block's top left frame pixel.
 void ExpandBlockScaled(const std::uint8_t* indices, std::size_t width, int firstRow, int lastRow,
                        ColumnSpan columns, const std::uint32_t* colours, int scaleX, int scaleY,
                        std::uint8_t* out, std::size_t pitch);

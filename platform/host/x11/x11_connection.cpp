@@ -139,14 +139,7 @@ std::unique_ptr<X11Session> Connect() {
   const auto desktopCookie =
       xcb_get_property(c, 0, root, desktopAtom ? desktopAtom->atom : 0, XCB_ATOM_CARDINAL, 0, 1);
 
-  // The shared memory for the default window, sized by the whole screen meanwhile: the work
-  // area can only make it smaller.
-  const int screenScale =
-      DefaultWindowScale(session->screen->width_in_pixels, session->screen->height_in_pixels);
-  if (!session->image.Create(c, static_cast<std::size_t>(ReferenceWidthPx * screenScale) *
-                                    ReferenceHeightPx * screenScale * 4)) {
-    return nullptr;
-  }
+  if (!session->ring.Create(c, RingSlotBytes * RingSlots)) return nullptr;
 
   session->usableWidth = session->screen->width_in_pixels;
   session->usableHeight = session->screen->height_in_pixels;
@@ -184,7 +177,7 @@ std::unique_ptr<X11Session> Connect() {
 
 X11Session::~X11Session() {
   if (!connection) return;
-  image.Destroy();
+  ring.Destroy();
   xcb_disconnect(connection);
 }
 

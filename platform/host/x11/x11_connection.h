@@ -12,6 +12,12 @@
 #include "platform/host/x11/x11_keyboard.h"
 #include "platform/host/x11/x11_shm_image.h"
 
+// The shared memory that presents pass their pixels through: a few slots of a band each, taken
+// in turn, so that the server copies one band while the next is written. Small, so that it
+// is quickly made, stays in the caches, and costs little resident memory.
+constexpr std::size_t RingSlotBytes = 256 * 1024;
+constexpr int RingSlots = 4;
+
 struct X11Atoms {
   xcb_atom_t protocols = 0;     // WM_PROTOCOLS
   xcb_atom_t deleteWindow = 0;  // WM_DELETE_WINDOW
@@ -41,14 +47,14 @@ struct X11Session {
   int usableWidth = 0;
   int usableHeight = 0;
   X11Keyboard keyboard;
-  // A window made but not mapped yet, of the default size, and shared memory for it.
+  // A window made but not mapped yet, of the default size, and the shared memory's slots.
   xcb_window_t window = 0;
   int windowX = 0;
   int windowY = 0;
   int windowWidth = 0;
   int windowHeight = 0;
   xcb_gcontext_t gc = 0;
-  ShmImage image;
+  ShmImage ring;
 
   // Makes a window of the given size, unmapped, with its name and what the window manager
   // needs to know; centred on the usable area.

@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <deque>
 #include <optional>
@@ -20,10 +21,6 @@
 #include "platform/host/x11/x11_shown_screen.h"
 
 namespace {
-
-// A present goes in bands of about this many bytes, each sent as soon as it is expanded, so
-// that the server's copy of one overlaps the expansion of the next.
-constexpr std::size_t BandBytes = 512 * 1024;
 
 // The picture is never made larger than this, whatever the window's size: the shared memory
 // holds the picture at its shown size, and a window can be made 32767 pixels square.
@@ -67,9 +64,14 @@ struct X11Display::State {
   // before it was painted over by it.
   std::uint16_t coveredSince = 0;
   bool presentPending = false;
-  // A present whose pixels the server may still be reading from the shared memory.
-  bool awaitingCompletion = false;
-  // Events read while waiting for that, handled with the next ones.
+  // The ring's slots that the server may still be reading, and the one to take next.
+  std::array<bool, RingSlots> slotBusy{};
+  int nextSlot = 0;
+  // At a scale that is not whole the frame goes whole, through memory of the picture's size,
+  // made when first needed.
+  ShmImage whole;
+  bool wholeBusy = false;
+  // Events read while waiting for a slot, handled with the next ones.
   std::deque<Event> deferred;
   X11KeyInput keys;
 
@@ -121,27 +123,49 @@ struct X11Display::State {
     keys.Reset();
   }
 
-  // Waits until the server has read the pixels of the last present, so that they can be
-  // written again. Events that come meanwhile wait for the next look.
-  void AwaitCompletion() {
-    while (awaitingCompletion && !lost) {
+  bool IsCompletion(const xcb_generic_event_t& event) const {
+    return EventType(event) == session->shmFirstEvent + XCB_SHM_COMPLETION;
+  }
+
+  // The server has read the pixels of a copy: its slot may be written again.
+  void Completed(const xcb_generic_event_t& event) {
+    const auto& done = reinterpret_cast<const xcb_shm_completion_event_t&>(event);
+    if (done.shmseg == session->ring.Segment()) {
+      const std::size_t slot = done.offset / RingSlotBytes;
+      if (slot < slotBusy.size()) slotBusy[slot] = false;
+    } else if (done.shmseg == whole.Segment()) {
+      wholeBusy = false;
+    }
+  }
+
+  // Reads events until `free()` holds; those other than completions wait for the next look.
+  template <typename Condition>
+  void WaitUntil(Condition free) {
+    while (!free() && !lost) {
       Event event(xcb_wait_for_event(Connection()));
-      if (!event) {
-        awaitingCompletion = false;
-        return;
+      const bool refused = event && EventType(*event) == 0;
+      if (!event || refused) {
+        // The connection broke, or a request was refused and sends no completion: nothing is
+        // read from the memory any more.
+        slotBusy.fill(false);
+        wholeBusy = false;
       }
+      if (!event) return;
       if (IsCompletion(*event)) {
-        awaitingCompletion = false;
+        Completed(*event);
       } else {
-        // A refused request sends no completion.
-        if (EventType(*event) == 0) awaitingCompletion = false;
         deferred.push_back(std::move(event));
       }
     }
   }
 
-  bool IsCompletion(const xcb_generic_event_t& event) const {
-    return EventType(event) == session->shmFirstEvent + XCB_SHM_COMPLETION;
+  // A slot of the ring to write a band into, once the server has read what it held.
+  int TakeSlot() {
+    const int slot = nextSlot;
+    WaitUntil([&] { return !slotBusy[slot]; });
+    slotBusy[slot] = true;
+    nextSlot = (slot + 1) % RingSlots;
+    return slot;
   }
 
   // The picture's place in the window, and whether the frame fills it by whole multiples.
@@ -156,8 +180,8 @@ struct X11Display::State {
     return area;
   }
 
-  // Expands the rows of the frame that changed straight into the shared memory, scaled, and
-  // has the server copy them into the window.
+  // Expands the rows of the frame that changed into the shared memory, scaled, and has the
+  // server copy them into the window.
   void Present(const FrameView& frame) {
     presentPending = false;
     if (!session || lost || !mapped || frame.width != frameWidth || frame.height != frameHeight ||
@@ -166,78 +190,78 @@ struct X11Display::State {
     }
     const PixelRect area = PictureArea();
     if (area.width <= 0 || area.height <= 0) return;
-    xcb_connection_t* c = Connection();
-    const std::size_t pitch = static_cast<std::size_t>(area.width) * 4;
-    const std::size_t bytes = pitch * static_cast<std::size_t>(area.height);
-    AwaitCompletion();
-    if (session->image.Bytes() < bytes && !session->image.Create(c, bytes)) {
-      shown.Forget();
-      return;
-    }
     // At a whole scale each frame row is a band of whole output rows, so the rows that changed
     // can go alone; at any other the frame goes whole.
     const bool wholeScale = area.width % frame.width == 0 && area.height % frame.height == 0;
     const std::vector<RowRun> runs = shown.Changes(frame, !wholeScale);
     if (runs.empty()) return;
-    std::optional<std::uint16_t> first;
-    if (wholeScale) {
-      first = PresentBands(frame, area, runs);
-    } else {
-      ExpandFrameScaled(frame.indices.data(), static_cast<std::size_t>(frame.width),
-                        static_cast<std::size_t>(frame.height), frame.colours.data(),
-                        session->image.Pixels(), pitch, static_cast<std::size_t>(area.width),
-                        static_cast<std::size_t>(area.height));
-      first = Put(area, 0, 0, area.width, area.height, true);
-      awaitingCompletion = true;
+    const std::optional<std::uint16_t> first =
+        wholeScale ? PresentBands(frame, area, runs) : PresentWhole(frame, area);
+    if (!first) {
+      shown.Forget();
+      return;
     }
-    if (shown.LastWasComplete() && first) coveredSince = *first;
-    xcb_flush(c);
+    if (shown.LastWasComplete()) coveredSince = *first;
+    xcb_flush(Connection());
   }
 
-  // Copies the block of the shared image at (x, y) into the picture area; the sequence number
-  // of the request.
-  std::uint16_t Put(const PixelRect& area, int x, int y, int width, int height, bool last) {
+  // Copies a block of `width` x `height` pixels from shared memory into the window at (x, y);
+  // the sequence number of the request.
+  std::uint16_t Put(const ShmImage& from, std::size_t offset, int width, int height, int x, int y,
+                    bool completion) {
     const auto u16 = [](int v) { return static_cast<std::uint16_t>(v); };
-    const auto s16 = [](int v) { return static_cast<std::int16_t>(v); };
-    const xcb_void_cookie_t cookie =
-        xcb_shm_put_image(Connection(), session->window, session->gc, u16(area.width),
-                          u16(area.height), u16(x), u16(y), u16(width), u16(height),
-                          s16(area.x + x), s16(area.y + y), session->screen->root_depth,
-                          XCB_IMAGE_FORMAT_Z_PIXMAP, last ? 1 : 0, session->image.Segment(), 0);
+    const xcb_void_cookie_t cookie = xcb_shm_put_image(
+        Connection(), session->window, session->gc, u16(width), u16(height), 0, 0, u16(width),
+        u16(height), static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+        session->screen->root_depth, XCB_IMAGE_FORMAT_Z_PIXMAP, completion ? 1 : 0, from.Segment(),
+        static_cast<std::uint32_t>(offset));
     return static_cast<std::uint16_t>(cookie.sequence);
   }
 
-  // The changed rows in bands, each sent as soon as it is expanded so that the server's copy
-  // of one overlaps the expansion of the next (the picture, at the top, shows first); in each,
-  // only the columns that are not colour 0 are copied, and the rest is filled. The sequence
-  // number of the first request.
+  // The frame scaled whole into memory of the picture's size, and copied at once.
+  std::optional<std::uint16_t> PresentWhole(const FrameView& frame, const PixelRect& area) {
+    const std::size_t pitch = static_cast<std::size_t>(area.width) * 4;
+    const std::size_t bytes = pitch * static_cast<std::size_t>(area.height);
+    WaitUntil([&] { return !wholeBusy; });
+    if (whole.Bytes() < bytes && !whole.Create(Connection(), bytes)) return std::nullopt;
+    ExpandFrameScaled(frame.indices.data(), static_cast<std::size_t>(frame.width),
+                      static_cast<std::size_t>(frame.height), frame.colours.data(), whole.Pixels(),
+                      pitch, static_cast<std::size_t>(area.width),
+                      static_cast<std::size_t>(area.height));
+    wholeBusy = true;
+    return Put(whole, 0, area.width, area.height, area.x, area.y, true);
+  }
+
+  // The changed rows in bands of a slot each, each sent as soon as it is expanded so that the
+  // server's copy of one overlaps the expansion of the next (the picture, at the top, shows
+  // first); in each, only the columns that are not colour 0 are copied, and the rest is
+  // filled. The sequence number of the first request.
   std::optional<std::uint16_t> PresentBands(const FrameView& frame, const PixelRect& area,
                                             const std::vector<RowRun>& runs) {
     xcb_connection_t* c = Connection();
     const int scaleX = area.width / frame.width;
     const int scaleY = area.height / frame.height;
-    const std::size_t pitch = static_cast<std::size_t>(area.width) * 4;
     const auto width = static_cast<std::size_t>(frame.width);
-    const int bandRows = static_cast<int>(BandBytes / (pitch * scaleY));
+    // Output rows of the whole picture's width that fit a slot (at least 8: the picture is at
+    // most MaxPictureWidthPx wide).
+    const int fitRows =
+        static_cast<int>(RingSlotBytes / (static_cast<std::size_t>(area.width) * 4));
+    const std::vector<RowRun> bands = CutIntoBands(runs, std::max(1, fitRows / scaleY));
     // A window just cleared to black needs no fill of black.
     const bool fill = !(shown.LastOntoBlack() && frame.colours[0] == 0);
     if (fill && fillColour != frame.colours[0]) {
       fillColour = frame.colours[0];
       xcb_change_gc(c, session->gc, XCB_GC_FOREGROUND, &*fillColour);
     }
-    const std::vector<RowRun> bands = CutIntoBands(runs, bandRows);
-    std::vector<std::optional<ColumnSpan>> spans;
-    std::size_t lastCopy = bands.size();
-    for (std::size_t i = 0; i < bands.size(); ++i) {
-      spans.push_back(NonZeroColumns(frame.indices.data(), width, bands[i].first, bands[i].last));
-      if (spans.back()) lastCopy = i;
-    }
     std::optional<std::uint16_t> first;
-    for (std::size_t i = 0; i < bands.size(); ++i) {
-      const RowRun band = bands[i];
+    auto note = [&](std::uint16_t sequence) {
+      if (!first) first = sequence;
+    };
+    for (const RowRun& band : bands) {
       const int top = band.first * scaleY;
       const int rows = (band.last - band.first) * scaleY;
-      const std::optional<ColumnSpan>& columns = spans[i];
+      const std::optional<ColumnSpan> columns =
+          NonZeroColumns(frame.indices.data(), width, band.first, band.last);
       const int left = columns ? columns->first * scaleX : area.width;
       const int right = columns ? columns->last * scaleX : area.width;
       if (fill) {
@@ -245,29 +269,39 @@ struct X11Display::State {
         const auto u16 = [](int v) { return static_cast<std::uint16_t>(v); };
         xcb_rectangle_t plain[2];
         std::uint32_t count = 0;
-        if (left > 0) {
-          plain[count++] = {s16(area.x), s16(area.y + top), u16(left), u16(rows)};
-        }
+        if (left > 0) plain[count++] = {s16(area.x), s16(area.y + top), u16(left), u16(rows)};
         if (right < area.width) {
           plain[count++] = {s16(area.x + right), s16(area.y + top), u16(area.width - right),
                             u16(rows)};
         }
         if (count) {
-          const auto cookie =
-              xcb_poly_fill_rectangle(c, session->window, session->gc, count, plain);
-          if (!first) first = static_cast<std::uint16_t>(cookie.sequence);
+          note(static_cast<std::uint16_t>(
+              xcb_poly_fill_rectangle(c, session->window, session->gc, count, plain).sequence));
         }
       }
       if (columns) {
-        ExpandBlockScaled(frame.indices.data(), width, band.first, band.last, *columns,
-                          frame.colours.data(), scaleX, scaleY, session->image.Pixels(), pitch);
-        // The last copy asks for the completion that the next present waits for.
-        const std::uint16_t sequence = Put(area, left, top, right - left, rows, i == lastCopy);
-        if (!first) first = sequence;
+        const int slot = TakeSlot();
+        const std::size_t offset = static_cast<std::size_t>(slot) * RingSlotBytes;
+        std::uint8_t* pixels = session->ring.Pixels() + offset;
+        const int blockWidth = right - left;
+        const std::size_t pitch = static_cast<std::size_t>(blockWidth) * 4;
+        if (rows <= fitRows) {
+          ExpandBlockScaled(frame.indices.data(), width, band.first, band.last, *columns,
+                            frame.colours.data(), scaleX, scaleY, pixels, pitch);
+          note(Put(session->ring, offset, blockWidth, rows, area.x + left, area.y + top, true));
+        } else {
+          // One frame row taller than a slot, at a scale of a dozen: the slot holds some of its
+          // output rows, copied again and again down the row.
+          ExpandBlockScaled(frame.indices.data(), width, band.first, band.last, *columns,
+                            frame.colours.data(), scaleX, fitRows, pixels, pitch);
+          for (int y = 0; y < rows; y += fitRows) {
+            note(Put(session->ring, offset, blockWidth, std::min(fitRows, rows - y), area.x + left,
+                     area.y + top + y, y + fitRows >= rows));
+          }
+        }
       }
       xcb_flush(c);
     }
-    awaitingCompletion = lastCopy < bands.size();
     return first;
   }
 
@@ -403,7 +437,7 @@ struct X11Display::State {
         return;
       }
       default:
-        if (IsCompletion(generic)) awaitingCompletion = false;
+        if (IsCompletion(generic)) Completed(generic);
         return;
     }
   }
