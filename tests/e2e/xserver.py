@@ -76,6 +76,22 @@ _xlib.XMapRaised.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 _xlib.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 
 
+# Xlib's own handler ends the process on any protocol error, leaving the server and the viewer
+# running; this one only notes the error, and the call that made it raises.
+_XErrorHandler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_errors = []
+
+
+@_XErrorHandler
+def _note_error(_display, _event):
+    _errors.append(True)
+    return 0
+
+
+_xlib.XSetErrorHandler.argtypes = [_XErrorHandler]
+_xlib.XSetErrorHandler(_note_error)
+
+
 class Screenshot:
     """A rectangle of the screen as 8-bit red, green and blue per pixel, rows top to bottom."""
 
@@ -212,10 +228,11 @@ class XServer:
         _xlib.XFlush(self.connection)
 
     def grab(self, x, y, width, height):
+        _errors.clear()
         image = _xlib.XGetImage(self.connection, self.root, x, y, width, height, _AllPlanes,
                                 _ZPixmap)
-        if not image:
-            raise RuntimeError("XGetImage failed")
+        if not image or _errors:
+            raise RuntimeError(f"XGetImage of {width}x{height} at ({x}, {y}) failed")
         try:
             im = image.contents
             if im.bits_per_pixel != 32 or im.byte_order != 0:
