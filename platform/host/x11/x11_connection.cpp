@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -96,7 +97,15 @@ constexpr std::array<AtomName, 9> AtomNames{{
 std::unique_ptr<X11Session> Connect() {
   auto session = std::make_unique<X11Session>();
   int screenNumber = 0;
-  session->connection = xcb_connect(nullptr, &screenNumber);
+  // A busy server's listening socket can refuse a connection for a moment (its queue of
+  // connections full): a few more tries before the conclusion that there is no server.
+  for (const int waitMs : {5, 20, 50, 0}) {
+    session->connection = xcb_connect(nullptr, &screenNumber);
+    if (!xcb_connection_has_error(session->connection) || waitMs == 0) break;
+    xcb_disconnect(session->connection);
+    session->connection = nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+  }
   xcb_connection_t* c = session->connection;
   if (xcb_connection_has_error(c)) return nullptr;
   const xcb_setup_t* setup = xcb_get_setup(c);
