@@ -22,8 +22,9 @@
 
 namespace {
 
-// The picture is never made larger than this, whatever the window's size: the shared memory
-// holds the picture at its shown size, and a window can be made 32767 pixels square.
+// The picture is never made larger than this, whatever the window's size (a window can be
+// made 32767 pixels square): at a scale that is not whole the shared memory holds the picture
+// at its shown size, and an output row of it must fit a slot of the ring many times over.
 constexpr int MaxPictureWidthPx = 7680;
 
 struct FreeEvent {
@@ -98,11 +99,12 @@ struct X11Display::State {
       const int scale = DefaultWindowScale(s.usableWidth, s.usableHeight);
       s.MakeWindow(ReferenceWidthPx * scale, ReferenceHeightPx * scale);
     }
-    windowX = s.windowX;
-    windowY = s.windowY;
-    windowWidth = s.windowWidth;
-    windowHeight = s.windowHeight;
     if (!mapped) {
+      // As made; the server's ConfigureNotify events tell every change from then on.
+      windowX = s.windowX;
+      windowY = s.windowY;
+      windowWidth = s.windowWidth;
+      windowHeight = s.windowHeight;
       xcb_map_window(Connection(), s.window);
       xcb_flush(Connection());
       mapped = true;
@@ -397,7 +399,8 @@ struct X11Display::State {
         return;
       }
       case XCB_EXPOSE:
-        if (CameAfter(generic, coveredSince)) {
+        if (reinterpret_cast<const xcb_expose_event_t&>(generic).window == session->window &&
+            CameAfter(generic, coveredSince)) {
           shown.Forget();
           presentPending = true;
         }
