@@ -418,6 +418,16 @@ struct X11Display::State {
         }
         return;
       }
+      case XCB_DESTROY_NOTIFY:
+        if (reinterpret_cast<const xcb_destroy_notify_event_t&>(generic).window ==
+            session->window) {
+          // Another client destroyed the window: the program ends as by its close button.
+          session->window = 0;
+          mapped = false;
+          lost = true;
+          input.BreakTyped();
+        }
+        return;
       case XCB_CLIENT_MESSAGE: {
         const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(generic);
         if (message.type == session->atoms.protocols &&
