@@ -33,9 +33,9 @@ __attribute__((visibility("default"))) int ProbeShows(void* handle, int count, c
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
   std::vector<xcb_get_image_cookie_t> cookies(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
-    cookies[i] = xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root,
-                               static_cast<std::int16_t>(xs[i]), static_cast<std::int16_t>(ys[i]),
-                               1, 1, ~0u);
+    cookies[i] =
+        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<std::int16_t>(xs[i]),
+                      static_cast<std::int16_t>(ys[i]), 1, 1, ~0u);
   }
   int result = 1;
   for (int i = 0; i < count; ++i) {
