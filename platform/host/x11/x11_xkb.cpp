@@ -3,9 +3,16 @@
 #include <cstdlib>
 
 // The extension's header names a member `explicit`, a C++ keyword.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wkeyword-macro"
+#endif
 #define explicit explicit_
 #include <xcb/xkb.h>
 #undef explicit
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 void PrefetchXkb(xcb_connection_t* connection) {
   xcb_prefetch_extension_data(connection, &xcb_xkb_id);
