@@ -5,8 +5,8 @@ Every screen is judged whole: the window is read back at the centre of each emul
 compared with the frame the headless display shows for the same arguments and keys
 (render_frames). A mismatch leaves actual.ppm and expected.ppm in the work directory.
 
-  run_e2e.py --build <build dir> --work <scratch dir> <case>...
-  run_e2e.py --build <build dir> --work <scratch dir> screenshots --out docs
+  PYTHONPATH=tools/python run_e2e.py --build <build dir> --work <scratch dir> <case>...
+  PYTHONPATH=tools/python run_e2e.py --build <build dir> --work <scratch dir> screenshots
 """
 
 import argparse
@@ -19,8 +19,7 @@ import tempfile
 import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xserver import XServer, running  # noqa: E402
+from xserver import XServer, running  # noqa: E402  (tools/python)
 
 TITLE = "TARVENOX"
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
