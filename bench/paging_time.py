@@ -28,8 +28,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-from xserver import XServer  # noqa: E402
+from xserver import XServer  # noqa: E402  (tools/python)
 
 PICTURES = 100
 SCREEN = (800, 600)  # the viewer's window fits once: 640x480

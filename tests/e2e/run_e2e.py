@@ -5,21 +5,21 @@ Every screen is judged whole: the window is read back at the centre of each emul
 compared with the frame the headless display shows for the same arguments and keys
 (render_frames). A mismatch leaves actual.ppm and expected.ppm in the work directory.
 
-  run_e2e.py --build <build dir> --work <scratch dir> <case>...
-  run_e2e.py --build <build dir> --work <scratch dir> screenshots --out docs
+  PYTHONPATH=tools/python run_e2e.py --build <build dir> --work <scratch dir> <case>...
+  PYTHONPATH=tools/python run_e2e.py --build <build dir> --work <scratch dir> screenshots
 """
 
 import argparse
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xserver import XServer, running  # noqa: E402
+from xserver import XServer, running  # noqa: E402  (tools/python)
 
 TITLE = "TARVENOX"
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -66,6 +66,7 @@ class Run:
         self.args = args
         self.keys = keys
         self.expected = ctx.render(cwd, args, [KEYS[k] for k in keys])
+        self.process = None  # the viewer while it runs, for an `ending` that signals it
 
     def frames(self):
         return self.expected["frames"]
@@ -98,6 +99,7 @@ class Run:
         geometry."""
         frames = self.expected["frames"]
         with running([self.ctx.viewer, *self.args], self.cwd, viewer_env(self.x.env)) as process:
+            self.process = process
             window = self.x.wait_window(TITLE, process)
             self.x.focus(window)
             geometry = self.x.geometry(window)
@@ -312,6 +314,14 @@ def case_close_button(ctx, x):
     run.play(ending=x.send_close)
 
 
+def case_interrupt(ctx, x):
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG", "MANDEL.IMG": "MANDEL.IMG"})
+    # SIGINT while a picture is shown is a break, as in the headless run after the last key:
+    # the program ends through its exit routine, status 0, and takes its window with it.
+    run = Run(ctx, x, cwd, ["*.img"], [])
+    run.play(ending=lambda _window: run.process.send_signal(signal.SIGINT))
+
+
 def case_palette_argument(ctx, x):
     cwd = ctx.directory({"MANDEL.IMG": "MANDEL.IMG", "MANDEL.PAL": "MANDEL.PAL",
                          "RINGS.IMG": "RINGS.IMG", "GREY.PAL": "GREY.PAL"})
@@ -345,6 +355,7 @@ CASES = {
     "quit_keys": (case_quit_keys, (1280, 1024)),
     "ignored_keys": (case_ignored_keys, (1280, 1024)),
     "close_button": (case_close_button, (1280, 1024)),
+    "interrupt": (case_interrupt, (1280, 1024)),
     "palette_argument": (case_palette_argument, (1280, 1024)),
     "window": (case_window, (800, 600)),
 }
