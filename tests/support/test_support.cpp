@@ -8,8 +8,10 @@
 #include "platform/machine/run.h"
 #include "viewer/viewer.h"
 
-RunResult RunViewer(HeadlessDisplay& display, std::vector<std::string> arguments,
-                    RunOptions options) {
+namespace {
+
+RunResult Run(HeadlessDisplay& display, std::vector<std::string> arguments,
+              const std::function<void()>& entry, RunOptions options) {
   std::ostringstream console;
   RunSetup setup;
   setup.arguments = std::move(arguments);
@@ -17,20 +19,20 @@ RunResult RunViewer(HeadlessDisplay& display, std::vector<std::string> arguments
   setup.console = &console;
   setup.card = options.card;
   setup.afterFileLength = std::move(options.afterFileLength);
-  RunEnd end = RunProgram(std::move(setup), ViewerMain);
+  RunEnd end = RunProgram(std::move(setup), entry);
   return RunResult{end.status, console.str(), std::move(end.adapter)};
+}
+
+}  // namespace
+
+RunResult RunViewer(HeadlessDisplay& display, std::vector<std::string> arguments,
+                    RunOptions options) {
+  return Run(display, std::move(arguments), ViewerMain, std::move(options));
 }
 
 RunResult RunEntry(HeadlessDisplay& display, const std::function<void()>& entry,
                    RunOptions options) {
-  std::ostringstream console;
-  RunSetup setup;
-  setup.display = &display;
-  setup.console = &console;
-  setup.card = options.card;
-  setup.afterFileLength = std::move(options.afterFileLength);
-  RunEnd end = RunProgram(std::move(setup), entry);
-  return RunResult{end.status, console.str(), std::move(end.adapter)};
+  return Run(display, {}, entry, std::move(options));
 }
 
 Adapter& TheAdapter() {
