@@ -80,33 +80,6 @@ void CheckDrawnFrame(const ShownFrame& frame, std::span<const std::uint8_t> pict
   }
 }
 
-namespace {
-
-// The colours a picture must be shown in after its palette file.
-std::array<std::uint32_t, 16> ExpectedColours(std::optional<std::span<const std::uint8_t>> palette,
-                                              bool ega) {
-  std::array<std::uint32_t, 16> colours{};
-  std::array<int, 16> values{};
-  std::copy(oracle::DefaultPalette.begin(), oracle::DefaultPalette.end(), values.begin());
-  if (palette && ega && palette->size() == 17) {
-    const int count = std::min<int>((*palette)[0], 16);
-    for (int i = 0; i < count; ++i) {
-      const auto entry = static_cast<std::int8_t>((*palette)[1 + i]);
-      if (entry >= 0) values[i] = entry & 63;
-    }
-  }
-  for (std::size_t i = 0; i < 16; ++i) colours[i] = oracle::EgaColour(values[i]);
-  if (palette && !ega && palette->size() == 48) {
-    for (std::size_t i = 0; i < 16; ++i) {
-      colours[i] =
-          oracle::DacColour((*palette)[3 * i], (*palette)[3 * i + 1], (*palette)[3 * i + 2]);
-    }
-  }
-  return colours;
-}
-
-}  // namespace
-
 void CheckShowImage(std::span<const std::uint8_t> picture,
                     std::optional<std::span<const std::uint8_t>> palette, bool ega) {
   EnterFuzzScratchDir();
@@ -134,5 +107,5 @@ void CheckShowImage(std::span<const std::uint8_t> picture,
   FUZZ_CHECK(frame.width == 640 && frame.height == (ega ? 350 : 480));
   const int cellHeight = ega ? 14 : 16;
   CheckDrawnFrame(frame, picture, 54 * 8, 19 * cellHeight);
-  FUZZ_CHECK(frame.colours == ExpectedColours(palette, ega));
+  FUZZ_CHECK(frame.colours == oracle::ColoursAfterPalette(palette, ega));
 }

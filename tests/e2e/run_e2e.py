@@ -141,6 +141,7 @@ class Context:
     def __init__(self, build, work, case):
         self.viewer = os.path.join(build, "viewer", "tarvenox")
         self.renderer = os.path.join(build, "tools", "render_frames")
+        self.oracle = os.path.join(build, "tools", "oracle_colours")
         self.work = work
         self.case = case
         self.made = []  # scratch directories, removed when the case passes
@@ -188,18 +189,13 @@ def picture_index(image, x, y):
     return index
 
 
-def expand(v):
-    return (v << 2) | (v >> 4)
-
-
-def ega_colour(value):
-    """An EGA colour value rgbRGB as 8-bit RGB."""
-    def level(high, low):
-        return expand(((value >> high) & 1) * 42 + ((value >> low) & 1) * 21)
-    return (level(2, 5), level(1, 4), level(0, 3))
-
-
-DEFAULT_PALETTE = [0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63]
+def oracle_colours(ctx, palette=None, ega=False):
+    """The 16 colours a palette file (a sample's name, or none) must show, by the tests' oracle."""
+    command = [ctx.oracle] + (["--ega"] if ega else [])
+    if palette:
+        command.append(os.path.join(SAMPLES, palette))
+    lines = subprocess.run(command, check=True, capture_output=True, text=True).stdout.split("\n")
+    return [tuple(int(v) for v in line.split()) for line in lines if line]
 
 
 def check_screen(frame, picture, colours, message_row_top, cell_height, message):
@@ -253,9 +249,8 @@ def case_walk_vga(ctx, x):
     check(len(run.frames()) == 2, f"{len(run.frames())} screens, want 2 (A.IMG and C.IMG)")
     check(all(h == 480 for _w, h, _p in run.frames()), "not the 640x480 screen")
     distinct(run.frames(), 0, 1)
-    vga = sample("MANDEL.PAL")
-    own = [tuple(expand(vga[3 * i + c]) for c in range(3)) for i in range(16)]
-    default = [ega_colour(v) for v in DEFAULT_PALETTE]
+    own = oracle_colours(ctx, "MANDEL.PAL")
+    default = oracle_colours(ctx)
     check_screen(run.frames()[0], sample("MANDEL.IMG"), own, 384, 16, message=False)
     check_screen(run.frames()[1], sample("TOWER.IMG"), default, 384, 16, message=True)
     _status, console, geometry = run.play()
@@ -269,13 +264,8 @@ def case_walk_ega(ctx, x):
     check(len(run.frames()) == 2, f"{len(run.frames())} screens, want 2")
     check(all(h == 350 for _w, h, _p in run.frames()), "not the 640x350 screen")
     distinct(run.frames(), 0, 1)
-    ega = sample("RINGS.PAL")
-    registers = list(DEFAULT_PALETTE)
-    for i in range(min(ega[0], 16)):
-        if ega[1 + i] < 128:
-            registers[i] = ega[1 + i] & 63
-    own = [ega_colour(v) for v in registers]
-    default = [ega_colour(v) for v in DEFAULT_PALETTE]
+    own = oracle_colours(ctx, "RINGS.PAL", ega=True)
+    default = oracle_colours(ctx, ega=True)
     check_screen(run.frames()[0], sample("RINGS.IMG"), own, 336, 14, message=False)
     # TOWER.IMG is cut at row 349, its cellar band unseen.
     check_screen(run.frames()[1], sample("TOWER.IMG"), default, 336, 14, message=True)
