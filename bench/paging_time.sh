@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --preset dev -B "$build" >/dev/null
 cmake --build "$build" --target tarvenox render_frames img2png >/dev/null
 # The X-server helper it shares with the end-to-end tests.
 export PYTHONPATH=$PWD/tools/python${PYTHONPATH:+:$PYTHONPATH}

@@ -11,8 +11,7 @@ seconds=${FUZZ_SECONDS:-8}
 build=$root/${FUZZ_BUILD:-build-fuzz}
 targets=(show_image bit_image fitted_image load_palette names)
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTARVENOX_FUZZ=ON -DTARVENOX_TESTS=OFF -DTARVENOX_BENCH=OFF >/dev/null
+cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 failed=()

@@ -86,7 +86,13 @@ Fed FeedAll(WindowKeys& buffer, const std::vector<SDL_Event>& events) {
 std::string Describe(const std::vector<BiosKey>& keys) {
   std::string text;
   for (BiosKey key : keys) {
-    text += "(" + std::to_string(key.character) + "," + std::to_string(key.scan) + ")";
+    // Appended piece by piece: GCC 12 at -O3 takes "(" + std::string for an overlapping copy
+    // (-Wrestrict), a false alarm.
+    text += '(';
+    text += std::to_string(key.character);
+    text += ',';
+    text += std::to_string(key.scan);
+    text += ')';
   }
   return text;
 }

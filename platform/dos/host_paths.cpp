@@ -18,12 +18,13 @@ bool Exists(const std::string& path) {
 }  // namespace
 
 std::string HostPath(std::string_view dosPath) {
-  std::string path;
   if (dosPath.size() >= 2 && dosPath[1] == ':' &&
       ((dosPath[0] | 0x20) >= 'a' && (dosPath[0] | 0x20) <= 'z')) {
     dosPath.remove_prefix(2);
   }
-  if (!dosPath.empty() && IsSeparator(dosPath.front())) path = "/";
+  // Built whole rather than assigned later: GCC 12 at -O3 reads an assignment of "/" to the
+  // empty string as a possibly overlapping copy (-Wrestrict), a false alarm.
+  std::string path = !dosPath.empty() && IsSeparator(dosPath.front()) ? "/" : "";
   std::size_t start = 0;
   while (start <= dosPath.size()) {
     std::size_t end = start;
