@@ -131,7 +131,7 @@ Verdict JudgePicture(const std::string& name, bool vga) {
   verdict.passedOver = false;
   verdict.text = Padded("shown", VerdictColumn) + PaletteText(picturePath, vga);
   if (!vga && height > EgaRows) {
-    verdict.text += "; rows from " + std::to_string(EgaRows + 1) + " on are below the screen";
+    verdict.text += "; the EGA screen shows its first " + std::to_string(EgaRows) + " rows";
   }
   return verdict;
 }

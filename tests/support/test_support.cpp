@@ -4,6 +4,7 @@
 #include <random>
 #include <sstream>
 
+#include "front/front_door.h"
 #include "image/bit_image_encoder.h"
 #include "platform/machine/run.h"
 #include "viewer/viewer.h"
@@ -18,6 +19,21 @@ RunResult RunViewer(HeadlessDisplay& display, std::vector<std::string> arguments
   setup.card = options.card;
   setup.afterFileLength = std::move(options.afterFileLength);
   RunEnd end = RunProgram(std::move(setup), ViewerMain);
+  return RunResult{end.status, console.str(), std::move(end.adapter)};
+}
+
+RunResult RunTarvenox(HeadlessDisplay& display, std::vector<std::string> arguments,
+                      std::string& hints, RunOptions options) {
+  std::ostringstream console;
+  std::ostringstream errors;
+  RunSetup setup;
+  setup.arguments = std::move(arguments);
+  setup.display = &display;
+  setup.console = &console;
+  setup.card = options.card;
+  setup.afterFileLength = std::move(options.afterFileLength);
+  RunEnd end = RunFrontDoor(std::move(setup), errors);
+  hints = errors.str();
   return RunResult{end.status, console.str(), std::move(end.adapter)};
 }
 
