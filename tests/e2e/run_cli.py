@@ -8,6 +8,7 @@ standard error with no display at all) and the front door's options as the shell
 
 import argparse
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -93,6 +94,26 @@ def case_closed_pipe(ctx):
         check(pipeline.returncode == 0, f"tarvenox | head -c1: status {pipeline.returncode}")
 
 
+def case_signals(ctx):
+    """SIGINT, SIGTERM and SIGHUP while a long report is being written each end the program as
+    Ctrl-Break does: "^C" and status 255. The program is stopped mid-report: its output fills
+    the pipe, which is not read until the signal has been sent."""
+    with tempfile.TemporaryDirectory() as work:
+        for i in range(20000):
+            open(os.path.join(work, f"F{i:05d}.IMG"), "wb").close()
+        for signal_number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            process = subprocess.Popen(
+                [ctx.program, "--check", os.path.join(work, "*.IMG")], env=no_display_env(),
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            first = process.stdout.read(1)
+            process.send_signal(signal_number)
+            out, _ = process.communicate(timeout=30)
+            name = signal.Signals(signal_number).name
+            check(first == b"F", f"{name}: the report began {first!r}")
+            check(process.returncode == 255, f"{name}: status {process.returncode}")
+            check(out.endswith(b"^C\n"), f"{name}: the report ends {out[-40:]!r}")
+
+
 def case_no_display(ctx):
     done = run(ctx, [os.path.join(SAMPLES, "CARD.IMG")])
     check(done.returncode == 0, f"status {done.returncode}")
@@ -106,6 +127,7 @@ CASES = {
     "check_status": case_check_status,
     "closed_pipe": case_closed_pipe,
     "no_display": case_no_display,
+    "signals": case_signals,
 }
 
 
