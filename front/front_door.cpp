@@ -6,19 +6,14 @@
 #include "front/collection_check.h"
 #include "front/help.h"
 #include "front/shell_hints.h"
+#include "platform/dos/arguments.h"
 #include "platform/system.h"
 #include "viewer/viewer.h"
 
 namespace {
 
-std::vector<std::string> Arguments() {
-  std::vector<std::string> words;
-  for (int i = 1; i <= ArgumentCount(); ++i) words.push_back(Argument(i));
-  return words;
-}
-
 void FrontDoorMain(std::ostream& hints) {
-  const std::vector<std::string> arguments = Arguments();
+  const std::vector<std::string> arguments = ArgumentWords();
   const std::string first = arguments.empty() ? std::string() : arguments.front();
   if (first == "--help" || first == "-h" || first == "/?") {
     WriteHelp();

@@ -30,7 +30,7 @@ ALLOWED = {
     # The Linux front door: runs the viewer (and its rules, for the check) on a machine, and
     # reads host directories with the DOS name rules for its hints.
     "front/": ["viewer/viewer.h", "platform/system.h", "platform/machine/", "image/",
-               "platform/dos/names.h", "platform/dos/host_paths.h"],
+               "platform/dos/arguments.h", "platform/dos/names.h", "platform/dos/host_paths.h"],
     "viewer/main.cpp": ["front/front_door.h", "platform/machine/run.h",
                         "platform/host/sdl/sdl_display.h"],
 }

@@ -247,6 +247,21 @@ INSTANTIATE_TEST_SUITE_P(ShellTraps, Hints, testing::ValuesIn(HintCases),
                            return param.param.name;
                          });
 
+// A pattern the shell expanded in a huge directory: every name is looked at once.
+TEST(FrontDoor, HundredThousandArguments) {
+  ScratchDir dir;
+  std::vector<std::string> arguments;
+  for (int i = 0; i < 100000; ++i) arguments.push_back("F" + std::to_string(i) + ".IMG");
+  for (bool check : {false, true}) {
+    if (check) arguments.insert(arguments.begin(), "--check");
+    HeadlessDisplay display;
+    std::string hints;
+    const RunResult run = RunTarvenox(display, arguments, hints);
+    EXPECT_EQ(run.status, check ? 2 : 0);
+    EXPECT_TRUE(hints.starts_with("tarvenox: 100000 arguments arrived")) << hints;
+  }
+}
+
 TEST(FrontDoor, PrintableNamesAndShellWords) {
   const std::pair<std::string, std::string> printable[] = {
       {"CARD.IMG", "CARD.IMG"},
