@@ -1,8 +1,11 @@
 // The cost of one step of the walk over a directory of matches that are not pictures: each is
 // found, opened, passed over, and the screen reset. The cost per match should not grow with
-// the size of the directory.
+// the size of the directory. Beside it, the collection check over the same directory: each
+// match found, opened, judged and reported in a line; it should cost no more per match than
+// the walk.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -60,8 +63,29 @@ void BM_WalkNonPictures(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+void BM_CheckNonPictures(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  MatchDirectory directory(count);
+  const std::string pattern = directory.Pattern();
+  for (auto _ : state) {
+    HeadlessDisplay display;
+    std::string hints;
+    const RunResult run = RunTarvenox(display, {"--check", pattern}, hints);
+    if (run.status != 1 ||
+        static_cast<int>(std::count(run.console.begin(), run.console.end(), '\n')) != count) {
+      state.SkipWithError("the check did not report every match as passed over");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  state.counters["ns_per_match"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * count * 1e-9,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
-BENCHMARK(BM_WalkNonPictures)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkNonPictures)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckNonPictures)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -3,8 +3,8 @@
 
 The layers, bottom up: image, adapter and the display interface; the machine (one run's
 state); the DOS services; the graphics operations; the viewer. A host backend sees only the
-display interface and the presentation. The program's entry, viewer/main.cpp, is where the
-viewer meets a backend and the run.
+display interface and the presentation. The Linux front door (front/) stands in front of the
+viewer; the program's entry, viewer/main.cpp, is where it meets a backend and the run.
 """
 import pathlib
 import re
@@ -27,7 +27,12 @@ ALLOWED = {
     "platform/graphics.h": [],
     "platform/system.h": [],
     "viewer/": ["platform/graphics.h", "platform/system.h", "image/"],
-    "viewer/main.cpp": ["viewer/", "platform/machine/run.h", "platform/host/sdl/sdl_display.h"],
+    # The Linux front door: runs the viewer (and its rules, for the check) on a machine, and
+    # reads host directories with the DOS name rules for its hints.
+    "front/": ["viewer/viewer.h", "platform/system.h", "platform/machine/", "image/",
+               "platform/dos/arguments.h", "platform/dos/names.h", "platform/dos/host_paths.h"],
+    "viewer/main.cpp": ["front/front_door.h", "platform/machine/run.h",
+                        "platform/host/sdl/sdl_display.h"],
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)

@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/dos/names.h"
 #include "tests/support/test_support.h"
 #include "viewer/viewer.h"
 
@@ -339,17 +341,57 @@ TEST_P(FileHazards, EndAsTheRulesSay) {
   }
 }
 
+// The collection check over the same file systems: never a window and never a hang, a status of
+// 0 or 1, a line for each match; and where nothing changes under the viewer while it shows a
+// picture, the check calls shown just as many pictures as the viewer shows.
+TEST_P(FileHazards, CheckedWithoutAWindow) {
+  const Hazard& hazard = GetParam();
+  ScratchDir dir;
+  hazard.setUp();
+  std::optional<AsUnprivilegedUser> unprivileged;
+  if (hazard.needsPermissions) {
+    unprivileged.emplace();
+    if (!AsUnprivilegedUser::PermissionsHold()) {
+      GTEST_SKIP() << "running as root, which may read a file without read permission";
+    }
+  }
+  HeadlessDisplay display;
+  RunOptions options;
+  lengthQueries = 0;
+  if (hazard.lengthHook) options.afterFileLength = hazard.lengthHook;
+  std::vector<std::string> arguments = hazard.arguments;
+  arguments.insert(arguments.begin(), "--check");
+  std::string hints;
+  const RunResult run = RunTarvenox(display, arguments, hints, options);
+
+  EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status;
+  EXPECT_EQ(display.screensOpened, 0);
+  std::istringstream lines(run.console);
+  std::size_t shown = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line == "No matching files.") continue;
+    const std::string name = line.substr(0, line.find(' '));
+    EXPECT_TRUE(IsDosName(name)) << line;
+    EXPECT_TRUE(line.find(" shown ") != std::string::npos ||
+                line.find(" passed over: ") != std::string::npos ||
+                line.find(" skipped: ") != std::string::npos)
+        << line;
+    if (line.find(" shown ") != std::string::npos) ++shown;
+  }
+  if (!hazard.atFirstWait && !hazard.lengthHook) {
+    EXPECT_EQ(shown, hazard.shown.size()) << run.console;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Hazards, FileHazards, testing::ValuesIn(Hazards),
                          [](const testing::TestParamInfo<Hazard>& param) {
                            return param.param.name;
                          });
 
-// A directory of 100,000 entries, of which 10,000 match: the walk finds each match once, in
-// order, and shows the three that are pictures.
-TEST(FileHazardsHugeDirectory, WalkedWhole) {
-  ScratchDir dir;
-  constexpr int Entries = 100000;
-  for (int i = 0; i < Entries; ++i) {
+// A directory of 100,000 entries, of which 10,000 match *.IMG; three of them are pictures.
+constexpr int HugeDirectoryEntries = 100000;
+void MakeHugeDirectory() {
+  for (int i = 0; i < HugeDirectoryEntries; ++i) {
     char name[32];
     if (i % 10 == 0) {
       std::snprintf(name, sizeof name, "F%06d.IMG", i);
@@ -366,19 +408,52 @@ TEST(FileHazardsHugeDirectory, WalkedWhole) {
     ASSERT_GE(file, 0) << name;
     close(file);
   }
+}
+
+// The walk finds each match once, in order, and shows the three that are pictures.
+TEST(FileHazardsHugeDirectory, WalkedWhole) {
+  ScratchDir dir;
+  MakeHugeDirectory();
   HeadlessDisplay display;
   display.Keys({keys::Enter, keys::Enter, keys::Enter});
   const RunResult run = RunViewer(display, {"*.IMG"});
 
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.console, NoMoreFiles);
-  ASSERT_EQ(Search.matches.size(), static_cast<std::size_t>(Entries / 10));
+  ASSERT_EQ(Search.matches.size(), static_cast<std::size_t>(HugeDirectoryEntries / 10));
   EXPECT_EQ(Search.matches.front(), "F000000.IMG");
   EXPECT_EQ(Search.matches.back(), "F099990.IMG");
   EXPECT_TRUE(std::is_sorted(Search.matches.begin(), Search.matches.end()));
   std::vector<int> shown;
   for (const ShownFrame& frame : display.waits) shown.push_back(At(frame, 0, 0));
   EXPECT_EQ(shown, (std::vector<int>{1, 2, 3}));
+}
+
+// The check gives a line for each match, in the walk's order, and calls the same three shown.
+TEST(FileHazardsHugeDirectory, CheckedWhole) {
+  ScratchDir dir;
+  MakeHugeDirectory();
+  HeadlessDisplay display;
+  std::string hints;
+  const RunResult run = RunTarvenox(display, {"--check", "*.IMG"}, hints);
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(hints, "");
+  std::istringstream lines(run.console);
+  std::vector<std::string> names;
+  std::vector<std::string> shown;
+  for (std::string line; std::getline(lines, line);) {
+    names.push_back(line.substr(0, line.find(' ')));
+    if (line.find(" shown ") != std::string::npos) shown.push_back(names.back());
+    if (line.find(" shown ") == std::string::npos) {
+      ASSERT_NE(line.find("0 bytes  passed over: too short for a header"), std::string::npos)
+          << line;
+    }
+  }
+  ASSERT_EQ(names.size(), static_cast<std::size_t>(HugeDirectoryEntries / 10));
+  EXPECT_EQ(names.front(), "F000000.IMG");
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  EXPECT_EQ(shown, (std::vector<std::string>{"F000000.IMG", "F050000.IMG", "F099990.IMG"}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 # Installs the build into a scratch DESTDIR and fails unless the program and its manual page
-# are where a user looks for them. Called with -DBUILD=<build dir> -DOUT=<scratch dir>.
+# are where a user looks for them, the page naming the project's version. Called with
+# -DBUILD=<build dir> -DOUT=<scratch dir> -DVERSION=<X.Y.Z>.
 file(REMOVE_RECURSE ${OUT})
 set(ENV{DESTDIR} ${OUT})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix /usr/local
@@ -12,3 +13,7 @@ foreach(file bin/tarvenox share/man/man1/tarvenox.1)
     message(FATAL_ERROR "cmake --install did not put ${file} in place")
   endif()
 endforeach()
+file(STRINGS ${OUT}/usr/local/share/man/man1/tarvenox.1 header LIMIT_COUNT 1)
+if(NOT header MATCHES "\"tarvenox ${VERSION}\"")
+  message(FATAL_ERROR "the installed manual page does not name version ${VERSION}: ${header}")
+endif()

@@ -4,14 +4,16 @@
 #include <random>
 #include <sstream>
 
+#include "front/front_door.h"
 #include "image/bit_image_encoder.h"
 #include "platform/machine/run.h"
 #include "viewer/viewer.h"
 
 namespace {
 
-RunResult Run(HeadlessDisplay& display, std::vector<std::string> arguments,
-              const std::function<void()>& entry, RunOptions options) {
+// A whole run of `run` on the headless display, its console text kept.
+RunResult Capture(HeadlessDisplay& display, std::vector<std::string> arguments, RunOptions options,
+                  const std::function<RunEnd(RunSetup)>& run) {
   std::ostringstream console;
   RunSetup setup;
   setup.arguments = std::move(arguments);
@@ -19,7 +21,7 @@ RunResult Run(HeadlessDisplay& display, std::vector<std::string> arguments,
   setup.console = &console;
   setup.card = options.card;
   setup.afterFileLength = std::move(options.afterFileLength);
-  RunEnd end = RunProgram(std::move(setup), entry);
+  RunEnd end = run(std::move(setup));
   return RunResult{end.status, console.str(), std::move(end.adapter)};
 }
 
@@ -27,12 +29,24 @@ RunResult Run(HeadlessDisplay& display, std::vector<std::string> arguments,
 
 RunResult RunViewer(HeadlessDisplay& display, std::vector<std::string> arguments,
                     RunOptions options) {
-  return Run(display, std::move(arguments), ViewerMain, std::move(options));
+  return Capture(display, std::move(arguments), std::move(options),
+                 [](RunSetup setup) { return RunProgram(std::move(setup), ViewerMain); });
+}
+
+RunResult RunTarvenox(HeadlessDisplay& display, std::vector<std::string> arguments,
+                      std::string& hints, RunOptions options) {
+  std::ostringstream errors;
+  RunResult result =
+      Capture(display, std::move(arguments), std::move(options),
+              [&errors](RunSetup setup) { return RunFrontDoor(std::move(setup), errors); });
+  hints = errors.str();
+  return result;
 }
 
 RunResult RunEntry(HeadlessDisplay& display, const std::function<void()>& entry,
                    RunOptions options) {
-  return Run(display, {}, entry, std::move(options));
+  return Capture(display, {}, std::move(options),
+                 [&entry](RunSetup setup) { return RunProgram(std::move(setup), entry); });
 }
 
 Adapter& TheAdapter() {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -26,6 +27,22 @@ constexpr Uint64 OutputPumpMs = 10;
 // user asked for one of them.
 bool IsInvisibleDriver(std::string_view driver) {
   return driver == "offscreen" || driver == "dummy";
+}
+
+// With no Wayland display named, SDL's Wayland driver would still try the default socket and
+// libwayland would complain on standard error that XDG_RUNTIME_DIR is not set; the drivers
+// are then tried in SDL's own order without it.
+void LeaveOutWaylandWithoutDisplay() {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland && *wayland) return;
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string_view driver = SDL_GetVideoDriver(i);
+    if (driver == "wayland") continue;
+    if (!drivers.empty()) drivers += ',';
+    drivers += driver;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
 }
 
 // The largest 4:3 rectangle that fits the drawable, centred; the rest stays black.
@@ -67,6 +84,7 @@ struct SdlDisplay::State {
     // compose sequence types. A table the user chose is kept.
     if (!std::getenv("XCOMPOSEFILE")) setenv("XCOMPOSEFILE", "/dev/null", 0);
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (!chosen || !*chosen) LeaveOutWaylandWithoutDisplay();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 ||
         ((!chosen || !*chosen) && IsInvisibleDriver(SDL_GetCurrentVideoDriver()))) {
       if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
