@@ -77,8 +77,13 @@ std::string PatternBehind(const std::vector<std::string>& names) {
 std::string Command(std::string_view command, const std::string& pattern,
                     const std::vector<std::string>& rest) {
   std::string line(command);
-  line += " " + Printable(ShellWord(pattern));
-  for (const std::string& word : rest) line += " " + Printable(ShellWord(word));
+  // Appended piece by piece: `" " + string` trips GCC 12's -Wrestrict false alarm at -O3.
+  auto append = [&line](const std::string& word) {
+    line += ' ';
+    line += Printable(ShellWord(word));
+  };
+  append(pattern);
+  for (const std::string& word : rest) append(word);
   return line;
 }
 

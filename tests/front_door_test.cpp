@@ -251,7 +251,11 @@ INSTANTIATE_TEST_SUITE_P(ShellTraps, Hints, testing::ValuesIn(HintCases),
 TEST(FrontDoor, HundredThousandArguments) {
   ScratchDir dir;
   std::vector<std::string> arguments;
-  for (int i = 0; i < 100000; ++i) arguments.push_back("F" + std::to_string(i) + ".IMG");
+  for (int i = 0; i < 100000; ++i) {
+    std::string name = "F";
+    name += std::to_string(i);
+    arguments.push_back(name + ".IMG");
+  }
   for (bool check : {false, true}) {
     if (check) arguments.insert(arguments.begin(), "--check");
     HeadlessDisplay display;
