@@ -6,5 +6,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target tarvenox render_frames img2png >/dev/null
+cmake --build "$build" --target tarvenox render_frames tarvenox-convert >/dev/null
 exec python3 bench/paging_time.py --build "$build" "$@"

@@ -11,7 +11,8 @@
 
 std::optional<std::filesystem::path> FindOwnPalette(const std::filesystem::path& picture) {
   const std::string name = picture.filename().string();
-  const std::string wanted = name.substr(0, name.find('.')) + ".PAL";
+  // The viewer builds the name from the one its directory search gave, in capitals.
+  const std::string wanted = DosUpper(name.substr(0, name.find('.'))) + ".PAL";
   const std::filesystem::path directory = picture.parent_path();
   const std::filesystem::path exact = directory / wanted;
   struct stat info;

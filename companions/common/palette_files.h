@@ -20,8 +20,8 @@ constexpr std::size_t EgaPaletteFileBytes = 17;
 using DacTriple = std::array<std::uint8_t, 3>;
 
 // The picture's own palette file where the viewer looks for it: the picture's name up to its
-// first dot with .PAL, in the picture's directory, the exact name first, else the first entry
-// in byte order that equals it without regard to case.
+// first dot in capitals with .PAL, in the picture's directory, that name first, else the first
+// entry in byte order that equals it without regard to case.
 std::optional<std::filesystem::path> FindOwnPalette(const std::filesystem::path& picture);
 
 // A palette file's bytes, as far as a palette's length: a longer file is read as one byte

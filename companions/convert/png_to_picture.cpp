@@ -111,7 +111,7 @@ MadePicture PictureFromPng(PngReader& png, const PngToPictureOptions& options,
 std::string PaletteFileFor(const std::string& picture) {
   const std::filesystem::path path(picture);
   const std::string name = path.filename().string();
-  return (path.parent_path() / (name.substr(0, name.find('.')) + ".PAL")).string();
+  return (path.parent_path() / (DosUpper(name.substr(0, name.find('.'))) + ".PAL")).string();
 }
 
 std::vector<std::string> ConvertPngToPicture(const std::string& input, const std::string& output,

@@ -32,8 +32,8 @@ struct MadePicture {
 MadePicture PictureFromPng(PngReader& png, const PngToPictureOptions& options,
                            SourceLimits limits = {});
 
-// The palette file the viewer looks for beside `picture`: its name up to the first dot, with
-// .PAL, which the viewer finds before any other spelling of it.
+// The palette file the viewer looks for beside `picture`: its name up to the first dot, in
+// capitals, with .PAL, which the viewer finds before any other spelling of it.
 std::string PaletteFileFor(const std::string& picture);
 
 // Reads `input`, writes the picture to `output` and its palette beside it, each whole or not

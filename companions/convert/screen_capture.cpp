@@ -72,7 +72,7 @@ ScreenShot ViewerScreen(const std::string& picture, const std::optional<std::str
     } catch (const Failure&) {
       if (palette) throw;
     }
-    if (bytes) Write(stage.path() / (name.substr(0, name.find('.')) + ".PAL"), *bytes);
+    if (bytes) Write(stage.path() / (DosUpper(name.substr(0, name.find('.'))) + ".PAL"), *bytes);
   }
 
   HeadlessDisplay display;
