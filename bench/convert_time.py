@@ -77,7 +77,7 @@ def main():
             out = f"theirs{len(renderings)}.png"
             subprocess.run([magick, "photo.png"] + options + [out], cwd=work, check=True)
             renderings.append((label, out))
-        result = subprocess.run([os.path.join(build, "bench", "convert_quality"), "photo.png"] +
+        result = subprocess.run([os.path.join(build, "tools", "convert_quality"), "photo.png"] +
                                 [out for _, out in renderings], cwd=work, check=True,
                                 capture_output=True, text=True)
         for (label, _), line in zip(renderings, result.stdout.splitlines()):

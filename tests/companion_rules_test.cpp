@@ -187,6 +187,11 @@ TEST(CompanionRules, OutputsAreWholeOrNotThere) {
   const auto before = listing();
   // A failed conversion leaves the earlier files as they were, and no temporary file.
   EXPECT_NE(FailureOf([] { ConvertPngToPicture("BIG.png", "OLD.IMG", {}); }), "");
+  // A picture named as its own palette file would be.
+  PngToPictureOptions fit;
+  fit.fit = true;
+  EXPECT_EQ(FailureOf([&] { ConvertPngToPicture("BIG.png", "OLD.pal", fit); }),
+            "OLD.pal: the viewer passes over .PAL files; name the picture otherwise");
   EXPECT_EQ(listing(), before);
   // A name that cannot be replaced: the rename fails, and the temporary file goes too.
   std::filesystem::create_directory("TAKEN.IMG");

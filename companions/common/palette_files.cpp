@@ -9,6 +9,11 @@
 #include "platform/adapter/colour_model.h"
 #include "platform/dos/names.h"
 
+// The viewer's HostPath (platform/dos/host_paths.h) is not called: it folds names through the
+// directory listings of the running machine, which exist only inside a run of the viewer, and
+// it reads `\` and a drive prefix as DOS syntax, where the path given here is the host's own.
+// The rule is the same: the same folding (DosUpper), the exact name first, then the first
+// entry in byte order.
 std::optional<std::filesystem::path> FindOwnPalette(const std::filesystem::path& picture) {
   const std::string name = picture.filename().string();
   // The viewer builds the name from the one its directory search gave, in capitals.

@@ -116,6 +116,11 @@ std::string PaletteFileFor(const std::string& picture) {
 
 std::vector<std::string> ConvertPngToPicture(const std::string& input, const std::string& output,
                                              const PngToPictureOptions& options) {
+  const std::string name = std::filesystem::path(output).filename().string();
+  const std::size_t dot = name.find('.');
+  if (dot != std::string::npos && DosUpper(name.substr(dot)) == ".PAL") {
+    throw Failure(output + ": the viewer passes over .PAL files; name the picture otherwise");
+  }
   const auto png = PngReader::FromFile(input);
   const MadePicture made = PictureFromPng(*png, options);
   const std::string paletteFile = PaletteFileFor(output);
@@ -125,7 +130,6 @@ std::vector<std::string> ConvertPngToPicture(const std::string& input, const std
   picture.Commit();
 
   std::vector<std::string> notes;
-  const std::string name = std::filesystem::path(output).filename().string();
   if (!IsDosName(name)) {
     notes.push_back(name + " is not a DOS name (8.3): the viewer finds only those");
   }

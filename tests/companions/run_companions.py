@@ -18,6 +18,7 @@ import struct
 import subprocess
 import sys
 import urllib.parse
+import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SAMPLES = os.path.join(ROOT, "samples")
@@ -55,7 +56,7 @@ class Programs:
         self.work = work
         self.convert = os.path.join(build, "companions", "convert", "tarvenox-convert")
         self.photo = os.path.join(build, "tools", "make_photo")
-        self.quality = os.path.join(build, "bench", "convert_quality")
+        self.quality = os.path.join(build, "tools", "convert_quality")
 
     def run(self, args, cwd=None, env=None):
         return subprocess.run(args, cwd=cwd or self.work, env=env, capture_output=True,
@@ -110,6 +111,47 @@ def case_convert_command_line(p):
     result = p.run([p.convert, "BIG.IMG", "big-again.png"], cwd=d)
     check(result.returncode == 0 and png_size(os.path.join(d, "big-again.png")) == (416, 312),
           "BIG.IMG is not 416x312")
+
+
+def png_file(path, width, height, row):
+    """An 8-bit grey PNG of `height` copies of `row`, compressed as it is made."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    packer = zlib.compressobj(9)
+    line = b"\0" + row
+    idat = b"".join(packer.compress(line) for _ in range(height)) + packer.flush()
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0,
+                                                                  0, 0, 0)) +
+                chunk(b"IDAT", idat) + chunk(b"IEND", b""))
+
+
+def peak_memory(args, cwd):
+    """The exit status and the peak resident memory in MiB of a whole run."""
+    child = subprocess.Popen(args, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _pid, status, usage = os.wait4(child.pid, 0)
+    child.stderr.close()
+    return os.waitstatus_to_exitcode(status), usage.ru_maxrss / 1024
+
+
+def case_memory_bounded_whatever_the_png_claims(p):
+    """An 8000x8000 PNG (256 MiB as RGBA if held whole) scaled down with --fit, and a header
+    claiming 100000x100000 without it: the converter's peak memory stays a few MiB."""
+    d = p.fresh("memory")
+    width = 8000
+    png_file(os.path.join(d, "big.png"), width, 8000, bytes(x * 255 // width for x in range(width)))
+    status, peak = peak_memory([p.convert, "big.png", "BIG.IMG", "--fit"], d)
+    print(f"  8000x8000 with --fit: peak {peak:.1f} MiB")
+    check(status == 0, f"--fit failed: {status}")
+    check(peak < 64, f"peak memory {peak:.1f} MiB")
+    png_file(os.path.join(d, "claims.png"), 100000, 1, bytes(100000))
+    with open(os.path.join(d, "claims.png"), "r+b") as f:
+        f.seek(16 + 4)
+        f.write(struct.pack(">I", 100000))  # the height, with the IHDR's CRC now wrong
+    status, peak = peak_memory([p.convert, "claims.png", "CLAIMS.IMG"], d)
+    check(status == 1, f"a lying header: status {status}")
+    check(peak < 64, f"peak memory {peak:.1f} MiB")
 
 
 def install(p, name):
