@@ -18,7 +18,9 @@ double Luminance(std::uint32_t rgb) {
          0.0722 * linear(rgb & 0xFF);
 }
 
-int SquaredDistance(std::uint32_t a, std::uint32_t b) {
+}  // namespace
+
+int SquaredRgbDistance(std::uint32_t a, std::uint32_t b) {
   int sum = 0;
   for (int shift : {16, 8, 0}) {
     const int d = static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF);
@@ -26,8 +28,6 @@ int SquaredDistance(std::uint32_t a, std::uint32_t b) {
   }
   return sum;
 }
-
-}  // namespace
 
 std::uint32_t PaletteChoice::Shown(std::size_t i) const {
   if (screen == Screen::Ega) return EgaColourRgb(ega[i]);
@@ -52,7 +52,8 @@ std::uint8_t Nearest6Bit(std::uint8_t value) {
 std::uint8_t NearestEgaColour(std::uint32_t rgb) {
   std::uint8_t best = 0;
   for (std::uint8_t v = 1; v < 64; ++v) {
-    if (SquaredDistance(EgaColourRgb(v), rgb) < SquaredDistance(EgaColourRgb(best), rgb)) best = v;
+    if (SquaredRgbDistance(EgaColourRgb(v), rgb) < SquaredRgbDistance(EgaColourRgb(best), rgb))
+      best = v;
   }
   return best;
 }

@@ -19,6 +19,8 @@ struct PaletteChoice {
   std::vector<std::uint8_t> File() const;
 };
 
+// The squared distance of two 0x00RRGGBB colours, channel by channel.
+int SquaredRgbDistance(std::uint32_t a, std::uint32_t b);
 // The DAC intensity whose 8-bit form lies nearest `value`.
 std::uint8_t Nearest6Bit(std::uint8_t value);
 // The EGA colour value whose colour lies nearest 0x00RRGGBB `rgb`.

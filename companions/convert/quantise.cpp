@@ -6,14 +6,13 @@
 #include <array>
 #include <limits>
 #include <memory>
-#include <unordered_map>
 
 #include "companions/common/failure.h"
 #include "platform/adapter/colour_model.h"
 
 // libimagequant runs its loops on OpenMP threads. On pictures this small, starting and
-// waiting for them costs more than they save (several times the single-threaded time on a
-// 15-core machine), so it gets one.
+// waiting for them costs more than they save (1.5 to 10 times the single-threaded time,
+// measured on a 15-core machine), so it gets one.
 extern "C" void omp_set_num_threads(int count);
 
 namespace {
@@ -46,15 +45,6 @@ std::vector<std::uint8_t> Rgba(const RgbImage& image) {
 
 std::uint32_t RgbOf(const liq_color& colour) {
   return std::uint32_t{colour.r} << 16 | std::uint32_t{colour.g} << 8 | colour.b;
-}
-
-int SquaredDistance(std::uint32_t a, std::uint32_t b) {
-  int sum = 0;
-  for (int shift : {16, 8, 0}) {
-    const int d = static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF);
-    sum += d * d;
-  }
-  return sum;
 }
 
 // The image's colours, gathered into bins of 5 bits a channel: each bin's mean and weight.
@@ -95,7 +85,7 @@ std::vector<std::uint8_t> ChooseEgaColours(const std::vector<Bin>& bins) {
   std::vector<double> cost(n * 64);
   for (std::size_t b = 0; b < n; ++b) {
     for (int v = 0; v < 64; ++v) {
-      cost[b * 64 + v] = bins[b].weight * SquaredDistance(bins[b].rgb, EgaColourRgb(v));
+      cost[b * 64 + v] = bins[b].weight * SquaredRgbDistance(bins[b].rgb, EgaColourRgb(v));
     }
   }
   std::vector<std::uint8_t> chosen;
