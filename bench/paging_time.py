@@ -14,7 +14,7 @@
           so it has no such figure.
 
 The 100 pictures are the samples over and over, each with its palette; feh shows the same
-pictures as PNG, made by img2png in the same colours.
+pictures as PNG, made by tarvenox-convert in the same colours.
 """
 
 import argparse
@@ -37,7 +37,7 @@ SOURCES = [("SUNSET.IMG", "SUNSET.PAL"), ("MANDEL.IMG", "MANDEL.PAL"), ("TOWER.I
 
 
 def make_pictures(build, work):
-    img2png = os.path.join(build, "tools", "img2png")
+    convert = os.path.join(build, "companions", "convert", "tarvenox-convert")
     pics = os.path.join(work, "pics")
     pngs = os.path.join(work, "png")
     os.makedirs(pics)
@@ -47,11 +47,11 @@ def make_pictures(build, work):
         picture, palette = SOURCES[i % len(SOURCES)]
         name = f"P{i:03d}"
         shutil.copy(os.path.join(samples, picture), os.path.join(pics, name + ".IMG"))
-        args = [img2png, os.path.join(samples, picture)]
         if palette:
             shutil.copy(os.path.join(samples, palette), os.path.join(pics, name + ".PAL"))
-            args.append(os.path.join(samples, palette))
-        subprocess.run(args + [os.path.join(pngs, name + ".png")], check=True)
+        # The picture's own palette beside it, found as the viewer finds it.
+        subprocess.run([convert, os.path.join(pics, name + ".IMG"),
+                        os.path.join(pngs, name + ".png")], check=True)
     return pics, pngs
 
 

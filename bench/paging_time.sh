@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build}
 cmake --preset dev -B "$build" >/dev/null
-cmake --build "$build" --target tarvenox render_frames img2png >/dev/null
+cmake --build "$build" --target tarvenox render_frames tarvenox-convert >/dev/null
 # The X-server helper it shares with the end-to-end tests.
 export PYTHONPATH=$PWD/tools/python${PYTHONPATH:+:$PYTHONPATH}
 exec python3 bench/paging_time.py --build "$build" "$@"

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-dev
-  libsdl2-dev libx11-dev libsdl2-image-dev zlib1g-dev libpng-dev
+  libsdl2-dev libx11-dev libsdl2-image-dev zlib1g-dev libpng-dev libcli11-dev libimagequant-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   console-setup-linux
   xvfb xdotool x11-apps x11-utils imagemagick feh python3 groff-base

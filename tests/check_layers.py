@@ -4,13 +4,22 @@
 The layers, bottom up: image, adapter and the display interface; the machine (one run's
 state); the DOS services; the graphics operations; the viewer. A host backend sees only the
 display interface and the presentation. The Linux front door (front/) stands in front of the
-viewer; the program's entry, viewer/main.cpp, is where it meets a backend and the run.
+viewer; the program's entry, viewer/main.cpp, is where it meets a backend and the run. The
+companion programs in companions/ stand beside the viewer: they use the picture layout and the
+colour model, and the converter's --screen runs the viewer's entry on the headless display.
 """
 import pathlib
 import re
 import sys
 
 HOST_INTERFACE = ["platform/host/display.h", "platform/host/frame_presentation.h"]
+
+# What the companion programs may use of the product: the picture layout, the colour model and
+# the DOS name rules; tarvenox-convert --screen runs the viewer itself on the headless display.
+COMPANION_BASE = ["image/", "platform/adapter/adapter.h", "platform/adapter/colour_model.h",
+                  "platform/dos/names.h"]
+VIEWER_RUN = ["viewer/viewer.h", "platform/machine/run.h",
+              "platform/host/headless/headless_display.h"]
 
 # Folder (or file) -> the headers and folders its files may include, beyond their own folder.
 ALLOWED = {
@@ -33,6 +42,11 @@ ALLOWED = {
                "platform/dos/arguments.h", "platform/dos/names.h", "platform/dos/host_paths.h"],
     "viewer/main.cpp": ["front/front_door.h", "platform/machine/run.h",
                         "platform/host/sdl/sdl_display.h"],
+    "companions/common/": COMPANION_BASE,
+    "companions/convert/": ["companions/common/"] + COMPANION_BASE,
+    "companions/convert/screen_capture.cpp": ["companions/convert/", "companions/common/"]
+                                             + COMPANION_BASE + VIEWER_RUN,
+    "companions/thumbnailer/": ["companions/common/"] + COMPANION_BASE,
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
