@@ -8,7 +8,10 @@ option(TARVENOX_WERROR "Treat compiler warnings as errors" OFF)
 add_library(tarvenox_warnings INTERFACE)
 target_compile_options(tarvenox_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
-  $<$<BOOL:${TARVENOX_WERROR}>:-Werror>)
+  $<$<BOOL:${TARVENOX_WERROR}>:-Werror>
+  # GCC 12 at -O2 and above reports overlapping copies inside std::string for ordinary
+  # concatenations such as `"." + name` (GCC bug 105329, fixed in GCC 13): off there only.
+  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
 
 # Fails the configure step when a target that compiles code does not link tarvenox_warnings,
 # so that a new library or program cannot slip past the warnings. Call it once, after every
