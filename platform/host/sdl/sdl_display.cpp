@@ -45,7 +45,7 @@ struct SdlDisplay::State {
   bool videoStarted = false;
   bool videoFailed = false;
   SDL_Window* window = nullptr;
-  // For a window surface that is not 32 bits a pixel: the frame at its own size, blitted.
+  // For a window surface that is not 32 bits a pixel: the picture at its size on the window.
   SDL_Surface* staging = nullptr;
   int width = 0;
   int height = 0;
@@ -83,8 +83,8 @@ struct SdlDisplay::State {
     return true;
   }
 
-  // Expands the frame straight into the window surface, scaled by nearest neighbour to the
-  // largest 4:3 rectangle that fits, with black bars around it.
+  // Expands the frame straight into the window surface, scaled sharply to the largest 4:3
+  // rectangle that fits, with black bars around it.
   void Present(const FrameView& frame) {
     presentPending = false;
     if (!window || frame.width != width || frame.height != height) return;
@@ -104,32 +104,38 @@ struct SdlDisplay::State {
       auto* origin = static_cast<std::uint8_t*>(surface->pixels) +
                      static_cast<std::size_t>(picture.y) * surface->pitch +
                      static_cast<std::size_t>(picture.x) * 4;
-      ExpandFrameScaled(frame.indices.data(), static_cast<std::size_t>(width),
-                        static_cast<std::size_t>(height), mapped.data(), origin,
-                        static_cast<std::size_t>(surface->pitch),
-                        static_cast<std::size_t>(picture.w), static_cast<std::size_t>(picture.h));
+      ExpandFrameSharp(frame.indices.data(), static_cast<std::size_t>(width),
+                       static_cast<std::size_t>(height), mapped.data(), origin,
+                       static_cast<std::size_t>(surface->pitch),
+                       static_cast<std::size_t>(picture.w), static_cast<std::size_t>(picture.h));
       if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     } else if (PresentThroughStaging(frame, surface, picture) != 0) {
       return;
     }
     SDL_UpdateWindowSurface(window);
   }
-
+  // A window surface of another depth: the picture scaled into a 32-bit surface of its own size,
+  // then converted onto the window one to one.
   int PresentThroughStaging(const FrameView& frame, SDL_Surface* surface, SDL_Rect picture) {
+    if (staging && (staging->w != picture.w || staging->h != picture.h)) {
+      SDL_FreeSurface(staging);
+      staging = nullptr;
+    }
     if (!staging) {
-      staging = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_XRGB8888);
+      staging =
+          SDL_CreateRGBSurfaceWithFormat(0, picture.w, picture.h, 32, SDL_PIXELFORMAT_XRGB8888);
       if (!staging) return -1;
     }
     if (SDL_LockSurface(staging) != 0) return -1;
-    ExpandFrameToColours(frame.indices.data(), static_cast<std::size_t>(width),
-                         static_cast<std::size_t>(height), frame.colours.data(),
-                         static_cast<std::uint8_t*>(staging->pixels),
-                         static_cast<std::size_t>(staging->pitch));
+    ExpandFrameSharp(frame.indices.data(), static_cast<std::size_t>(width),
+                     static_cast<std::size_t>(height), frame.colours.data(),
+                     static_cast<std::uint8_t*>(staging->pixels),
+                     static_cast<std::size_t>(staging->pitch), static_cast<std::size_t>(picture.w),
+                     static_cast<std::size_t>(picture.h));
     SDL_UnlockSurface(staging);
     SDL_SetSurfaceBlendMode(staging, SDL_BLENDMODE_NONE);
-    return SDL_BlitScaled(staging, nullptr, surface, &picture);
+    return SDL_BlitSurface(staging, nullptr, surface, &picture);
   }
-
   static void FillBars(SDL_Surface* surface, SDL_Rect picture) {
     const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
     const SDL_Rect bars[] = {
@@ -233,10 +239,6 @@ bool SdlDisplay::OpenScreen(int width, int height) {
     if (!s.window) return false;
     s.xConnection = X11ConnectionOf(s.window);
     SDL_StartTextInput();
-  }
-  if (s.staging && (s.width != width || s.height != height)) {
-    SDL_FreeSurface(s.staging);
-    s.staging = nullptr;
   }
   s.width = width;
   s.height = height;
