@@ -15,6 +15,10 @@ Machine& TheMachine() {
   return *running.load(std::memory_order_relaxed);
 }
 
+Machine* RunningMachine() {
+  return running.load(std::memory_order_relaxed);
+}
+
 FrameView ShownFrameOf(const Adapter& adapter) {
   return FrameView{adapter.frame.indices, adapter.frame.width, adapter.frame.height,
                    ShownColours(adapter)};

@@ -21,7 +21,8 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xserver import XServer, running  # noqa: E402
 
-TITLE = "TARVENOX"
+# The window's name: the program's alone before the first picture, then with the picture's.
+TITLE = "TARVENOX( - [^ ]+)?"
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SAMPLES = os.path.join(ROOT, "samples")
 
@@ -71,15 +72,21 @@ class Run:
         return self.expected["frames"]
 
     def wait_frame(self, index, window, timeout=5.0):
-        """Waits until the window shows expected frame `index`, pixel for pixel."""
+        """Waits until the window shows expected frame `index`, pixel for pixel, under its
+        title."""
         width, height, want = self.expected["frames"][index]
+        title = self.expected["titles"][index]
         deadline = time.monotonic() + timeout
         while True:
             geometry = self.x.geometry(window)
             shot = self.x.grab(*geometry)
             got = shot.sample(width, height)
             if got == want:
-                return shot
+                name = self.x.window_name(window)
+                if name == title:
+                    return shot
+                if time.monotonic() > deadline:
+                    raise Failure(f"frame {index} is titled {name!r}, want {title!r}")
             if time.monotonic() > deadline:
                 stem = os.path.join(self.ctx.work, f"{self.ctx.case}-frame{index}")
                 write_ppm(stem + "-actual.ppm", width, height, got)
@@ -155,8 +162,10 @@ class Context:
             console = f.read()
         with open(os.path.join(out, "status.txt")) as f:
             status = int(f.read())
+        with open(os.path.join(out, "titles.txt"), encoding="latin-1") as f:
+            titles = f.read().splitlines()
         shutil.rmtree(out)
-        return {"frames": frames, "console": console, "status": status}
+        return {"frames": frames, "console": console, "status": status, "titles": titles}
 
     def directory(self, files):
         """A scratch directory holding `files`: name -> sample name or bytes."""
@@ -334,7 +343,7 @@ def case_window(ctx, x):
         seen["geometry"] = x.geometry(window)
 
     run.play(before_key=look)
-    check(seen["name"] == TITLE, f"title {seen['name']!r}")
+    check(seen["name"] == "TARVENOX - ICON.IMG", f"title {seen['name']!r}")
     check(seen["geometry"][2:] == (640, 480), f"window {seen['geometry']}, want 640x480")
 
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -52,6 +53,7 @@ struct SdlDisplay::State {
   bool presentPending = false;
   int xConnection = -1;  // the X11 connection's descriptor, when the window is on X11
   Uint64 lastPumpMs = 0;
+  std::string title;  // the window's
   SdlKeyTranslator keys;
 
   bool StartVideo() {
@@ -233,7 +235,8 @@ bool SdlDisplay::OpenScreen(int width, int height) {
     SDL_Rect usable{0, 0, ReferenceWidth, ReferenceHeight};
     SDL_GetDisplayUsableBounds(0, &usable);
     const int scale = std::max(1, std::min(usable.w / ReferenceWidth, usable.h / ReferenceHeight));
-    s.window = SDL_CreateWindow("TARVENOX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    s.title = ProgramTitle;
+    s.window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 ReferenceWidth * scale, ReferenceHeight * scale,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!s.window) return false;
@@ -258,6 +261,14 @@ void SdlDisplay::CloseScreen() {
   s.width = 0;
   s.height = 0;
   s.keys.Reset();
+}
+
+void SdlDisplay::SetTitle(std::string_view title) {
+  State& s = *state_;
+  // Only a change goes to the window system: every key wait titles the screen.
+  if (!s.window || s.title == title) return;
+  s.title = title;
+  SDL_SetWindowTitle(s.window, s.title.c_str());
 }
 
 void SdlDisplay::Present(const FrameView& frame) {
