@@ -3,14 +3,16 @@
 
 The layers, bottom up: image, adapter and the display interface; the machine (one run's
 state); the DOS services; the graphics operations; the viewer. A host backend sees only the
-display interface and the presentation. The program's entry, viewer/main.cpp, is where the
+display interface, the presentation and the icon. The program's entry, viewer/main.cpp, is where the
 viewer meets a backend and the run.
 """
 import pathlib
 import re
 import sys
 
-HOST_INTERFACE = ["platform/host/display.h", "platform/host/frame_presentation.h"]
+HOST_INTERFACE = [
+    "platform/host/display.h", "platform/host/frame_presentation.h", "platform/host/window_icon.h"
+]
 
 # Folder (or file) -> the headers and folders its files may include, beyond their own folder.
 ALLOWED = {

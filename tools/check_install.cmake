@@ -1,5 +1,6 @@
-# Installs the build into a scratch DESTDIR and fails unless the program and its manual page
-# are where a user looks for them. Called with -DBUILD=<build dir> -DOUT=<scratch dir>.
+# Installs the build into a scratch DESTDIR and fails unless the program, its manual page, its
+# desktop entry and its icons are where a user and a desktop look for them, each icon of the size
+# its folder says. Called with -DBUILD=<build dir> -DOUT=<scratch dir>.
 file(REMOVE_RECURSE ${OUT})
 set(ENV{DESTDIR} ${OUT})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix /usr/local
@@ -7,8 +8,27 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix /usr/local
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-foreach(file bin/tarvenox share/man/man1/tarvenox.1)
+set(icons share/icons/hicolor)
+foreach(file bin/tarvenox share/man/man1/tarvenox.1 share/applications/tarvenox.desktop
+             ${icons}/scalable/apps/tarvenox.svg)
   if(NOT EXISTS ${OUT}/usr/local/${file})
     message(FATAL_ERROR "cmake --install did not put ${file} in place")
+  endif()
+endforeach()
+foreach(size 16 22 24 32 48 64 128 256)
+  set(png ${OUT}/usr/local/${icons}/${size}x${size}/apps/tarvenox.png)
+  if(NOT EXISTS ${png})
+    message(FATAL_ERROR "cmake --install did not put the ${size}x${size} icon in place")
+  endif()
+  # The PNG signature, then the header chunk's width and height.
+  file(READ ${png} head LIMIT 24 HEX)
+  math(EXPR want "${size}" OUTPUT_FORMAT HEXADECIMAL)
+  string(SUBSTRING "${head}" 32 16 dimensions)
+  string(REGEX REPLACE "^0x" "" want "${want}")
+  string(LENGTH "${want}" digits)
+  math(EXPR pad "8 - ${digits}")
+  string(REPEAT "0" ${pad} zeros)
+  if(NOT head MATCHES "^89504e470d0a1a0a" OR NOT dimensions STREQUAL "${zeros}${want}${zeros}${want}")
+    message(FATAL_ERROR "${png} is not a ${size}x${size} PNG: ${head}")
   endif()
 endforeach()

@@ -332,8 +332,14 @@ def case_palette_argument(ctx, x):
     run.play()
 
 
+def xprop(x, window, *names):
+    return subprocess.run(["xprop", "-id", str(window), *names], env=x.env, capture_output=True,
+                          text=True, check=True, timeout=10).stdout
+
+
 def case_window(ctx, x):
-    """At 1x on a small desktop: the title and the documented size."""
+    """At 1x on a small desktop: the title, the documented size, the limits a window manager
+    keeps the window to, and the icon."""
     cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
     run = Run(ctx, x, cwd, ["ICON.IMG"], ["Escape"])
     seen = {}
@@ -341,10 +347,34 @@ def case_window(ctx, x):
     def look(_i, window):
         seen["name"] = x.window_name(window)
         seen["geometry"] = x.geometry(window)
+        seen["hints"] = xprop(x, window, "WM_NORMAL_HINTS")
+        seen["icon"] = xprop(x, window, "-notype", "_NET_WM_ICON").splitlines()[0]
 
     run.play(before_key=look)
     check(seen["name"] == "TARVENOX - ICON.IMG", f"title {seen['name']!r}")
     check(seen["geometry"][2:] == (640, 480), f"window {seen['geometry']}, want 640x480")
+    for limit in ["minimum size: 640 by 480", "maximum size: 8192 by 8192"]:
+        check(limit in seen["hints"], f"no {limit} in {seen['hints']!r}")
+    check("Icon (64 x 64)" in seen["icon"], f"icon {seen['icon']!r}")
+
+
+def case_huge_window(ctx, x):
+    """A window made larger than a surface can be, by a client that no window manager stops:
+    the viewer brings it back within its limit and goes on."""
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    run = Run(ctx, x, cwd, ["ICON.IMG"], ["Escape"])
+
+    def resize(_i, window):
+        x.xdotool("windowsize", str(window), "23171", "23171")
+        deadline = time.monotonic() + 10
+        while x.geometry(window)[2:] != (8192, 8192):
+            check(time.monotonic() < deadline, f"window {x.geometry(window)}, want 8192x8192")
+            time.sleep(0.05)
+        # Back to a size that can be read back whole, where the same screen must show.
+        x.xdotool("windowsize", str(window), "1280", "960")
+        run.wait_frame(0, window)
+
+    run.play(before_key=resize)
 
 
 # Screen size per case: 1280x1024 fits the window twice over, 800x600 only once.
@@ -356,6 +386,7 @@ CASES = {
     "close_button": (case_close_button, (1280, 1024)),
     "palette_argument": (case_palette_argument, (1280, 1024)),
     "window": (case_window, (800, 600)),
+    "huge_window": (case_huge_window, (1280, 1024)),
 }
 
 

@@ -13,11 +13,15 @@
 #include "platform/host/frame_presentation.h"
 #include "platform/host/sdl/sdl_keys.h"
 #include "platform/host/sdl/sdl_x11_connection.h"
+#include "platform/host/window_icon.h"
 
 namespace {
 
 constexpr int ReferenceWidth = 640;
 constexpr int ReferenceHeight = 480;  // both modes are shown at 4:3
+// The widest and tallest a window's surface may be, in pixels: SDL sizes a surface in an int of
+// bytes, which 23171 x 23171 pixels overflow. 8192 a side still spans an 8K screen.
+constexpr int LargestSurfaceSide = 8192;
 // How long a key wait sleeps at most before its caller looks for a signal's break.
 constexpr int BreakPollMs = 50;
 // Console output looks for window events at most this often, so that it stays cheap.
@@ -38,6 +42,30 @@ SDL_Rect PictureRect(int drawableWidth, int drawableHeight) {
     width = drawableHeight * ReferenceWidth / ReferenceHeight;
   }
   return {(drawableWidth - width) / 2, (drawableHeight - height) / 2, width, height};
+}
+
+// The program's icon on the window, for the window manager's title bar and task list.
+void GiveIcon(SDL_Window* window) {
+  // SDL copies the pixels; it reads them as const.
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint32_t*>(WindowIconPixels), WindowIconSize, WindowIconSize, 32,
+      WindowIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!icon) return;
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
+// The window's size limits: never smaller than the reference screen, on which the panel's
+// letters are whole (at 400x300 "TOWER.IMG" reads "TOUER.THG"), and never larger than a
+// surface can be. A window manager keeps to them; a window resized past the largest without one
+// is brought back (see Present).
+void LimitSize(SDL_Window* window) {
+  SDL_SetWindowMinimumSize(window, ReferenceWidth, ReferenceHeight);
+  int units = 0, pixels = 0;
+  SDL_GetWindowSize(window, &units, nullptr);
+  SDL_GetWindowSizeInPixels(window, &pixels, nullptr);
+  const int density = units > 0 ? std::max(1, (pixels + units - 1) / units) : 1;
+  SDL_SetWindowMaximumSize(window, LargestSurfaceSide / density, LargestSurfaceSide / density);
 }
 
 }  // namespace
@@ -90,6 +118,16 @@ struct SdlDisplay::State {
   void Present(const FrameView& frame) {
     presentPending = false;
     if (!window || frame.width != width || frame.height != height) return;
+    // Past the largest surface SDL would overflow making one; without a window manager to
+    // hold the limit, the window is brought back within it and presented when it gets there.
+    int pixelWidth = 0, pixelHeight = 0;
+    SDL_GetWindowSizeInPixels(window, &pixelWidth, &pixelHeight);
+    if (pixelWidth > LargestSurfaceSide || pixelHeight > LargestSurfaceSide) {
+      int maxWidth = 0, maxHeight = 0;
+      SDL_GetWindowMaximumSize(window, &maxWidth, &maxHeight);
+      SDL_SetWindowSize(window, maxWidth, maxHeight);
+      return;
+    }
     // The surface is in pixels, not window units: sharp on a HiDPI screen too.
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (!surface || surface->w <= 0 || surface->h <= 0) return;
@@ -240,6 +278,8 @@ bool SdlDisplay::OpenScreen(int width, int height) {
                                 ReferenceWidth * scale, ReferenceHeight * scale,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!s.window) return false;
+    LimitSize(s.window);
+    GiveIcon(s.window);
     s.xConnection = X11ConnectionOf(s.window);
     SDL_StartTextInput();
   }
