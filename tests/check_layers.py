@@ -11,7 +11,8 @@ import re
 import sys
 
 HOST_INTERFACE = [
-    "platform/host/display.h", "platform/host/frame_presentation.h", "platform/host/window_icon.h"
+    "platform/host/display.h", "platform/host/display_loss.h", "platform/host/frame_presentation.h",
+    "platform/host/window_icon.h"
 ]
 
 # Folder (or file) -> the headers and folders its files may include, beyond their own folder.
@@ -21,7 +22,8 @@ ALLOWED = {
     "platform/host/": [],
     "platform/host/headless/": ["platform/host/display.h"],
     "platform/host/sdl/": HOST_INTERFACE,
-    "platform/machine/": ["platform/adapter/", "platform/host/display.h"],
+    "platform/machine/": ["platform/adapter/", "platform/host/display.h",
+                          "platform/host/display_loss.h"],
     "platform/dos/": ["platform/system.h", "platform/machine/", "platform/adapter/",
                       "platform/host/display.h"],
     "platform/graphics/": ["platform/graphics.h", "platform/system.h", "platform/machine/",
@@ -29,7 +31,8 @@ ALLOWED = {
     "platform/graphics.h": [],
     "platform/system.h": [],
     "viewer/": ["platform/graphics.h", "platform/system.h", "image/"],
-    "viewer/main.cpp": ["viewer/", "platform/machine/run.h", "platform/host/sdl/sdl_display.h"],
+    "viewer/main.cpp": ["viewer/", "platform/machine/run.h", "platform/machine/host_process.h",
+                        "platform/host/sdl/sdl_display.h"],
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)

@@ -1,19 +1,12 @@
-#include <csignal>
 #include <iostream>
 
 #include "platform/host/sdl/sdl_display.h"
+#include "platform/machine/host_process.h"
 #include "platform/machine/run.h"
 #include "viewer/viewer.h"
 
-namespace {
-void OnBreakSignal(int) {
-  RequestBreak();
-}
-}  // namespace
-
 int main(int argc, char** argv) {
-  std::signal(SIGINT, OnBreakSignal);
-  std::signal(SIGTERM, OnBreakSignal);
+  GuardHostProcess();
   SdlDisplay display;
   RunSetup setup;
   setup.arguments.assign(argv + 1, argv + argc);

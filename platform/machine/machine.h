@@ -73,6 +73,9 @@ struct Machine {
   ConsoleState console;
   KeyboardState keyboard;
   ExitRoutineSlot exitRoutine = nullptr;
+  // Whether the program has installed an exit routine (and not taken it away again): from then
+  // on every end has status 0, also one that cannot run the routine. Read by signal handlers.
+  std::atomic<bool> exitRoutineInstalled{false};
   // Set by a signal handler or the display; async-signal-safe.
   std::atomic<bool> breakRequested{false};
   // The files open now, in the order they were opened.

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "platform/host/display_loss.h"
 #include "platform/host/frame_presentation.h"
 #include "platform/host/sdl/sdl_keys.h"
 #include "platform/host/sdl/sdl_x11_connection.h"
@@ -26,6 +28,24 @@ constexpr int LargestSurfaceSide = 8192;
 constexpr int BreakPollMs = 50;
 // Console output looks for window events at most this often, so that it stays cheap.
 constexpr Uint64 OutputPumpMs = 10;
+// A video start that failed while the display may still answer is tried again this often, the
+// wait doubling each time (10, 20, 40, 80 ms): a loaded X server can refuse a connection now and
+// take it a moment later.
+constexpr int VideoStartAttempts = 5;
+constexpr Uint32 FirstRetryDelayMs = 10;
+
+// Set once the window system has gone away under the window: from then on nothing of SDL is
+// called again, as SDL's every call would go to the dead connection.
+std::atomic<bool> windowSystemLost{false};
+
+[[noreturn]] void OnWindowSystemLost() {
+  windowSystemLost.store(true);
+  EndForLostDisplay();
+}
+
+bool WindowSystemLost() {
+  return windowSystemLost.load(std::memory_order_relaxed);
+}
 
 // SDL falls back to drivers that show nothing to anyone; those count as no display unless the
 // user asked for one of them.
@@ -96,9 +116,13 @@ struct SdlDisplay::State {
     // a quarter of the time to the first frame; the viewer's keys are single keys that no
     // compose sequence types. A table the user chose is kept.
     if (!std::getenv("XCOMPOSEFILE")) setenv("XCOMPOSEFILE", "/dev/null", 0);
+    RouteX11FailuresTo(OnWindowSystemLost);
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 ||
-        ((!chosen || !*chosen) && IsInvisibleDriver(SDL_GetCurrentVideoDriver()))) {
+    const bool driverChosen = chosen && *chosen;
+    const bool started = (!driverChosen && StartX11()) ||
+                         (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 &&
+                          (driverChosen || !IsInvisibleDriver(SDL_GetCurrentVideoDriver())));
+    if (!started) {
       if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
       videoFailed = true;
       return false;
@@ -111,6 +135,22 @@ struct SdlDisplay::State {
     }
     videoStarted = true;
     return true;
+  }
+
+  // With a display named, SDL's X11 driver alone first (SDL tries it first anyway), again after a
+  // failure that may pass: a refused attempt then never falls through to drivers that would
+  // not do, or that complain on the way. False leaves video to start with every driver.
+  static bool StartX11() {
+    if (!X11DisplayNamed()) return false;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    bool started = false;
+    for (int attempt = 1; !started; ++attempt) {
+      started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+      if (started || attempt == VideoStartAttempts || !X11DisplayMayAnswer()) break;
+      SDL_Delay(FirstRetryDelayMs << (attempt - 1));
+    }
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    return started;
   }
 
   // Expands the frame straight into the window surface, scaled sharply to the largest 4:3
@@ -259,16 +299,16 @@ SdlDisplay::SdlDisplay() : state_(std::make_unique<State>()) {}
 
 SdlDisplay::~SdlDisplay() {
   CloseScreen();
-  if (state_->videoStarted) SDL_Quit();
+  if (state_->videoStarted && !WindowSystemLost()) SDL_Quit();
 }
 
 bool SdlDisplay::CanShowScreen() {
-  return state_->StartVideo();
+  return !WindowSystemLost() && state_->StartVideo();
 }
 
 bool SdlDisplay::OpenScreen(int width, int height) {
   State& s = *state_;
-  if (!s.StartVideo()) return false;
+  if (WindowSystemLost() || !s.StartVideo()) return false;
   if (!s.window) {
     SDL_Rect usable{0, 0, ReferenceWidth, ReferenceHeight};
     SDL_GetDisplayUsableBounds(0, &usable);
@@ -290,8 +330,9 @@ bool SdlDisplay::OpenScreen(int width, int height) {
 
 void SdlDisplay::CloseScreen() {
   State& s = *state_;
-  if (s.staging) SDL_FreeSurface(s.staging);
-  if (s.window) {
+  // A lost window went with its connection; only its traces here are dropped.
+  if (s.staging && !WindowSystemLost()) SDL_FreeSurface(s.staging);
+  if (s.window && !WindowSystemLost()) {
     SDL_StopTextInput();
     SDL_DestroyWindow(s.window);
   }
@@ -306,17 +347,22 @@ void SdlDisplay::CloseScreen() {
 void SdlDisplay::SetTitle(std::string_view title) {
   State& s = *state_;
   // Only a change goes to the window system: every key wait titles the screen.
-  if (!s.window || s.title == title) return;
+  if (!s.window || s.title == title || WindowSystemLost()) return;
   s.title = title;
   SDL_SetWindowTitle(s.window, s.title.c_str());
 }
 
 void SdlDisplay::Present(const FrameView& frame) {
-  state_->Present(frame);
+  if (!WindowSystemLost()) state_->Present(frame);
 }
 
 void SdlDisplay::WaitInput(const FrameView& frame, InputSink& input) {
   State& s = *state_;
+  // Nothing more can be typed at a lost window: the wait ends as its close button would.
+  if (WindowSystemLost()) {
+    input.BreakTyped();
+    return;
+  }
   s.WaitForEvents(input);
   if (s.presentPending) s.Present(frame);
 }
@@ -324,6 +370,10 @@ void SdlDisplay::WaitInput(const FrameView& frame, InputSink& input) {
 void SdlDisplay::PollInput(InputSink& input) {
   State& s = *state_;
   if (!s.videoStarted) return;
+  if (WindowSystemLost()) {
+    input.BreakTyped();
+    return;
+  }
   const Uint64 now = SDL_GetTicks64();
   if (now - s.lastPumpMs >= OutputPumpMs) {
     s.lastPumpMs = now;
