@@ -144,11 +144,12 @@ class Run:
 
 def viewer_env(env):
     """The X server's environment, with the leak checker (in a sanitizer build) told to pass
-    over what system libraries keep until the end."""
+    over what system libraries keep until the end, and not to report that it did."""
     env = dict(env)
     suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
-    env["LSAN_OPTIONS"] = ":".join(
-        filter(None, [env.get("LSAN_OPTIONS"), f"suppressions={suppressions}"]))
+    env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"),
+                                                  f"suppressions={suppressions}",
+                                                  "print_suppressions=0"]))
     return env
 
 
