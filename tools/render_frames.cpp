@@ -1,6 +1,7 @@
 // Runs the viewer in-process on the headless display with a list of keys and writes what it
 // would show: every frame it waited on as a binary PPM of the emulated screen with the title the
-// screen had meanwhile (titles.txt, a line each), its console text and its exit status. The end-to-end tests compare the real window against these frames.
+// screen had meanwhile (titles.txt, a line each), its console text and its exit status. The
+// end-to-end tests compare the real window against these frames.
 //
 //   render_frames <out-dir> <keys> [viewer arguments...]
 //
