@@ -433,7 +433,12 @@ def case_output_closed(ctx, x):
 
 class StalledDisplay:
     """A display that takes connections and never answers them, as a stalled forwarded one
-    does: a local X socket (abstract, so it leaves no file) of a number no server uses."""
+    does: a local X socket (abstract, so it leaves no file) of a number no server uses. Made
+    with `accepting=False`, it refuses them instead, as where no server runs; bound all the
+    while, the number is taken from every other case meanwhile."""
+
+    def __init__(self, accepting=True):
+        self.accepting = accepting
 
     def __enter__(self):
         self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -446,10 +451,11 @@ class StalledDisplay:
         else:
             raise RuntimeError("no free display number for a stalled display")
         self.display = f":{number}"
-        self.socket.listen(8)
         self.accepted = []
         self.connected = threading.Event()
-        threading.Thread(target=self._accept, daemon=True).start()
+        if self.accepting:
+            self.socket.listen(8)
+            threading.Thread(target=self._accept, daemon=True).start()
         return self
 
     def _accept(self):
@@ -510,8 +516,7 @@ def case_loaded_server(ctx, x):
     _status, console, _geometry = run.play(command=command)
     check(console == "", f"console {console!r}")
 
-    with StalledDisplay() as unused:
-        unused.socket.close()  # the number is free and nothing listens on it
+    with StalledDisplay(accepting=False) as unused:
         env = viewer_env(dict(os.environ, DISPLAY=unused.display))
         env.pop("WAYLAND_DISPLAY", None)
         result = subprocess.run([ctx.viewer, "ICON.IMG"], cwd=cwd, env=env, capture_output=True,
