@@ -6,6 +6,8 @@
 // destination sits a few bytes past the source modulo 4096, as two plain allocations may.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/host/frame_presentation.h"
 
@@ -98,21 +101,59 @@ void BM_ExpandFrameScaledTwice(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * OutputBytes * 4));
 }
 
-// Keeps each benchmark's time per output byte beside the usual console report.
+// The frame scaled to a window's picture rectangle, sharply or by nearest neighbour: both write
+// the same output bytes from the same frame, warm (the same buffers every iteration).
+void BM_ScaleFrame(benchmark::State& state, bool sharp, std::size_t frameHeight,
+                   std::size_t outWidth, std::size_t outHeight) {
+  Buffers& b = TheBuffers();
+  const std::size_t pitch = outWidth * 4;
+  AlignedBuffer window = Allocate(pitch * outHeight);
+  const auto scale = sharp ? ExpandFrameSharp : ExpandFrameScaled;
+  for (auto _ : state) {
+    scale(b.indices.get(), FrameWidth, frameHeight, b.colours, window.get(), pitch, outWidth,
+          outHeight);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * pitch * outHeight));
+}
+
+// The picture sizes the sharp scaler is for, each with the nearest path at the same size.
+struct ScaleCase {
+  const char* name;
+  std::size_t frameHeight, outWidth, outHeight;
+};
+constexpr ScaleCase ScaleCases[] = {
+    {"1.5x(960x720)", 480, 960, 720},
+    {"2.25x(1440x1080)", 480, 1440, 1080},
+    {"EGA(1280x960)", 350, 1280, 960},
+    {"2x(1280x960)", 480, 1280, 960},
+};
+
+// Keeps each benchmark's time per output byte, every repetition of it, beside the usual console
+// report.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> nanosecondsPerByte;
+  std::map<std::string, std::vector<double>> everyRepetition;
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
         const auto rate = run.counters.find("bytes_per_second");
         if (rate != run.counters.end() && rate->second.value > 0) {
-          nanosecondsPerByte[run.benchmark_name()] = 1e9 / rate->second.value;
+          nanosecondsPerByte[run.run_name.function_name] = 1e9 / rate->second.value;
+          everyRepetition[run.run_name.function_name].push_back(1e9 / rate->second.value);
         }
       }
     }
     ConsoleReporter::ReportRuns(runs);
+  }
+
+  double Median(const std::string& name) const {
+    std::vector<double> times = everyRepetition.at(name);
+    std::sort(times.begin(), times.end());
+    const std::size_t n = times.size();
+    return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
   }
 };
 
@@ -126,11 +167,32 @@ int main(int argc, char** argv) {
   }
   benchmark::RegisterBenchmark("ExpandFrameIntoPaddedRows", BM_ExpandFrameIntoPaddedRows);
   benchmark::RegisterBenchmark("ExpandFrameScaledTwice", BM_ExpandFrameScaledTwice);
+  for (const ScaleCase& c : ScaleCases) {
+    for (bool sharp : {false, true}) {
+      benchmark::RegisterBenchmark((std::string(sharp ? "Sharp/" : "Nearest/") + c.name).c_str(),
+                                   BM_ScaleFrame, sharp, c.frameHeight, c.outWidth, c.outHeight);
+    }
+  }
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
+  std::printf(
+      "\nSharp scaling against nearest neighbour at the same output size, warm, median of "
+      "every repetition:\n");
+  for (const ScaleCase& c : ScaleCases) {
+    const std::string sharp = std::string("Sharp/") + c.name;
+    const std::string nearest = std::string("Nearest/") + c.name;
+    if (!reporter.everyRepetition.contains(sharp) || !reporter.everyRepetition.contains(nearest)) {
+      continue;
+    }
+    const double bytes = static_cast<double>(c.outWidth * c.outHeight * 4);
+    std::printf("  %-18s sharp %6.3f ms, nearest %6.3f ms: %5.2fx over %zu repetitions\n", c.name,
+                reporter.Median(sharp) * bytes / 1e6, reporter.Median(nearest) * bytes / 1e6,
+                reporter.Median(sharp) / reporter.Median(nearest),
+                reporter.everyRepetition.at(sharp).size());
+  }
   const auto copy = reporter.nanosecondsPerByte.find("Memcpy");
   if (copy == reporter.nanosecondsPerByte.end()) return 0;
   std::printf("\nTime against memcpy of as many output bytes (%zu a frame; goal: at most 2.0x):\n",

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   console-setup-linux
   xvfb xdotool x11-apps x11-utils imagemagick feh python3 groff-base
+  desktop-file-utils dpkg-dev file
 )
 
 missing=()

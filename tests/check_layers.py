@@ -3,16 +3,19 @@
 
 The layers, bottom up: image, adapter and the display interface; the machine (one run's
 state); the DOS services; the graphics operations; the viewer. A host backend sees only the
-display interface and the presentation. The Linux front door (front/) stands in front of the
-viewer; the program's entry, viewer/main.cpp, is where it meets a backend and the run. The
-companion programs in companions/ stand beside the viewer: they use the picture layout and the
-colour model, and the converter's --screen runs the viewer's entry on the headless display.
+display interface, the presentation and the icon. The Linux front door (front/) stands in front
+of the viewer; the program's entry, viewer/main.cpp, is where it meets a backend and the run.
+The companion programs in companions/ stand beside the viewer: they use the picture layout and
+the colour model, and the converter's --screen runs the viewer's entry on the headless display.
 """
 import pathlib
 import re
 import sys
 
-HOST_INTERFACE = ["platform/host/display.h", "platform/host/frame_presentation.h"]
+HOST_INTERFACE = [
+    "platform/host/display.h", "platform/host/display_loss.h", "platform/host/frame_presentation.h",
+    "platform/host/window_icon.h"
+]
 
 # What the companion programs may use of the product: the picture layout, the colour model and
 # the DOS name rules; tarvenox-convert --screen runs the viewer itself on the headless display.
@@ -28,7 +31,8 @@ ALLOWED = {
     "platform/host/": [],
     "platform/host/headless/": ["platform/host/display.h"],
     "platform/host/sdl/": HOST_INTERFACE,
-    "platform/machine/": ["platform/adapter/", "platform/host/display.h"],
+    "platform/machine/": ["platform/adapter/", "platform/host/display.h",
+                          "platform/host/display_loss.h"],
     "platform/dos/": ["platform/system.h", "platform/machine/", "platform/adapter/",
                       "platform/host/display.h"],
     "platform/graphics/": ["platform/graphics.h", "platform/system.h", "platform/machine/",
@@ -41,7 +45,7 @@ ALLOWED = {
     "front/": ["viewer/viewer.h", "platform/system.h", "platform/machine/", "image/",
                "platform/dos/arguments.h", "platform/dos/names.h", "platform/dos/host_paths.h"],
     "viewer/main.cpp": ["front/front_door.h", "platform/machine/run.h",
-                        "platform/host/sdl/sdl_display.h"],
+                        "platform/machine/host_process.h", "platform/host/sdl/sdl_display.h"],
     "companions/common/": COMPANION_BASE,
     "companions/convert/": ["companions/common/"] + COMPANION_BASE,
     "companions/convert/screen_capture.cpp": ["companions/convert/", "companions/common/"]

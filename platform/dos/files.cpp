@@ -46,10 +46,20 @@ bool EndsWhereTaken(const FileHandle& file) {
          info.st_size == file.lengthTaken && pread(file.descriptor, &beyond, 1, position) == 0;
 }
 
+// The descriptor is no longer the program's: it leaves the machine's open files.
+void Forget(int descriptor) {
+  Machine* machine = RunningMachine();
+  if (!machine) return;
+  std::erase_if(machine->openFiles,
+                [descriptor](const OpenFileName& open) { return open.descriptor == descriptor; });
+}
+
 }  // namespace
 
 FileHandle::~FileHandle() {
-  if (descriptor >= 0) close(descriptor);
+  if (descriptor < 0) return;
+  Forget(descriptor);
+  close(descriptor);
 }
 
 int OpenFile(FileHandle& file, std::string_view path) {
@@ -69,6 +79,8 @@ int OpenFile(FileHandle& file, std::string_view path) {
   }
   file.descriptor = descriptor;
   file.lengthTaken = -1;
+  const PathParts parts = SplitPath(path);
+  TheMachine().openFiles.push_back({descriptor, parts.name + parts.extension});
   return 0;
 }
 
@@ -104,5 +116,6 @@ std::uint32_t FileLength(FileHandle& file) {
 void CloseFile(FileHandle& file) {
   file.lengthTaken = -1;
   int descriptor = std::exchange(file.descriptor, -1);
+  if (descriptor >= 0) Forget(descriptor);
   if (descriptor < 0 || close(descriptor) != 0) EndProgram(DosInvalidHandle);
 }

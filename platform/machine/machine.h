@@ -46,6 +46,13 @@ struct FoldedListing {
   std::unordered_map<std::string, std::string> firstByFoldedName;
 };
 
+// A file the program holds open, by its descriptor, with the name the program gave it (no
+// directory), as DOS would list it.
+struct OpenFileName {
+  int descriptor = -1;
+  std::string name;
+};
+
 using ExitRoutineSlot = void (*)();
 
 // What a run is started with.
@@ -66,8 +73,13 @@ struct Machine {
   ConsoleState console;
   KeyboardState keyboard;
   ExitRoutineSlot exitRoutine = nullptr;
+  // Whether the program has installed an exit routine (and not taken it away again): from then
+  // on every end has status 0, also one that cannot run the routine. Read by signal handlers.
+  std::atomic<bool> exitRoutineInstalled{false};
   // Set by a signal handler or the display; async-signal-safe.
   std::atomic<bool> breakRequested{false};
+  // The files open now, in the order they were opened.
+  std::vector<OpenFileName> openFiles;
   // Directory listings by directory path as given, a few at a time.
   std::unordered_map<std::string, FoldedListing> listings;
 
@@ -77,6 +89,8 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 // The machine of the running program; only while RunProgram runs.
 Machine& TheMachine();
+// The running machine, or null when no program runs.
+Machine* RunningMachine();
 
 // The frame the adapter shows now, with its colours, for the display.
 FrameView ShownFrameOf(const Adapter& adapter);

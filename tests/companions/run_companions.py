@@ -172,12 +172,16 @@ def case_thumbnailer_exec_line(p):
     check(RAW_DISK_IMAGE in group["MimeType"].split(";"), "not offered for *.img files")
     env = dict(os.environ, PATH=os.path.join(prefix, "bin") + os.pathsep + os.environ["PATH"])
     check(shutil.which(group["TryExec"], path=env["PATH"]) is not None, "TryExec not on PATH")
-    # Never the application that opens disk images: no desktop entry claims the type.
-    applications = os.path.join(prefix, "share", "applications")
-    if os.path.isdir(applications):
-        for name in os.listdir(applications):
-            with open(os.path.join(applications, name), errors="replace") as f:
-                check(RAW_DISK_IMAGE not in f.read(), f"{name} opens disk images")
+    # Never the default for disk images: the viewer's desktop entry may offer itself under
+    # "Open with", but nothing installed makes it (or anything) the type's default.
+    for root, _dirs, files in os.walk(prefix):
+        for name in files:
+            if name in ("mimeapps.list", "defaults.list"):
+                with open(os.path.join(root, name), errors="replace") as f:
+                    check(RAW_DISK_IMAGE not in f.read(), f"{name} makes disk images ours")
+            if name.endswith(".desktop"):
+                with open(os.path.join(root, name), errors="replace") as f:
+                    check("InitialPreference" not in f.read(), f"{name} asks to be preferred")
 
     d = p.fresh("thumbnails")
     disk = os.path.join(d, "disk.img")

@@ -3,6 +3,27 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <cerrno>
+#include <cstdlib>
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+
+void (*lostTo)() = nullptr;
+
+int OnIoError(Display*) {
+  lostTo();
+  return 0;  // never reached: Xlib would end the process
+}
+
+int OnProtocolError(Display*, XErrorEvent*) {
+  lostTo();
+  return 0;
+}
+
+}  // namespace
+#endif
+
 int X11ConnectionOf(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo system;
@@ -14,4 +35,36 @@ int X11ConnectionOf(SDL_Window* window) {
   (void)window;
 #endif
   return -1;
+}
+
+void RouteX11FailuresTo(void (*lost)()) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  lostTo = lost;
+  XSetIOErrorHandler(OnIoError);
+  XSetErrorHandler(OnProtocolError);
+#else
+  (void)lost;
+#endif
+}
+
+bool X11DisplayNamed() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  const char* name = std::getenv("DISPLAY");
+  return name && *name;
+#else
+  return false;
+#endif
+}
+
+bool X11DisplayMayAnswer() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  errno = 0;
+  if (Display* display = XOpenDisplay(nullptr)) {
+    XCloseDisplay(display);
+    return true;
+  }
+  return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+#else
+  return false;
+#endif
 }
