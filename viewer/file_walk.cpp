@@ -55,7 +55,7 @@ bool IsPaletteName(std::string_view name) {
     }
     // Any other failure of the search leaves the previous name in the record, which is then
     // handled again like a new match.
-    if (!IsPaletteName(Search.name)) ShowImage(Search.name);
+    if (!IsPaletteName(Search.name)) ShowImage(Search);
   }
 }
 
@@ -75,6 +75,6 @@ void ViewerMain() {
   }
   SetExitRoutine(QuitViewer);
   StartGraphics();
-  ShowImage(Search.name);
+  ShowImage(Search);
   Walk();
 }

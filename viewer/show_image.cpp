@@ -47,10 +47,12 @@ std::uint8_t WaitForKey() {
 
 }  // namespace
 
-void ShowImage(std::string_view name) {
-  const std::string imagePath = ImageDir + std::string(name);
+void ShowImage(const SearchRecord& match) {
+  // Opened by the host file the search found; named, and its palette looked for, by its DOS
+  // name.
+  const std::string imagePath = ImageDir + match.name;
   FileHandle file;
-  if (OpenFile(file, imagePath) != 0) {
+  if (OpenFoundFile(file, match) != 0) {
     LastKey = PassedOver;
     return;
   }

@@ -40,5 +40,6 @@ void ResetViewerGlobals();
 void ViewerMain();
 void StartGraphics();
 [[noreturn]] void QuitViewer();
-void ShowImage(std::string_view name);
+// The current match of a search.
+void ShowImage(const SearchRecord& match);
 void LoadPalette(std::string_view palettePath);

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <limits>
 #include <utility>
 
+#include "platform/dos/directory_listing.h"
 #include "platform/dos/host_paths.h"
 #include "platform/machine/machine.h"
 #include "platform/system.h"
@@ -33,17 +35,48 @@ int DosCodeOf(int error) {
   }
 }
 
-// A read that reached the length taken earlier must find the file ending just there: a file
-// that grew meanwhile (or was rewritten longer) holds more than the bytes whose length was
-// checked. One that shrank already gave a short read.
-bool EndsWhereTaken(const FileHandle& file) {
-  const off_t position = lseek(file.descriptor, 0, SEEK_CUR);
-  if (position < 0) return false;
-  if (position < file.lengthTaken) return true;
+// Opens a host file for reading only when it is a regular file at that moment. The name is
+// first opened as a mere path (O_PATH: nothing of the file is opened, so opening a device or a
+// FIFO this way does nothing), the file it leads to is looked at through that descriptor, and
+// only a regular file is then opened for reading, through the descriptor again: a name
+// swapped meanwhile for a device or a link to one is never opened. The descriptor and an
+// error code (0 for none) come back.
+std::pair<int, int> OpenRegular(const std::string& hostPath) {
+  const int path = open(hostPath.c_str(), O_PATH | O_CLOEXEC);
+  if (path < 0) return {-1, DosCodeOf(errno)};
   struct stat info;
-  unsigned char beyond;
-  return position == file.lengthTaken && fstat(file.descriptor, &info) == 0 &&
-         info.st_size == file.lengthTaken && pread(file.descriptor, &beyond, 1, position) == 0;
+  if (fstat(path, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(path);
+    return {-1, DosAccessDenied};
+  }
+  char reopen[32];
+  std::snprintf(reopen, sizeof reopen, "/proc/self/fd/%d", path);
+  int descriptor = open(reopen, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0 && errno == ENOENT) {
+    // Without /proc the name is opened again, not through links; it must still lead to the
+    // file that was looked at.
+    descriptor = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat opened;
+    if (descriptor >= 0 && (fstat(descriptor, &opened) != 0 || opened.st_dev != info.st_dev ||
+                            opened.st_ino != info.st_ino)) {
+      close(descriptor);
+      close(path);
+      return {-1, DosAccessDenied};
+    }
+  }
+  const int error = descriptor < 0 ? DosCodeOf(errno) : 0;
+  close(path);
+  return {descriptor, error};
+}
+
+int Adopt(FileHandle& file, std::pair<int, int> opened) {
+  if (opened.first < 0) return opened.second;
+  file.descriptor = opened.first;
+  return 0;
+}
+
+bool NotThere(int error) {
+  return error == DosFileNotFound || error == DosAccessDenied;
 }
 
 }  // namespace
@@ -54,22 +87,25 @@ FileHandle::~FileHandle() {
 
 int OpenFile(FileHandle& file, std::string_view path) {
   if (file.descriptor >= 0) CloseFile(file);
-  std::string hostPath = HostPath(path);
-  // Looked at before the open, so that a device or a FIFO is never opened at all; and again
-  // after it, in case the name was replaced in between. O_NONBLOCK keeps that open from
-  // waiting on a FIFO put there meanwhile.
-  struct stat info;
-  if (stat(hostPath.c_str(), &info) != 0) return DosCodeOf(errno);
-  if (!S_ISREG(info.st_mode)) return DosAccessDenied;
-  int descriptor = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (descriptor < 0) return DosCodeOf(errno);
-  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(descriptor);
-    return DosAccessDenied;
+  const std::size_t directoryLength = DirectoryPartLength(path);
+  const std::string directory = HostDirectory(path.substr(0, directoryLength));
+  const std::string_view name = path.substr(directoryLength);
+  if (name.empty()) return DosFileNotFound;
+  // The name as written first; where it is missing or not a regular file, the regular files it
+  // names without regard to case or as an alias, in byte order.
+  std::pair<int, int> opened = OpenRegular(directory + std::string(name));
+  if (opened.first >= 0 || !NotThere(opened.second)) return Adopt(file, opened);
+  for (const std::string& hostName : HostNamesFor(directory, name)) {
+    std::pair<int, int> variant = OpenRegular(directory + hostName);
+    if (variant.first >= 0) return Adopt(file, variant);
+    if (opened.second == DosFileNotFound) opened.second = variant.second;
   }
-  file.descriptor = descriptor;
-  file.lengthTaken = -1;
-  return 0;
+  return opened.second;
+}
+
+int OpenFoundFile(FileHandle& file, const SearchRecord& record) {
+  if (file.descriptor >= 0) CloseFile(file);
+  return Adopt(file, OpenRegular(record.hostDirectory + record.hostName));
 }
 
 void ReadFile(FileHandle& file, void* destination, std::size_t count) {
@@ -82,7 +118,6 @@ void ReadFile(FileHandle& file, void* destination, std::size_t count) {
     if (got == 0) EndProgram(DiskReadError);
     done += static_cast<std::size_t>(got);
   }
-  if (file.lengthTaken >= 0 && !EndsWhereTaken(file)) EndProgram(DosReadFault);
 }
 
 void SeekFile(FileHandle& file, std::uint32_t position) {
@@ -92,7 +127,6 @@ void SeekFile(FileHandle& file, std::uint32_t position) {
 std::uint32_t FileLength(FileHandle& file) {
   struct stat info;
   if (fstat(file.descriptor, &info) != 0) EndProgram(DosAccessDenied);
-  file.lengthTaken = info.st_size;
   if (const auto& hook = TheMachine().setup.afterFileLength) hook();
   // A length beyond 32 bits is given as the largest one, so that it never passes for a
   // picture's or a palette's length by wrapping round.
@@ -102,7 +136,6 @@ std::uint32_t FileLength(FileHandle& file) {
 }
 
 void CloseFile(FileHandle& file) {
-  file.lengthTaken = -1;
   int descriptor = std::exchange(file.descriptor, -1);
   if (descriptor < 0 || close(descriptor) != 0) EndProgram(DosInvalidHandle);
 }

@@ -32,18 +32,33 @@ struct KeyboardState {
   std::optional<std::uint8_t> pendingScan;
 };
 
-// One directory read into a listing by folded (upper-case) name, with what identified the
-// directory when it was read.
-struct FoldedListing {
+// One entry of a directory as DOS sees it: the host name, the DOS name it is found by (its own
+// in upper case, or its short alias; empty for none) and its type as the directory gives it.
+struct ListedEntry {
+  std::string hostName;
+  std::string dosName;
+  unsigned char type = 0;  // a dirent d_type
+};
+
+// One directory read into a listing, with what identified the directory when it was read.
+struct DirectoryListing {
   dev_t device = 0;
   ino_t inode = 0;
   timespec modified{};
   timespec changed{};
   // The file system's clock is coarse: a change made in the same tick as the one before it
-  // leaves the directory's times as they were. So a name missing from a listing counts as
-  // missing only when the directory had been still for a while before it was read.
+  // leaves the directory's times as they were. So a listing counts as complete only when the
+  // directory had been still for a few ticks before it was read.
   bool settled = false;
-  std::unordered_map<std::string, std::string> firstByFoldedName;
+  // When the read ended and how long it took (monotonic nanoseconds): a big directory that
+  // keeps changing is read again only now and then, so that the walk stays linear.
+  std::int64_t readEndNs = 0;
+  std::int64_t readNs = 0;
+  std::vector<ListedEntry> entries;
+  // Entries by folded host name and by alias, each list in byte order of the host names;
+  // made on the first lookup that needs it.
+  bool indexed = false;
+  std::unordered_map<std::string, std::vector<std::uint32_t>> byFoldedName;
 };
 
 using ExitRoutineSlot = void (*)();
@@ -68,8 +83,8 @@ struct Machine {
   ExitRoutineSlot exitRoutine = nullptr;
   // Set by a signal handler or the display; async-signal-safe.
   std::atomic<bool> breakRequested{false};
-  // Directory listings by directory path as given, a few at a time.
-  std::unordered_map<std::string, FoldedListing> listings;
+  // Directory listings by host directory path, a few at a time.
+  std::unordered_map<std::string, DirectoryListing> listings;
 
   Display& display() { return *setup.display; }
 };
