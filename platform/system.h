@@ -88,6 +88,9 @@ int SearchNext(SearchRecord& record);
 
 struct FileHandle {
   int descriptor = -1;
+  // The file's length as the open found it: DOS keeps a file's size in its table of open
+  // files from the open on, and FileLength reports it from there.
+  long long length = 0;
 
   FileHandle() = default;
   FileHandle(const FileHandle&) = delete;

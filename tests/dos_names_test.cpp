@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/machine/machine.h"
 #include "platform/system.h"
 #include "tests/support/test_support.h"
 
@@ -167,6 +170,32 @@ TEST(DosNames, OpenFollowsTheDirectoryAsItChanges) {
     dir.Write("pics/B.IMG", {5});
     EXPECT_EQ(firstByteOf("PICS\\B.IMG"), 5);  // the exact name before any other
   });
+}
+
+}  // namespace
+
+namespace {
+
+// The search reads its directory once; the walk opens its matches by the host names it found,
+// and the palette lookups (found in another case, or missing) take the same listing until the
+// directory changes, and then read it once more.
+TEST(DosNames, ADirectoryIsReadOncePerChange) {
+  ScratchDir dir;
+  dir.Write("a.img", MakeFilledImage(8, 8, 1));
+  dir.Write("a.pal", std::vector<std::uint8_t>(48, 63));
+  dir.Write("b.img", MakeFilledImage(8, 8, 2));
+  dir.Write("c.img", MakeFilledImage(8, 8, 3));
+  // Left still a moment, so that the listing counts as complete when it is read.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  HeadlessDisplay display;
+  display.Keys({keys::Enter, keys::Enter, keys::Enter});
+  std::vector<std::size_t> reads;
+  display.onPresent = [&](const FrameView& frame) {
+    reads.push_back(TheMachine().directoryReads);
+    if (frame.indices[0] == 2) dir.Write("other.dat", {1});
+  };
+  RunViewer(display, {"*.IMG"});
+  EXPECT_EQ(reads, (std::vector<std::size_t>{1, 1, 2}));
 }
 
 }  // namespace

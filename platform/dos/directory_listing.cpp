@@ -16,9 +16,9 @@ namespace {
 constexpr std::size_t MaxListings = 8;
 constexpr std::int64_t NsPerSecond = 1000000000;
 // How long a directory must have been still before its listing counts as complete: a few
-// ticks of the kernel's coarse clock, or two seconds on a file system whose times hold whole
-// seconds only (FAT holds even ones).
-constexpr std::int64_t SettleNs = 50000000;
+// ticks of the clock that the kernel stamps file times with, or two seconds on a file system
+// whose times hold whole seconds only (FAT holds even ones).
+constexpr std::int64_t SettleTicks = 4;
 constexpr std::int64_t CoarseSettleNs = 2 * NsPerSecond;
 // A directory whose read takes longer than this is read again no more often than every
 // ReadAgainFactor times its read: at most a tenth of the time goes into reading it again.
@@ -33,6 +33,15 @@ std::int64_t Now(clockid_t clock) {
   timespec now{};
   clock_gettime(clock, &now);
   return Ns(now);
+}
+
+std::int64_t SettleNs() {
+  static const std::int64_t settle = [] {
+    timespec tick{};
+    if (clock_getres(CLOCK_REALTIME_COARSE, &tick) != 0) return CoarseSettleNs;
+    return std::min(CoarseSettleNs, SettleTicks * std::max<std::int64_t>(Ns(tick), 1000000));
+  }();
+  return settle;
 }
 
 bool Describes(const DirectoryListing& listing, const struct stat& info) {
@@ -59,7 +68,7 @@ bool ReadInto(const std::string& directory, DirectoryListing& listing) {
   listing.changed = info.st_ctim;
   const bool coarse = info.st_mtim.tv_nsec == 0 && info.st_ctim.tv_nsec == 0;
   const std::int64_t lastChange = std::max(Ns(info.st_mtim), Ns(info.st_ctim));
-  listing.settled = wallStart - lastChange >= (coarse ? CoarseSettleNs : SettleNs);
+  listing.settled = wallStart - lastChange >= (coarse ? CoarseSettleNs : SettleNs());
   std::vector<std::string> names;
   std::vector<unsigned char> types;
   while (dirent* entry = readdir(dir)) {
@@ -67,6 +76,7 @@ bool ReadInto(const std::string& directory, DirectoryListing& listing) {
     types.push_back(entry->d_type);
   }
   closedir(dir);
+  ++TheMachine().directoryReads;
   std::vector<std::string> dosNames = DosNamesOf(names);
   listing.entries.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {

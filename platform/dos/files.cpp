@@ -35,27 +35,46 @@ int DosCodeOf(int error) {
   }
 }
 
+// The directory of the process's own descriptors, held for the run; -1 without /proc.
+int OpenFilesDirectory() {
+  constexpr int Absent = -2;
+  HeldDescriptor& held = TheMachine().openFiles;
+  if (held.fd == -1) {
+    held.fd = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (held.fd < 0) held.fd = Absent;
+  }
+  return held.fd == Absent ? -1 : held.fd;
+}
+
+struct Opened {
+  int descriptor = -1;
+  int error = 0;  // a DOS code when there is no descriptor
+  long long length = 0;
+};
+
 // Opens a host file for reading only when it is a regular file at that moment. The name is
 // first opened as a mere path (O_PATH: nothing of the file is opened, so opening a device or a
 // FIFO this way does nothing), the file it leads to is looked at through that descriptor, and
 // only a regular file is then opened for reading, through the descriptor again: a name
-// swapped meanwhile for a device or a link to one is never opened. The descriptor and an
-// error code (0 for none) come back.
-std::pair<int, int> OpenRegular(const std::string& hostPath) {
-  const int path = open(hostPath.c_str(), O_PATH | O_CLOEXEC);
+// swapped meanwhile for a device or a link to one is never opened.
+Opened OpenRegular(const std::string& hostPath, int directory = AT_FDCWD,
+                   const char* name = nullptr) {
+  const int path = openat(directory, name ? name : hostPath.c_str(), O_PATH | O_CLOEXEC);
   if (path < 0) return {-1, DosCodeOf(errno)};
   struct stat info;
   if (fstat(path, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(path);
     return {-1, DosAccessDenied};
   }
-  char reopen[32];
-  std::snprintf(reopen, sizeof reopen, "/proc/self/fd/%d", path);
-  int descriptor = open(reopen, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (descriptor < 0 && errno == ENOENT) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%d", path);
+  const int openFiles = OpenFilesDirectory();
+  constexpr int ReadOnly = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int descriptor = openFiles >= 0 ? openat(openFiles, number, ReadOnly) : -1;
+  if (openFiles < 0) {
     // Without /proc the name is opened again, not through links; it must still lead to the
     // file that was looked at.
-    descriptor = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    descriptor = open(hostPath.c_str(), ReadOnly | O_NOFOLLOW);
     struct stat opened;
     if (descriptor >= 0 && (fstat(descriptor, &opened) != 0 || opened.st_dev != info.st_dev ||
                             opened.st_ino != info.st_ino)) {
@@ -66,12 +85,13 @@ std::pair<int, int> OpenRegular(const std::string& hostPath) {
   }
   const int error = descriptor < 0 ? DosCodeOf(errno) : 0;
   close(path);
-  return {descriptor, error};
+  return {descriptor, error, static_cast<long long>(info.st_size)};
 }
 
-int Adopt(FileHandle& file, std::pair<int, int> opened) {
-  if (opened.first < 0) return opened.second;
-  file.descriptor = opened.first;
+int Adopt(FileHandle& file, const Opened& opened) {
+  if (opened.descriptor < 0) return opened.error;
+  file.descriptor = opened.descriptor;
+  file.length = opened.length;
   return 0;
 }
 
@@ -93,18 +113,25 @@ int OpenFile(FileHandle& file, std::string_view path) {
   if (name.empty()) return DosFileNotFound;
   // The name as written first; where it is missing or not a regular file, the regular files it
   // names without regard to case or as an alias, in byte order.
-  std::pair<int, int> opened = OpenRegular(directory + std::string(name));
-  if (opened.first >= 0 || !NotThere(opened.second)) return Adopt(file, opened);
+  Opened opened = OpenRegular(directory + std::string(name));
+  if (opened.descriptor >= 0 || !NotThere(opened.error)) return Adopt(file, opened);
   for (const std::string& hostName : HostNamesFor(directory, name)) {
-    std::pair<int, int> variant = OpenRegular(directory + hostName);
-    if (variant.first >= 0) return Adopt(file, variant);
-    if (opened.second == DosFileNotFound) opened.second = variant.second;
+    const Opened variant = OpenRegular(directory + hostName);
+    if (variant.descriptor >= 0) return Adopt(file, variant);
+    if (opened.error == DosFileNotFound) opened.error = variant.error;
   }
-  return opened.second;
+  return opened.error;
 }
 
 int OpenFoundFile(FileHandle& file, const SearchRecord& record) {
   if (file.descriptor >= 0) CloseFile(file);
+  const Machine& machine = TheMachine();
+  // Through the directory the search read, when it is the one: the walk opens its matches
+  // without looking up the directory's path again each time.
+  if (machine.searchedDirectory.fd >= 0 && machine.searchedPath == record.hostDirectory) {
+    return Adopt(file, OpenRegular(record.hostDirectory + record.hostName,
+                                   machine.searchedDirectory.fd, record.hostName.c_str()));
+  }
   return Adopt(file, OpenRegular(record.hostDirectory + record.hostName));
 }
 
@@ -125,14 +152,13 @@ void SeekFile(FileHandle& file, std::uint32_t position) {
 }
 
 std::uint32_t FileLength(FileHandle& file) {
-  struct stat info;
-  if (fstat(file.descriptor, &info) != 0) EndProgram(DosAccessDenied);
+  if (file.descriptor < 0) EndProgram(DosInvalidHandle);
   if (const auto& hook = TheMachine().setup.afterFileLength) hook();
   // A length beyond 32 bits is given as the largest one, so that it never passes for a
   // picture's or a palette's length by wrapping round.
   constexpr auto Largest = std::numeric_limits<std::uint32_t>::max();
-  if (info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > Largest) return Largest;
-  return static_cast<std::uint32_t>(info.st_size);
+  if (file.length < 0 || static_cast<unsigned long long>(file.length) > Largest) return Largest;
+  return static_cast<std::uint32_t>(file.length);
 }
 
 void CloseFile(FileHandle& file) {

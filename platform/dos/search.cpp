@@ -2,6 +2,7 @@
 // or the short aliases of long names), found in upper case, in ascending order, each once,
 // each with the host name it stands for.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "platform/dos/directory_listing.h"
 #include "platform/dos/host_paths.h"
 #include "platform/dos/names.h"
+#include "platform/machine/machine.h"
 #include "platform/system.h"
 
 namespace {
@@ -76,6 +78,10 @@ int SearchFirst(std::string_view pattern, std::uint8_t /*attributeMask*/, Search
   record.hostDirectory = HostDirectory(pattern.substr(0, directoryLength));
   const DirectoryListing* listing = ReadDirectory(record.hostDirectory);
   if (!listing) return DosPathNotFound;
+  Machine& machine = TheMachine();
+  const char* path = record.hostDirectory.empty() ? "." : record.hostDirectory.c_str();
+  machine.searchedDirectory.Hold(open(path, O_PATH | O_DIRECTORY | O_CLOEXEC));
+  machine.searchedPath = record.hostDirectory;
   const std::string_view name = pattern.substr(directoryLength);
   record.matches = LongNameMatch(record.hostDirectory, *listing, name);
   if (record.matches.empty()) record.matches = PatternMatches(record.hostDirectory, *listing, name);

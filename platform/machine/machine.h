@@ -61,6 +61,18 @@ struct DirectoryListing {
   std::unordered_map<std::string, std::vector<std::uint32_t>> byFoldedName;
 };
 
+// A host descriptor that the machine holds for the run and closes at its end.
+class HeldDescriptor {
+ public:
+  HeldDescriptor() = default;
+  HeldDescriptor(const HeldDescriptor&) = delete;
+  HeldDescriptor& operator=(const HeldDescriptor&) = delete;
+  ~HeldDescriptor();
+  // Holds `descriptor` instead, closing the one held before.
+  void Hold(int descriptor);
+  int fd = -1;
+};
+
 using ExitRoutineSlot = void (*)();
 
 // What a run is started with.
@@ -83,8 +95,15 @@ struct Machine {
   ExitRoutineSlot exitRoutine = nullptr;
   // Set by a signal handler or the display; async-signal-safe.
   std::atomic<bool> breakRequested{false};
-  // Directory listings by host directory path, a few at a time.
+  // Directory listings by host directory path, a few at a time, and how many times a
+  // directory was read in this run.
   std::unordered_map<std::string, DirectoryListing> listings;
+  std::size_t directoryReads = 0;
+  // The process's own /proc/self/fd, through which files are reopened (see OpenFile), and the
+  // directory last searched, by its host path, through which its matches are opened.
+  HeldDescriptor openFiles;
+  HeldDescriptor searchedDirectory;
+  std::string searchedPath;
 
   Display& display() { return *setup.display; }
 };

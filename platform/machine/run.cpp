@@ -1,5 +1,7 @@
 #include "platform/machine/run.h"
 
+#include <unistd.h>
+
 #include <new>
 #include <utility>
 
@@ -10,6 +12,15 @@ namespace {
 std::atomic<Machine*> running{nullptr};
 static_assert(std::atomic<Machine*>::is_always_lock_free);
 }  // namespace
+
+HeldDescriptor::~HeldDescriptor() {
+  if (fd >= 0) close(fd);
+}
+
+void HeldDescriptor::Hold(int descriptor) {
+  if (fd >= 0) close(fd);
+  fd = descriptor;
+}
 
 Machine& TheMachine() {
   return *running.load(std::memory_order_relaxed);

@@ -36,7 +36,8 @@ RunResult RunViewer(HeadlessDisplay& display, std::vector<std::string> arguments
 RunResult RunEntry(HeadlessDisplay& display, const std::function<void()>& entry,
                    RunOptions options = {});
 
-// The adapter of the run in progress, for code running inside one.
+// The adapter of the run in progress, for code running inside one; what the caller writes
+// into its frame is cleared at the next mode set like anything drawn.
 Adapter& TheAdapter();
 
 // A fresh directory that is removed with the object; the process works inside it meanwhile.
