@@ -23,7 +23,7 @@ long StatusKilobytes(const char* field) {
 
 int main(int argc, char** argv) {
   const int count = argc > 1 ? std::atoi(argv[1]) : 100;
-  EnterFuzzScratchDir();
+  InFuzzScratchDir inside;
   // The largest pictures the viewer takes (304 x 431, 65,518 bytes), each with its palette.
   for (int i = 0; i < count; ++i) {
     static int seed;
