@@ -92,14 +92,19 @@ class Run:
                     f" want {tuple(want[3 * first:3 * first + 3])}; see {stem}-*.ppm")
             time.sleep(0.02)
 
-    def play(self, before_key=None, ending=None):
-        """Runs the viewer, checks every expected frame and sends the keys, then lets `ending`
+    def play(self, before_key=None, ending=None, before_start=None, at_window=None):
+        """Runs the viewer (after `before_start`, if given), lets `at_window` act as soon as
+        the window appears, checks every expected frame and sends the keys, then lets `ending`
         act on the window if given; returns the status, the console text and the window's
         geometry."""
         frames = self.expected["frames"]
+        if before_start:
+            before_start()
         with running([self.ctx.viewer, *self.args], self.cwd, viewer_env(self.x.env)) as process:
             window = self.x.wait_window(TITLE, process)
             self.x.focus(window)
+            if at_window:
+                at_window(window)
             geometry = self.x.geometry(window)
             for i, key in enumerate(self.keys):
                 if i < len(frames):
@@ -338,6 +343,42 @@ def case_window(ctx, x):
     check(seen["geometry"][2:] == (640, 480), f"window {seen['geometry']}, want 640x480")
 
 
+def case_busy_type_ahead(ctx, x):
+    """A key typed as soon as the window appears, while the program is still busy passing over
+    thousands of files that are not pictures, is kept: the picture after them goes by it."""
+    files = {f"F{i:05d}.DAT": b"no" for i in range(60000)}
+    files["ZZ.IMG"] = sample("ICON.IMG")
+    cwd = ctx.directory(files)
+    run = Run(ctx, x, cwd, ["*.*"], ["Return"])
+    check(len(run.frames()) == 1, f"{len(run.frames())} screens, want the one picture")
+    run.keys = []  # the Enter goes at once, not after the picture is seen
+
+    def enter(_window):
+        x.press("Return")
+
+    _status, console, _geometry = run.play(at_window=enter)
+    check(console == "No more files.\n\n", f"console {console!r}")
+
+
+def case_held_key(ctx, x):
+    """Enter held down as the window opens (the one that started the program) is no press,
+    not even when the window system repeats it; once let go, Enter goes on as ever."""
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG", "MANDEL.IMG": "MANDEL.IMG"})
+    run = Run(ctx, x, cwd, ["*.img"], ["Return", "Return"])
+    distinct(run.frames(), 0, 1)
+
+    def hold_then_let_go(i, window):
+        if i > 0:
+            return
+        time.sleep(1.5)  # past the window system's repeat delay
+        run.wait_frame(0, window, timeout=0.5)
+        x.key_up("Return")
+        time.sleep(0.3)
+        run.wait_frame(0, window, timeout=0.5)
+
+    run.play(before_start=lambda: x.key_down("Return"), before_key=hold_then_let_go)
+
+
 # Screen size per case: 1280x1024 fits the window twice over, 800x600 only once.
 CASES = {
     "walk_vga": (case_walk_vga, (1280, 1024)),
@@ -347,6 +388,8 @@ CASES = {
     "close_button": (case_close_button, (1280, 1024)),
     "palette_argument": (case_palette_argument, (1280, 1024)),
     "window": (case_window, (800, 600)),
+    "busy_type_ahead": (case_busy_type_ahead, (1280, 1024)),
+    "held_key": (case_held_key, (1280, 1024)),
 }
 
 
