@@ -4,11 +4,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -264,17 +264,30 @@ TEST(KeyList, TheManualNamesEveryKeyThatEndsTheWait) {
 TEST(KeyList, TheManualsAltKeypadExamplesHold) {
   const KeyList list = ReadKeyList();
   const std::vector<PcKey> keys = PcKeys();
-  const std::regex example(R"(Alt\+keypad ((?:\d )+)is ([^,.]+))");
   int examples = 0;
-  for (auto it = std::sregex_iterator(list.altKeypad.begin(), list.altKeypad.end(), example);
-       it != std::sregex_iterator(); ++it) {
-    ++examples;
-    std::string digits = (*it)[1];
+  // Each "Alt+keypad D D is NAME", NAME ending at a comma or the final full stop.
+  const std::string text = list.altKeypad;
+  const std::string lead = "Alt+keypad ";
+  for (std::size_t at = text.find(lead); at != std::string::npos; at = text.find(lead, at + 1)) {
+    std::size_t i = at + lead.size();
     unsigned code = 0;
-    for (char c : digits) {
-      if (c != ' ') code = (code * 10 + static_cast<unsigned>(c - '0')) % 256;
+    bool digits = false;
+    for (; i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == ' ');
+         ++i) {
+      if (text[i] != ' ') {
+        code = (code * 10 + static_cast<unsigned>(text[i] - '0')) % 256;
+        digits = true;
+      }
     }
-    const std::string name = (*it)[2];
+    if (!digits || text.compare(i, 3, "is ") != 0) continue;
+    i += 3;
+    std::size_t end = i;
+    while (end < text.size() && text[end] != ',' &&
+           !(text[end] == '.' && (end + 1 == text.size() || text[end + 1] == ' '))) {
+      ++end;
+    }
+    const std::string name = text.substr(i, end - i);
+    ++examples;
     SCOPED_TRACE(name);
     const auto press = Named(name);
     ASSERT_TRUE(press);
