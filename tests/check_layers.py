@@ -6,6 +6,7 @@ state); the DOS services; the graphics operations; the viewer. A host backend se
 display interface and the presentation. The program's entry, viewer/main.cpp, is where the
 viewer meets a backend and the run.
 """
+import os
 import pathlib
 import re
 import sys
@@ -42,12 +43,22 @@ def rule_for(path):
     return best
 
 
+def sources(root):
+    """The .h and .cpp files of the tree, build directories left out unwalked: tests write
+    and remove files in them while this runs."""
+    for directory, subdirectories, files in os.walk(root):
+        if pathlib.Path(directory) == root:
+            subdirectories[:] = [d for d in subdirectories if "build" not in d]
+        subdirectories[:] = [d for d in subdirectories if not d.startswith(".")]
+        for name in files:
+            if name.endswith((".h", ".cpp")):
+                yield pathlib.Path(directory) / name
+
+
 def main(root):
     root = pathlib.Path(root)
     faults = []
-    for source in sorted(root.glob("**/*")):
-        if source.suffix not in (".h", ".cpp") or "build" in source.relative_to(root).parts[0]:
-            continue
+    for source in sorted(sources(root)):
         path = source.relative_to(root).as_posix()
         rule = rule_for(path)
         if rule is None:

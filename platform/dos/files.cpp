@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <charconv>
 #include <limits>
 #include <utility>
 
@@ -57,24 +57,24 @@ struct Opened {
 // FIFO this way does nothing), the file it leads to is looked at through that descriptor, and
 // only a regular file is then opened for reading, through the descriptor again: a name
 // swapped meanwhile for a device or a link to one is never opened.
-Opened OpenRegular(const std::string& hostPath, int directory = AT_FDCWD,
-                   const char* name = nullptr) {
-  const int path = openat(directory, name ? name : hostPath.c_str(), O_PATH | O_CLOEXEC);
+// `name` is a host path, or a name in `directory` when that is a directory's descriptor.
+Opened OpenRegular(const std::string& name, int directory = AT_FDCWD) {
+  const int path = openat(directory, name.c_str(), O_PATH | O_CLOEXEC);
   if (path < 0) return {-1, DosCodeOf(errno)};
   struct stat info;
   if (fstat(path, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(path);
     return {-1, DosAccessDenied};
   }
-  char number[16];
-  std::snprintf(number, sizeof number, "%d", path);
+  char number[16] = {};
+  std::to_chars(number, number + sizeof number - 1, path);
   const int openFiles = OpenFilesDirectory();
   constexpr int ReadOnly = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   int descriptor = openFiles >= 0 ? openat(openFiles, number, ReadOnly) : -1;
   if (openFiles < 0) {
     // Without /proc the name is opened again, not through links; it must still lead to the
     // file that was looked at.
-    descriptor = open(hostPath.c_str(), ReadOnly | O_NOFOLLOW);
+    descriptor = openat(directory, name.c_str(), ReadOnly | O_NOFOLLOW);
     struct stat opened;
     if (descriptor >= 0 && (fstat(descriptor, &opened) != 0 || opened.st_dev != info.st_dev ||
                             opened.st_ino != info.st_ino)) {
@@ -129,8 +129,7 @@ int OpenFoundFile(FileHandle& file, const SearchRecord& record) {
   // Through the directory the search read, when it is the one: the walk opens its matches
   // without looking up the directory's path again each time.
   if (machine.searchedDirectory.fd >= 0 && machine.searchedPath == record.hostDirectory) {
-    return Adopt(file, OpenRegular(record.hostDirectory + record.hostName,
-                                   machine.searchedDirectory.fd, record.hostName.c_str()));
+    return Adopt(file, OpenRegular(record.hostName, machine.searchedDirectory.fd));
   }
   return Adopt(file, OpenRegular(record.hostDirectory + record.hostName));
 }

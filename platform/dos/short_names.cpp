@@ -95,15 +95,19 @@ std::string AliasStem(std::string_view hostName) {
 
 std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames) {
   std::vector<std::string> dosNames(hostNames.size());
-  std::unordered_set<std::string> taken;
   std::vector<std::size_t> longNames;
   for (std::size_t i = 0; i < hostNames.size(); ++i) {
     if (IsDosName(hostNames[i])) {
       dosNames[i] = DosUpper(hostNames[i]);
-      taken.insert(dosNames[i]);
     } else if (!hostNames[i].empty() && hostNames[i].front() != '.') {
       longNames.push_back(i);
     }
+  }
+  if (longNames.empty()) return dosNames;
+  std::unordered_set<std::string> taken;
+  taken.reserve(hostNames.size());
+  for (const std::string& name : dosNames) {
+    if (!name.empty()) taken.insert(name);
   }
   std::sort(longNames.begin(), longNames.end(),
             [&](std::size_t a, std::size_t b) { return hostNames[a] < hostNames[b]; });
