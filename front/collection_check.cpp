@@ -84,11 +84,13 @@ std::string PaletteText(const std::string& picturePath, bool vga) {
 }
 
 // The steps of ShowImage up to the drawing, each judged by the rule the viewer applies.
-Verdict JudgePicture(const std::string& name, bool vga) {
-  const std::string picturePath = ImageDir + name;
+Verdict JudgePicture(const SearchRecord& match, bool vga) {
+  // Opened by the host file the search found, as ShowImage opens it; its palette looked for by
+  // its DOS name.
+  const std::string picturePath = ImageDir + match.name;
   Verdict verdict;
   FileHandle file;
-  if (const int error = OpenFile(file, picturePath); error != 0) {
+  if (const int error = OpenFoundFile(file, match); error != 0) {
     verdict.text = "passed over: cannot be opened (" + DosErrorText(error) + ")";
     return verdict;
   }
@@ -138,9 +140,9 @@ Verdict JudgePicture(const std::string& name, bool vga) {
 
 // A file the viewer's reading ends the program on (one that changed under it) is reported,
 // and the check goes on.
-Verdict JudgeOrNote(const std::string& name, bool vga) {
+Verdict JudgeOrNote(const SearchRecord& match, bool vga) {
   try {
-    return JudgePicture(name, vga);
+    return JudgePicture(match, vga);
   } catch (const ProgramEnd& end) {
     Verdict verdict;
     verdict.text = "ends the viewer: the file changed while it was read (error " +
@@ -168,7 +170,7 @@ bool CheckMatch(bool first, bool vga) {
     Report(Search.name, {"", "", Padded("skipped:", VerdictColumn) + "a palette file", false});
     return false;
   }
-  const Verdict verdict = JudgeOrNote(Search.name, vga);
+  const Verdict verdict = JudgeOrNote(Search, vga);
   Report(Search.name, verdict);
   return verdict.passedOver;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dos/names.h"
+#include "platform/dos/short_names.h"
 
 namespace {
 
@@ -21,8 +22,9 @@ std::string EightThreeShape(std::string_view name) {
 
 }  // namespace
 
-std::optional<std::string> HostNameBehind(const SearchRecord&) {
-  return std::nullopt;
+std::optional<std::string> HostNameBehind(const SearchRecord& record) {
+  if (record.hostName.empty() || IsDosName(record.hostName)) return std::nullopt;
+  return record.hostName;
 }
 
 std::optional<std::string> FirstUnheldMatch(const std::string& directory,
@@ -33,7 +35,8 @@ std::optional<std::string> FirstUnheldMatch(const std::string& directory,
   std::vector<std::string> candidates;
   while (dirent* entry = readdir(dir)) {
     const std::string_view name = entry->d_name;
-    if (name.starts_with('.') || IsDosName(name)) continue;
+    // A long name that gets an alias is found by it; only the ones that get none are unheld.
+    if (name.starts_with('.') || IsDosName(name) || !AliasStem(name).empty()) continue;
     if (MatchesDosPattern(pattern, EightThreeShape(name))) candidates.emplace_back(name);
   }
   std::sort(candidates.begin(), candidates.end());

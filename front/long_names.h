@@ -1,5 +1,5 @@
-// Host names that are not DOS names, as far as the reports of the front door need them. The
-// directory search finds DOS (8.3) names only, so today a long host name is never a match.
+// Host names that are not DOS names, as far as the reports of the front door need them: a long
+// name is found by its alias, and a name that can get none is never a match.
 #pragma once
 
 #include <optional>
@@ -8,12 +8,11 @@
 
 #include "platform/system.h"
 
-// The host name behind the record's current match, when it is not the match's own DOS name;
-// nothing while the search finds its matches by their DOS names alone.
+// The host name behind the record's current match, when the match is its alias.
 std::optional<std::string> HostNameBehind(const SearchRecord& record);
 
 // The first regular file of `directory` ("" for the current one), in byte order, whose host
-// name DOS cannot hold and that `namePattern` (a pattern without its directory) would match if
+// name DOS cannot hold, that gets no alias either, and that `namePattern` (a pattern without its directory) would match if
 // DOS saw it in 8.3 form: the name before its last dot cut to 8 characters, the extension after
 // it cut to 3. Dot files stay hidden, as they do from the search.
 std::optional<std::string> FirstUnheldMatch(const std::string& directory,

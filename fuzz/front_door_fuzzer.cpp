@@ -26,7 +26,6 @@ void MakeScratchFiles() {
   static bool made = false;
   if (made) return;
   made = true;
-  EnterFuzzScratchDir();
   WriteScratchFile("A.IMG", EncodeBitImage(8, 2, [](int x, int y) { return x + 8 * y; }));
   WriteScratchFile("A.PAL", std::vector<std::uint8_t>(48, 63));
   WriteScratchFile("B.IMG", EncodeBitImage(16, 1, [](int x, int) { return 15 - x; }));
@@ -59,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!std::all_of(words.begin(), words.end(), StaysInScratchDir)) return 0;
 
+  InFuzzScratchDir inside;
   MakeScratchFiles();
   HeadlessDisplay display;
   display.Keys({keys::Enter, keys::PgDn, keys::Enter, keys::CapitalQ, keys::Enter});

@@ -146,5 +146,9 @@ int main(int argc, char** argv) {
   Seed("names", "slashes", Text("PICS/D*.IMG"));
   Seed("names", "no-extension", Text(std::string("*\0PAL.XYZ.Q", 11)));
   Seed("names", "blank", Text(std::string(" \t\0", 3)));
+  Seed("names", "long-name", Text("long-name.img"));
+  Seed("names", "aliases",
+       Text(std::string("photo album 1.jpeg\0Photo Album 2.JPEG\0PHOTOA~1.JPE", 50)));
+  Seed("names", "not-utf8", Text(std::string("caf\xe9.img\0caf\xc3\xa9.img\0*.*", 22)));
   return 0;
 }

@@ -41,7 +41,7 @@ std::array<std::uint32_t, 16> ExpectedColours(bool ega,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  EnterFuzzScratchDir();
+  InFuzzScratchDir inside;
   const bool ega = data[0] & 1;
   const bool aspect = data[0] & 2;
   std::optional<std::span<const std::uint8_t>> palette;

@@ -8,6 +8,7 @@ of the viewer; the program's entry, viewer/main.cpp, is where it meets a backend
 The companion programs in companions/ stand beside the viewer: they use the picture layout and
 the colour model, and the converter's --screen runs the viewer's entry on the headless display.
 """
+import os
 import pathlib
 import re
 import sys
@@ -43,7 +44,8 @@ ALLOWED = {
     # The Linux front door: runs the viewer (and its rules, for the check) on a machine, and
     # reads host directories with the DOS name rules for its hints.
     "front/": ["viewer/viewer.h", "platform/system.h", "platform/machine/", "image/",
-               "platform/dos/arguments.h", "platform/dos/names.h", "platform/dos/host_paths.h"],
+               "platform/dos/arguments.h", "platform/dos/names.h", "platform/dos/host_paths.h",
+               "platform/dos/short_names.h"],
     "viewer/main.cpp": ["front/front_door.h", "platform/machine/run.h",
                         "platform/machine/host_process.h", "platform/host/sdl/sdl_display.h"],
     "companions/common/": COMPANION_BASE,
@@ -65,12 +67,22 @@ def rule_for(path):
     return best
 
 
+def sources(root):
+    """The .h and .cpp files of the tree, build directories left out unwalked: tests write
+    and remove files in them while this runs."""
+    for directory, subdirectories, files in os.walk(root):
+        if pathlib.Path(directory) == root:
+            subdirectories[:] = [d for d in subdirectories if "build" not in d]
+        subdirectories[:] = [d for d in subdirectories if not d.startswith(".")]
+        for name in files:
+            if name.endswith((".h", ".cpp")):
+                yield pathlib.Path(directory) / name
+
+
 def main(root):
     root = pathlib.Path(root)
     faults = []
-    for source in sorted(root.glob("**/*")):
-        if source.suffix not in (".h", ".cpp") or "build" in source.relative_to(root).parts[0]:
-            continue
+    for source in sorted(sources(root)):
         path = source.relative_to(root).as_posix()
         rule = rule_for(path)
         if rule is None:

@@ -2,10 +2,12 @@
 // why, and never a window. Its verdicts are the viewer's own: a run of the viewer over the same
 // files shows exactly the pictures the check calls shown.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -202,28 +204,26 @@ TEST(CollectionCheck, StatusesAndUsage) {
   }
 }
 
-// A file that changes while its header is read would end the viewer: the check says so and
-// goes on.
+// A file cut short while its header is read would end the viewer (a short read): the check
+// says so and goes on.
 TEST(CollectionCheck, FileThatChangesWhileRead) {
   ScratchDir dir;
-  dir.Write("A.IMG", Header(7, 7, 4));
+  dir.Write("A.IMG", MakeFilledImage(8, 8, 2));
   dir.Write("B.IMG", MakeFilledImage(8, 8, 1));
   HeadlessDisplay display;
   std::string hints;
   RunOptions options;
-  bool grown = false;
+  bool cut = false;
   options.afterFileLength = [&] {
-    if (grown) return;
-    grown = true;
-    std::FILE* file = std::fopen("A.IMG", "ab");
-    std::fputc(0, file);
-    std::fclose(file);
+    if (!std::exchange(cut, true)) {
+      ASSERT_EQ(truncate("A.IMG", 2), 0);
+    }
   };
   const RunResult run = RunTarvenox(display, {"--check", "*.IMG"}, hints, options);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.console,
             "A.IMG                                 ends the viewer: the file changed while it was "
-            "read (error 30)\n"
+            "read (error 100)\n"
             "B.IMG         8x8           38 bytes  shown        palette: none\n");
 }
 
@@ -238,12 +238,12 @@ TEST(CollectionCheck, HintsForTheShellsTraps) {
   EXPECT_EQ(check.hints,
             "tarvenox: the shell expanded the pattern: 2 names arrived, and only the first is the "
             "pattern; quote it instead: tarvenox --check '*.IMG'\n");
+  // A long name is found by its alias, its host name beside it.
   check = Check({"my*.img"});
-  EXPECT_EQ(check.status, 1);
-  EXPECT_EQ(check.console, "No matching files.\n");
-  EXPECT_EQ(check.hints,
-            "tarvenox: my picture.img would match, but DOS cannot hold that name (at most 8 "
-            "characters, a dot and 3 more, no blanks), so the search does not see it\n");
+  EXPECT_EQ(check.status, 0);
+  EXPECT_EQ(check.console,
+            "MYPICT~1.IMG  8x8           38 bytes  shown        palette: none  (my picture.img)\n");
+  EXPECT_EQ(check.hints, "");
 }
 
 }  // namespace

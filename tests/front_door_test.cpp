@@ -166,29 +166,28 @@ const HintCase HintCases[] = {
      "nothing. A palette is named by its name alone and looked for in each picture's "
      "directory\n"},
     {"SlashWordsThatNameNothing", {"A.IMG", "/x", "/EGA"}, ""},
-    {"LongNameNamedAlone",
-     {"my_picture_01.img"},
-     "tarvenox: my_picture_01.img would match, but DOS cannot hold that name (at most 8 "
-     "characters, a dot and 3 more, no blanks), so the search does not see it; tarvenox --check "
-     "my_picture_01.img shows what is found\n",
-     [] { MakePicture("my_picture_01.img"); }},
+    // Long names are found by their aliases: no hint, the run shows them.
+    {"LongNameNamedAlone", {"my_picture_01.img"}, "", [] { MakePicture("my_picture_01.img"); }},
     {"LongNamesUnderAPatternInAFoldedDirectory",
      {"LONG\\*.IMG"},
-     "tarvenox: my picture.img would match, but DOS cannot hold that name (at most 8 "
-     "characters, a dot and 3 more, no blanks), so the search does not see it; tarvenox --check "
-     "'LONG\\*.IMG' shows what is found\n",
+     "",
      [] {
        fs::create_directory("long");
        MakePicture("long/zz top.img");
        MakePicture("long/my picture.img");
        MakePicture("long/picture.jpeg");
      }},
-    {"LongNameThatIsNotUtf8",
-     {"caf*.img"},
-     "tarvenox: caf\\xE9 au lait.img would match, but DOS cannot hold that name (at most 8 "
-     "characters, a dot and 3 more, no blanks), so the search does not see it; tarvenox --check "
-     "'caf*.img' shows what is found\n",
-     [] { MakePicture("caf\xe9 au lait.img"); }},
+    {"LongNameThatIsNotUtf8", {"caf*.img"}, "", [] { MakePicture("caf\xe9 au lait.img"); }},
+    // A name of blanks before its extension gets no alias: the search cannot see it.
+    {"NameThatGetsNoAlias",
+     {"blank/*.img"},
+     "tarvenox:    .img would match, but DOS cannot hold that name (at most 8 characters, a dot "
+     "and 3 more, no blanks), so the search does not see it; tarvenox --check 'blank/*.img' "
+     "shows what is found\n",
+     [] {
+       fs::create_directory("blank");
+       MakePicture("blank/   .img");
+     }},
     // Only regular files count, and dot files stay hidden; the rest is no match at all.
     {"LongNamesThatAreNoFiles",
      {"*.img"},

@@ -23,7 +23,7 @@ std::string Cut(std::string text, std::size_t capacity) {
     }
     // Any other failure of the search leaves the previous name in the record, which is then
     // handled again like a new match.
-    if (!IsPaletteName(Search.name)) ShowImage(Search.name);
+    if (!IsPaletteName(Search.name)) ShowImage(Search);
   }
 }
 
@@ -77,6 +77,6 @@ void ViewerMain() {
   if (!FindFirstMatch()) EndProgram(0);
   SetExitRoutine(QuitViewer);
   StartGraphics();
-  ShowImage(Search.name);
+  ShowImage(Search);
   Walk();
 }

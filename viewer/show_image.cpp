@@ -57,10 +57,12 @@ PictureFault PictureFaultOf(std::uint32_t fileLength, std::uint16_t lastColumn,
   return PictureFault::None;
 }
 
-void ShowImage(std::string_view name) {
-  const std::string imagePath = ImageDir + std::string(name);
+void ShowImage(const SearchRecord& match) {
+  // Opened by the host file the search found; named, and its palette looked for, by its DOS
+  // name.
+  const std::string imagePath = ImageDir + match.name;
   FileHandle file;
-  if (OpenFile(file, imagePath) != 0) {
+  if (OpenFoundFile(file, match) != 0) {
     LastKey = PassedOver;
     return;
   }

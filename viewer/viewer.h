@@ -40,7 +40,8 @@ void ResetViewerGlobals();
 void ViewerMain();
 void StartGraphics();
 [[noreturn]] void QuitViewer();
-void ShowImage(std::string_view name);
+// The current match of a search.
+void ShowImage(const SearchRecord& match);
 void LoadPalette(std::string_view palettePath);
 
 // The steps and rules the program is made of, for whatever else reports on them.

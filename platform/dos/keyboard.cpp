@@ -26,10 +26,10 @@ namespace {
 // it (a picture stays open through its key wait, its palette file does not). With no file
 // open the title stays as it was.
 void TitleTheScreen(Machine& machine) {
-  if (machine.openFiles.empty()) return;
+  if (machine.openFileNames.empty()) return;
   std::string title(ProgramTitle);
   title += " - ";
-  title += machine.openFiles.back().name;
+  title += machine.openFileNames.back().name;
   machine.display().SetTitle(title);
 }
 

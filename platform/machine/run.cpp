@@ -1,5 +1,7 @@
 #include "platform/machine/run.h"
 
+#include <unistd.h>
+
 #include <new>
 #include <utility>
 
@@ -22,6 +24,15 @@ void CloseRun(Machine& machine) {
   if (machine.setup.console) machine.setup.console->flush();
 }
 }  // namespace
+
+HeldDescriptor::~HeldDescriptor() {
+  if (fd >= 0) close(fd);
+}
+
+void HeldDescriptor::Hold(int descriptor) {
+  if (fd >= 0) close(fd);
+  fd = descriptor;
+}
 
 Machine& TheMachine() {
   return *running.load(std::memory_order_relaxed);

@@ -105,17 +105,23 @@ class Run:
                     f" want {tuple(want[3 * first:3 * first + 3])}; see {stem}-*.ppm")
             time.sleep(0.02)
 
-    def play(self, before_key=None, ending=None, command=None):
-        """Runs the viewer (through `command` if given, a list the viewer's own command line is
-        added to), checks every expected frame and sends the keys, then lets `ending` act on the
+    def play(self, before_key=None, ending=None, command=None, before_start=None,
+             at_window=None):
+        """Runs the viewer (after `before_start`, if given; through `command` if given, a list
+        the viewer's own command line is added to), lets `at_window` act as soon as the window
+        appears, checks every expected frame and sends the keys, then lets `ending` act on the
         window and the process if given; returns the status, the console text and the window's
         geometry. Nothing but the viewer's own text may be on its error output."""
         frames = self.expected["frames"]
+        if before_start:
+            before_start()
         args = [*(command or []), self.ctx.viewer, *self.args]
         with running(args, self.cwd, viewer_env(self.x.env)) as process:
             self.process = process
             window = self.x.wait_window(TITLE, process)
             self.x.focus(window)
+            if at_window:
+                at_window(window)
             geometry = self.x.geometry(window)
             for i, key in enumerate(self.keys):
                 if i < len(frames):
@@ -524,6 +530,42 @@ def case_loaded_server(ctx, x):
           f"without a server: status {result.returncode}, wrote {result.stdout!r}")
 
 
+def case_busy_type_ahead(ctx, x):
+    """A key typed as soon as the window appears, while the program is still busy passing over
+    thousands of files that are not pictures, is kept: the picture after them goes by it."""
+    files = {f"F{i:05d}.DAT": b"no" for i in range(60000)}
+    files["ZZ.IMG"] = sample("ICON.IMG")
+    cwd = ctx.directory(files)
+    run = Run(ctx, x, cwd, ["*.*"], ["Return"])
+    check(len(run.frames()) == 1, f"{len(run.frames())} screens, want the one picture")
+    run.keys = []  # the Enter goes at once, not after the picture is seen
+
+    def enter(_window):
+        x.press("Return")
+
+    _status, console, _geometry = run.play(at_window=enter)
+    check(console == "No more files.\n\n", f"console {console!r}")
+
+
+def case_held_key(ctx, x):
+    """Enter held down as the window opens (the one that started the program) is no press,
+    not even when the window system repeats it; once let go, Enter goes on as ever."""
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG", "MANDEL.IMG": "MANDEL.IMG"})
+    run = Run(ctx, x, cwd, ["*.img"], ["Return", "Return"])
+    distinct(run.frames(), 0, 1)
+
+    def hold_then_let_go(i, window):
+        if i > 0:
+            return
+        time.sleep(1.5)  # past the window system's repeat delay
+        run.wait_frame(0, window, timeout=0.5)
+        x.key_up("Return")
+        time.sleep(0.3)
+        run.wait_frame(0, window, timeout=0.5)
+
+    run.play(before_start=lambda: x.key_down("Return"), before_key=hold_then_let_go)
+
+
 # Screen size per case: 1280x1024 fits the window twice over, 800x600 only once.
 CASES = {
     "walk_vga": (case_walk_vga, (1280, 1024)),
@@ -542,6 +584,8 @@ CASES = {
     "output_closed": (case_output_closed, (800, 600)),
     "stalled_display": (case_stalled_display, None),
     "loaded_server": (case_loaded_server, (800, 600)),
+    "busy_type_ahead": (case_busy_type_ahead, (1280, 1024)),
+    "held_key": (case_held_key, (1280, 1024)),
 }
 
 

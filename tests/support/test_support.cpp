@@ -50,7 +50,11 @@ RunResult RunEntry(HeadlessDisplay& display, const std::function<void()>& entry,
 }
 
 Adapter& TheAdapter() {
-  return TheMachine().adapter;
+  // The caller may write the frame directly, unseen by the adapter's own record of what was
+  // written: the next mode set clears it all.
+  Adapter& adapter = TheMachine().adapter;
+  adapter.frame.MarkWritten(0, adapter.frame.height);
+  return adapter;
 }
 
 ScratchDir::ScratchDir() {

@@ -40,7 +40,8 @@ RunResult RunTarvenox(HeadlessDisplay& display, std::vector<std::string> argumen
 RunResult RunEntry(HeadlessDisplay& display, const std::function<void()>& entry,
                    RunOptions options = {});
 
-// The adapter of the run in progress, for code running inside one.
+// The adapter of the run in progress, for code running inside one; what the caller writes
+// into its frame is cleared at the next mode set like anything drawn.
 Adapter& TheAdapter();
 
 // A fresh directory that is removed with the object; the process works inside it meanwhile.

@@ -196,6 +196,17 @@ class XServer:
     def press(self, keysym):
         """One key pressed and released through XTEST, without starting a process: for
         timing, where xdotool's own start-up would count."""
+        self.key_down(keysym)
+        self.key_up(keysym)
+
+    def key_down(self, keysym):
+        """A key pressed through XTEST and left down, as a finger holds it."""
+        self._fake_key(keysym, True)
+
+    def key_up(self, keysym):
+        self._fake_key(keysym, False)
+
+    def _fake_key(self, keysym, down):
         if not hasattr(self, "_xtst"):
             self._xtst = ctypes.CDLL("libXtst.so.6")
             self._xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint,
@@ -203,8 +214,7 @@ class XServer:
         code = _xlib.XKeysymToKeycode(self.connection, _xlib.XStringToKeysym(keysym.encode()))
         if not code:
             raise RuntimeError(f"no key for {keysym}")
-        self._xtst.XTestFakeKeyEvent(self.connection, code, 1, 0)
-        self._xtst.XTestFakeKeyEvent(self.connection, code, 0, 0)
+        self._xtst.XTestFakeKeyEvent(self.connection, code, 1 if down else 0, 0)
         _xlib.XFlush(self.connection)
 
     def grab(self, x, y, width, height):

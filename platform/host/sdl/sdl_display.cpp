@@ -150,6 +150,9 @@ struct SdlDisplay::State {
     if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") {
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
+    // The window system's own key events tell which keys were held down as the window gained
+    // the focus (see SdlKeyTranslator).
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     videoStarted = true;
     return true;
   }

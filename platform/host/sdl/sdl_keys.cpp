@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -127,6 +128,47 @@ constexpr KeyMeaning Give(std::uint8_t character, std::uint8_t scan) {
   return {KeyMeaning::Kind::Key, {character, scan}};
 }
 
+// Alt with a key of the top row: the enhanced keyboard BIOS gives these their own codes,
+// 120-129 for 1 to 0, 130 for - and 131 for =.
+std::optional<std::uint8_t> AltTopRowScan(SDL_Scancode code) {
+  if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_0) {
+    return static_cast<std::uint8_t>(120 + (code - SDL_SCANCODE_1));
+  }
+  if (code == SDL_SCANCODE_MINUS) return 130;
+  if (code == SDL_SCANCODE_EQUALS) return 131;
+  return std::nullopt;
+}
+
+// Ctrl with a key that is no letter: the control characters the BIOS gives for them, by the
+// key's place.
+std::optional<BiosKey> CtrlPunctuation(SDL_Scancode code, std::uint8_t scan) {
+  switch (code) {
+    // clang-format off
+    case SDL_SCANCODE_LEFTBRACKET: return BiosKey{27, scan};
+    case SDL_SCANCODE_BACKSLASH: return BiosKey{28, scan};
+    case SDL_SCANCODE_RIGHTBRACKET: return BiosKey{29, scan};
+    case SDL_SCANCODE_6: return BiosKey{30, scan};
+    case SDL_SCANCODE_MINUS: return BiosKey{31, scan};
+    case SDL_SCANCODE_2: return BiosKey{0, 3};
+    case SDL_SCANCODE_SPACE: return BiosKey{' ', scan};
+    default: return std::nullopt;
+      // clang-format on
+  }
+}
+
+// The digit of a keypad digit key, whatever Num Lock says.
+std::optional<unsigned> KeypadDigit(SDL_Scancode code) {
+  if (code == SDL_SCANCODE_KP_0) return 0;
+  if (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_9) {
+    return static_cast<unsigned>(code - SDL_SCANCODE_KP_1) + 1;
+  }
+  return std::nullopt;
+}
+
+bool IsAlt(SDL_Scancode code) {
+  return code == SDL_SCANCODE_LALT || code == SDL_SCANCODE_RALT;
+}
+
 }  // namespace
 
 KeyMeaning TranslateKeyDown(const SDL_KeyboardEvent& press) {
@@ -165,45 +207,79 @@ KeyMeaning TranslateKeyDown(const SDL_KeyboardEvent& press) {
   }
   if (scan == 0) return {};
 
-  if (alt) return Give(0, scan);
+  if (alt) return Give(0, AltTopRowScan(code).value_or(scan));
   if (ctrl) {
     // The letter is the one the layout puts on the key; the scan code stays the key's place.
     const SDL_Keycode sym = press.keysym.sym;
     if (sym == SDLK_c) return {KeyMeaning::Kind::Break, {}};
     if (sym >= SDLK_a && sym <= SDLK_z)
       return Give(static_cast<std::uint8_t>(sym - SDLK_a + 1), scan);
-    if (code == SDL_SCANCODE_SPACE) return Give(' ', scan);
+    if (const std::optional<BiosKey> key = CtrlPunctuation(code, scan)) {
+      return Give(key->character, key->scan);
+    }
     return {};
   }
   return {KeyMeaning::Kind::Text, {0, scan}};
 }
 
 SdlKeyTranslator::Action SdlKeyTranslator::Feed(const SDL_Event& event, InputSink& input) {
-  if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-    focusGainedMs_ = event.window.timestamp;
-    return Action::None;
+  switch (event.type) {
+    case SDL_SYSWMEVENT:
+      Host(HostKeyEventOf(event));
+      return Action::None;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) altCode_.reset();
+      return Action::None;
+    case SDL_TEXTINPUT: {
+      // Only the text of a printable key press counts: Alt and Ctrl combinations type no
+      // character, though the window system may still send their text.
+      if (!textScan_) return Action::None;
+      const auto first = static_cast<unsigned char>(event.text.text[0]);
+      if (first >= 32 && first < 127) input.KeyTyped({first, *textScan_}, textRepeat_);
+      textScan_.reset();
+      return Action::None;
+    }
+    case SDL_KEYDOWN:
+      return KeyDown(event.key, input);
+    case SDL_KEYUP:
+      KeyUp(event.key, input);
+      return Action::None;
+    default:
+      return Action::None;
   }
-  if (event.type == SDL_TEXTINPUT) {
-    // Only the text of a printable key press counts: Alt and Ctrl combinations type no
-    // character, though the window system may still send their text.
-    if (!textScan_) return Action::None;
-    const auto first = static_cast<unsigned char>(event.text.text[0]);
-    if (first >= 32 && first < 127) input.KeyTyped({first, *textScan_}, textRepeat_);
-    textScan_.reset();
-    return Action::None;
-  }
-  if (event.type != SDL_KEYDOWN) return Action::None;
+}
 
-  textScan_.reset();
-  // When the window gains focus, SDL reports the keys already held down as pressed at that
-  // moment: the Enter that started the program from a terminal, say. They were pressed for
-  // another window. A real press in that instant arrives again from the window system, as a
-  // repeat.
-  if (focusGainedMs_ && !event.key.repeat && event.key.timestamp - *focusGainedMs_ <= 1) {
-    return Action::None;
+void SdlKeyTranslator::Host(const HostKeyEvent& event) {
+  switch (event.kind) {
+    case HostKeyEvent::Kind::HeldAtFocus:
+      heldSinceFocus_ = event.held;
+      return;
+    case HostKeyEvent::Kind::Pressed:
+      hostPress_ = event.code;
+      return;
+    case HostKeyEvent::Kind::Released:
+      heldSinceFocus_.reset(event.code);
+      return;
+    case HostKeyEvent::Kind::None:
+      return;
   }
-  const KeyMeaning meaning = TranslateKeyDown(event.key);
-  const bool repeat = event.key.repeat != 0;
+}
+
+SdlKeyTranslator::Action SdlKeyTranslator::KeyDown(const SDL_KeyboardEvent& press,
+                                                   InputSink& input) {
+  textScan_.reset();
+  const std::optional<std::uint8_t> hostCode = std::exchange(hostPress_, std::nullopt);
+  if (hostCode && heldSinceFocus_[*hostCode]) return Action::None;
+  const SDL_Scancode code = press.keysym.scancode;
+  const bool repeat = press.repeat != 0;
+  if (press.keysym.mod & KMOD_ALT) {
+    if (const std::optional<unsigned> digit = KeypadDigit(code)) {
+      if (!repeat) altCode_ = (altCode_.value_or(0) * 10 + *digit) % 256;
+      return Action::None;
+    }
+    if (!IsAlt(code)) altCode_.reset();
+  }
+  const KeyMeaning meaning = TranslateKeyDown(press);
   switch (meaning.kind) {
     case KeyMeaning::Kind::Ignored:
       return Action::None;
@@ -223,7 +299,16 @@ SdlKeyTranslator::Action SdlKeyTranslator::Feed(const SDL_Event& event, InputSin
   return Action::None;
 }
 
+void SdlKeyTranslator::KeyUp(const SDL_KeyboardEvent& release, InputSink& input) {
+  // The last Alt let go gives the composed code, if a digit was typed.
+  if (!IsAlt(release.keysym.scancode) || (release.keysym.mod & KMOD_ALT) || !altCode_) return;
+  input.KeyTyped({static_cast<std::uint8_t>(*altCode_), 0}, false);
+  altCode_.reset();
+}
+
 void SdlKeyTranslator::Reset() {
   textScan_.reset();
-  focusGainedMs_.reset();
+  heldSinceFocus_.reset();
+  hostPress_.reset();
+  altCode_.reset();
 }
