@@ -2,37 +2,15 @@
 
 #include <cstdio>
 
+#include "platform/dos/utf8.h"
+
 namespace {
 
-// The length of the UTF-8 sequence that starts `text` at `i`, or 0 when none does.
+// The length of the UTF-8 sequence that starts `text` at `i`, or 0 when none does. The C1
+// controls are characters that a terminal acts on: none here.
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
-  const auto lead = static_cast<unsigned char>(text[i]);
-  std::size_t length = 0;
-  unsigned minimum = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    minimum = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    minimum = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    minimum = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  unsigned code = lead & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(text[i + k]);
-    if ((next & 0xC0) != 0x80) return 0;
-    code = code << 6 | (next & 0x3F);
-  }
-  // Overlong forms, surrogates and code points past Unicode are no characters; the C1
-  // controls are characters that a terminal acts on.
-  if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  if (code < 0xA0) return 0;
-  return length;
+  const Utf8Character character = DecodeUtf8(text.substr(i));
+  return character.code < 0xA0 ? 0 : character.length;
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ ALLOWED = {
     # reads host directories with the DOS name rules for its hints.
     "front/": ["viewer/viewer.h", "platform/system.h", "platform/machine/", "image/",
                "platform/dos/arguments.h", "platform/dos/names.h", "platform/dos/host_paths.h",
-               "platform/dos/short_names.h"],
+               "platform/dos/short_names.h", "platform/dos/utf8.h"],
     "viewer/main.cpp": ["front/front_door.h", "platform/machine/run.h",
                         "platform/machine/host_process.h", "platform/host/sdl/sdl_display.h"],
     "companions/common/": COMPANION_BASE,

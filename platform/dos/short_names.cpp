@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "platform/dos/names.h"
+#include "platform/dos/utf8.h"
 
 namespace {
 
@@ -14,35 +15,6 @@ constexpr std::size_t BaseChars = 6;
 constexpr std::size_t ExtensionChars = 3;
 constexpr std::size_t NameChars = 8;
 constexpr unsigned MaxTail = 999999;
-
-// The length of the UTF-8 character at the start of `text`, or 0 when it starts with a byte
-// that begins none (a stray continuation byte, a cut or overlong sequence, a surrogate).
-std::size_t Utf8Length(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  std::size_t length = 0;
-  std::uint32_t lowest = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    lowest = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    lowest = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    lowest = 0x10000;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  std::uint32_t code = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[i]);
-    if ((next & 0xC0) != 0x80) return 0;
-    code = code << 6 | (next & 0x3F);
-  }
-  if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
-}
 
 // One part of a host name as a DOS name holds it, cut to `width` characters.
 std::string Cleaned(std::string_view part, std::size_t width) {
@@ -55,7 +27,7 @@ std::string Cleaned(std::string_view part, std::size_t width) {
     }
     if (c >= 0x80) {
       cleaned += '_';
-      i += std::max<std::size_t>(1, Utf8Length(part.substr(i)));
+      i += std::max<std::size_t>(1, DecodeUtf8(part.substr(i)).length);
       continue;
     }
     const std::string one(1, static_cast<char>(c));
