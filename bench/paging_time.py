@@ -15,7 +15,7 @@ per screen size, in the same run: 800x600 (the viewer's window at 1x) and 1920x1
           so it has no such figure.
 
 The 100 pictures are the samples over and over, each with its palette; feh shows the same
-pictures as PNG, made by img2png in the same colours, at 1x on both screens. Runs of the three
+pictures as PNG, made by tarvenox-convert in the same colours, at 1x on both screens. Runs of the three
 programs alternate; the figures are medians. The last lines ("figure: ...") are what
 bench/window_figures.sh puts in the README's table (the 1920x1200 screen).
 """
@@ -32,8 +32,8 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-from xserver import XServer  # noqa: E402
+sys.path.insert(0, os.path.join(ROOT, "tools", "python"))
+from xserver import XServer  # noqa: E402  (tools/python)
 
 PICTURES = 100
 # Each screen with the scale the viewer's window takes on it.
@@ -44,7 +44,7 @@ SOURCES = [("SUNSET.IMG", "SUNSET.PAL"), ("MANDEL.IMG", "MANDEL.PAL"), ("TOWER.I
 
 
 def make_pictures(build, work):
-    img2png = os.path.join(build, "tools", "img2png")
+    convert = os.path.join(build, "companions", "convert", "tarvenox-convert")
     pics = os.path.join(work, "pics")
     pngs = os.path.join(work, "png")
     os.makedirs(pics)
@@ -54,11 +54,11 @@ def make_pictures(build, work):
         picture, palette = SOURCES[i % len(SOURCES)]
         name = f"P{i:03d}"
         shutil.copy(os.path.join(samples, picture), os.path.join(pics, name + ".IMG"))
-        args = [img2png, os.path.join(samples, picture)]
         if palette:
             shutil.copy(os.path.join(samples, palette), os.path.join(pics, name + ".PAL"))
-            args.append(os.path.join(samples, palette))
-        subprocess.run(args + [os.path.join(pngs, name + ".png")], check=True)
+        # The picture's own palette beside it, found as the viewer finds it.
+        subprocess.run([convert, os.path.join(pics, name + ".IMG"),
+                        os.path.join(pngs, name + ".png")], check=True)
     return pics, pngs
 
 

@@ -5,6 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target tarvenox tarvenox_sdl_module render_frames img2png screen_probe >/dev/null
+cmake --preset dev -B "$build" >/dev/null
+cmake --build "$build" --target tarvenox tarvenox_sdl_module render_frames tarvenox-convert \
+  screen_probe >/dev/null
+# The X-server helper it shares with the end-to-end tests.
+export PYTHONPATH=$PWD/tools/python${PYTHONPATH:+:$PYTHONPATH}
 exec python3 bench/paging_time.py --build "$build" "$@"

@@ -2,7 +2,8 @@
 // against a plain memcpy of as many output bytes in the same run: 1,228,800 bytes at 1x, and
 // 4,915,200 for the real case of a 1920x1200 desktop, the frame scaled twice into the window.
 // Repetitions are interleaved at random, buffers warm; each ratio is of the medians over all
-// repetitions (goal: at most 2).
+// repetitions (goal: at most 2). Then the sharp scaler against nearest neighbour at the same
+// output sizes.
 //
 // Every buffer is aligned to 64 bytes: glibc's memcpy is many times slower when the
 // destination sits a few bytes past the source modulo 4096, as two plain allocations may.
@@ -104,6 +105,34 @@ void BM_ExpandFrameScaledTwice(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * ScaledTwiceBytes));
 }
 
+// The frame scaled to a window's picture rectangle, sharply or by nearest neighbour: both write
+// the same output bytes from the same frame, warm (the same buffers every iteration).
+void BM_ScaleFrame(benchmark::State& state, bool sharp, std::size_t frameHeight,
+                   std::size_t outWidth, std::size_t outHeight) {
+  Buffers& b = TheBuffers();
+  const std::size_t pitch = outWidth * 4;
+  AlignedBuffer window = Allocate(pitch * outHeight);
+  const auto scale = sharp ? ExpandFrameSharp : ExpandFrameScaled;
+  for (auto _ : state) {
+    scale(b.indices.get(), FrameWidth, frameHeight, b.colours, window.get(), pitch, outWidth,
+          outHeight);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * pitch * outHeight));
+}
+
+// The picture sizes the sharp scaler is for, each with the nearest path at the same size.
+struct ScaleCase {
+  const char* name;
+  std::size_t frameHeight, outWidth, outHeight;
+};
+constexpr ScaleCase ScaleCases[] = {
+    {"1.5x(960x720)", 480, 960, 720},
+    {"2.25x(1440x1080)", 480, 1440, 1080},
+    {"EGA(1280x960)", 350, 1280, 960},
+    {"2x(1280x960)", 480, 1280, 960},
+};
+
 // Keeps every repetition's time per output byte beside the usual console report.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -151,6 +180,12 @@ int main(int argc, char** argv) {
   for (const std::string& name : names) pairings.push_back({name.c_str(), "Memcpy"});
   pairings.push_back({"ExpandFrameIntoPaddedRows", "Memcpy"});
   pairings.push_back({"ExpandFrameScaledTwice", "MemcpyScaledTwiceSize"});
+  for (const ScaleCase& c : ScaleCases) {
+    for (bool sharp : {false, true}) {
+      benchmark::RegisterBenchmark((std::string(sharp ? "Sharp/" : "Nearest/") + c.name).c_str(),
+                                   BM_ScaleFrame, sharp, c.frameHeight, c.outWidth, c.outHeight);
+    }
+  }
 
   // Repeated and interleaved unless the command line says otherwise (its flags come last and
   // win).
@@ -177,6 +212,22 @@ int main(int argc, char** argv) {
     std::printf("  %-28s %5.2fx  (against %s)\n", pairing.name,
                 reporter.Median(pairing.name) / reporter.Median(pairing.baseline),
                 pairing.baseline);
+  }
+  std::printf(
+      "\nSharp scaling against nearest neighbour at the same output size, warm, median of "
+      "every repetition:\n");
+  for (const ScaleCase& c : ScaleCases) {
+    const std::string sharp = std::string("Sharp/") + c.name;
+    const std::string nearest = std::string("Nearest/") + c.name;
+    if (!reporter.nanosecondsPerByte.contains(sharp) ||
+        !reporter.nanosecondsPerByte.contains(nearest)) {
+      continue;
+    }
+    const double bytes = static_cast<double>(c.outWidth * c.outHeight * 4);
+    std::printf("  %-18s sharp %6.3f ms, nearest %6.3f ms: %5.2fx over %zu repetitions\n", c.name,
+                reporter.Median(sharp) * bytes / 1e6, reporter.Median(nearest) * bytes / 1e6,
+                reporter.Median(sharp) / reporter.Median(nearest),
+                reporter.nanosecondsPerByte.at(sharp).size());
   }
   return 0;
 }

@@ -37,8 +37,13 @@ void ShowRepeatedly() {
   ImageDir = pictureDir;
   SetExitRoutine(QuitViewer);
   StartGraphics();
+  SearchRecord match;
+  if (SearchFirst(pictureDir + "P.IMG", AttrAnyFile, match) != 0) {
+    runningState->SkipWithError("no P.IMG");
+    QuitViewer();
+  }
   for (auto _ : *runningState) {
-    ShowImage("P.IMG");
+    ShowImage(match);
     if (LastKey != KeyEnter) runningState->SkipWithError("the picture was passed over");
   }
   QuitViewer();

@@ -23,7 +23,7 @@ detector=$build/bench/first_pixel
 for tool in Xvfb feh convert; do
   command -v "$tool" >/dev/null || { echo "startup_time: $tool is missing (scripts/setup.sh)" >&2; exit 1; }
 done
-for binary in "$viewer" "$detector" "$build/tools/img2png"; do
+for binary in "$viewer" "$detector" "$build/companions/convert/tarvenox-convert"; do
   [ -x "$binary" ] || { echo "startup_time: no $binary (build it first)" >&2; exit 1; }
 done
 
@@ -37,7 +37,7 @@ trap cleanup EXIT
 
 mkdir "$work/pics"
 cp samples/CARD.IMG "$work/pics/"
-"$build/tools/img2png" samples/CARD.IMG "$work/card.png"
+"$build/companions/convert/tarvenox-convert" samples/CARD.IMG "$work/card.png"
 convert "$work/card.png" "$work/card.ppm"
 
 # A display of our own, with a black root so that nothing but a window can match the picture.

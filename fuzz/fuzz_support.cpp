@@ -1,5 +1,6 @@
 #include "fuzz/fuzz_support.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,23 +25,33 @@ std::filesystem::path scratchDir;
 
 void RemoveScratchDir() {
   std::error_code ignored;
-  std::filesystem::current_path("/", ignored);
   std::filesystem::remove_all(scratchDir, ignored);
 }
 
 }  // namespace
 
-void EnterFuzzScratchDir() {
-  if (!scratchDir.empty()) return;
-  std::string pattern = (std::filesystem::temp_directory_path() / "tarvenox-fuzz-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) FuzzCheckFailed("mkdtemp", __FILE__, __LINE__);
-  scratchDir = pattern;
-  std::filesystem::current_path(scratchDir);
-  std::atexit(RemoveScratchDir);
+const std::filesystem::path& FuzzScratchDir() {
+  if (scratchDir.empty()) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tarvenox-fuzz-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) FuzzCheckFailed("mkdtemp", __FILE__, __LINE__);
+    scratchDir = pattern;
+    std::atexit(RemoveScratchDir);
+  }
+  return scratchDir;
+}
+
+InFuzzScratchDir::InFuzzScratchDir() : previous_(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)) {
+  FUZZ_CHECK(previous_ >= 0 && chdir(FuzzScratchDir().c_str()) == 0);
+}
+
+InFuzzScratchDir::~InFuzzScratchDir() {
+  if (fchdir(previous_) != 0) FuzzCheckFailed("fchdir", __FILE__, __LINE__);
+  close(previous_);
 }
 
 void WriteScratchFile(const std::string& name, std::span<const std::uint8_t> bytes) {
-  std::ofstream out(scratchDir / name, std::ios::binary | std::ios::trunc);
+  std::ofstream out(FuzzScratchDir() / name, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   FUZZ_CHECK(out.good());
@@ -48,7 +59,7 @@ void WriteScratchFile(const std::string& name, std::span<const std::uint8_t> byt
 
 void RemoveScratchFile(const std::string& name) {
   std::error_code ignored;
-  std::filesystem::remove(scratchDir / name, ignored);
+  std::filesystem::remove(FuzzScratchDir() / name, ignored);
 }
 
 void CheckDrawnFrame(const ShownFrame& frame, std::span<const std::uint8_t> picture, int textFromX,
@@ -80,36 +91,8 @@ void CheckDrawnFrame(const ShownFrame& frame, std::span<const std::uint8_t> pict
   }
 }
 
-namespace {
-
-// The colours a picture must be shown in after its palette file.
-std::array<std::uint32_t, 16> ExpectedColours(std::optional<std::span<const std::uint8_t>> palette,
-                                              bool ega) {
-  std::array<std::uint32_t, 16> colours{};
-  std::array<int, 16> values{};
-  std::copy(oracle::DefaultPalette.begin(), oracle::DefaultPalette.end(), values.begin());
-  if (palette && ega && palette->size() == 17) {
-    const int count = std::min<int>((*palette)[0], 16);
-    for (int i = 0; i < count; ++i) {
-      const auto entry = static_cast<std::int8_t>((*palette)[1 + i]);
-      if (entry >= 0) values[i] = entry & 63;
-    }
-  }
-  for (std::size_t i = 0; i < 16; ++i) colours[i] = oracle::EgaColour(values[i]);
-  if (palette && !ega && palette->size() == 48) {
-    for (std::size_t i = 0; i < 16; ++i) {
-      colours[i] =
-          oracle::DacColour((*palette)[3 * i], (*palette)[3 * i + 1], (*palette)[3 * i + 2]);
-    }
-  }
-  return colours;
-}
-
-}  // namespace
-
 void CheckShowImage(std::span<const std::uint8_t> picture,
                     std::optional<std::span<const std::uint8_t>> palette, bool ega) {
-  EnterFuzzScratchDir();
   WriteScratchFile("X.IMG", picture);
   if (palette) {
     WriteScratchFile("X.PAL", *palette);
@@ -120,7 +103,11 @@ void CheckShowImage(std::span<const std::uint8_t> picture,
   display.Keys({keys::Enter});
   std::vector<std::string> arguments{"X.IMG"};
   if (ega) arguments.push_back("/e");
-  const RunResult run = RunViewer(display, arguments);
+  RunResult run;
+  {
+    InFuzzScratchDir inside;
+    run = RunViewer(display, arguments);
+  }
 
   FUZZ_CHECK(run.status == 0);
   FUZZ_CHECK(run.console == "No more files.\n\n");
@@ -134,5 +121,5 @@ void CheckShowImage(std::span<const std::uint8_t> picture,
   FUZZ_CHECK(frame.width == 640 && frame.height == (ega ? 350 : 480));
   const int cellHeight = ega ? 14 : 16;
   CheckDrawnFrame(frame, picture, 54 * 8, 19 * cellHeight);
-  FUZZ_CHECK(frame.colours == ExpectedColours(palette, ega));
+  FUZZ_CHECK(frame.colours == oracle::ColoursAfterPalette(palette, ega));
 }

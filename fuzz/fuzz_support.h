@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,11 +23,25 @@
   } while (0)
 [[noreturn]] void FuzzCheckFailed(const char* condition, const char* file, int line);
 
-// Makes a fresh directory for this process on the first call and works inside it from then on;
-// it is removed when the process ends.
-void EnterFuzzScratchDir();
+// A fresh directory for this process, made on the first call and removed when the process
+// ends; the files of the runs are written there.
+const std::filesystem::path& FuzzScratchDir();
 void WriteScratchFile(const std::string& name, std::span<const std::uint8_t> bytes);
 void RemoveScratchFile(const std::string& name);
+
+// Works inside the scratch directory while it lives, and goes back to the working directory
+// of before on the way out: libFuzzer reads and writes its corpus by the paths it was given,
+// which may be relative.
+class InFuzzScratchDir {
+ public:
+  InFuzzScratchDir();
+  ~InFuzzScratchDir();
+  InFuzzScratchDir(const InFuzzScratchDir&) = delete;
+  InFuzzScratchDir& operator=(const InFuzzScratchDir&) = delete;
+
+ private:
+  int previous_;
+};
 
 // Checks a frame against a picture drawn at the top-left corner of a cleared screen: the
 // rows drawn hold the picture, the rest of the screen keeps colour 0 except where `textFrom`

@@ -53,12 +53,15 @@ bool ShowsOnly(bool message, int cellHeight) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  EnterFuzzScratchDir();
   egaMode = data[0] & 1;
   const std::span<const std::uint8_t> file(data + 1, size - 1);
   WriteScratchFile("X.PAL", file);
   HeadlessDisplay display;
-  const RunResult run = RunEntry(display, LoadOnePalette);
+  RunResult run;
+  {
+    InFuzzScratchDir inside;
+    run = RunEntry(display, LoadOnePalette);
+  }
   FUZZ_CHECK(run.status == 0 && run.console.empty());
 
   std::array<std::uint8_t, 16> palette = oracle::DefaultPalette;

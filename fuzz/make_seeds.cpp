@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "tests/support/png_fixtures.h"
 
 namespace {
 
@@ -98,6 +99,44 @@ int main(int argc, char** argv) {
   Seed("load_palette", "empty", {1});
   Seed("load_palette", "ega-count-255", Join({{1}, {255}, Bytes(16, 0x7F)}));
 
+  // PNG files of each kind, small, under the options they exercise.
+  auto gradient = [](int x, int y) {
+    return static_cast<std::uint32_t>((x * 13) << 16 | (y * 29) << 8 | ((x + y) * 7 & 0xFF));
+  };
+  std::vector<std::uint16_t> sixteen;
+  for (int i = 0; i < 12 * 5; ++i) sixteen.push_back(static_cast<std::uint16_t>(i % 16));
+  std::vector<std::uint16_t> greyAlpha;
+  for (int i = 0; i < 8 * 3; ++i)
+    greyAlpha.insert(greyAlpha.end(), {static_cast<std::uint16_t>(i * 9), 200});
+  std::vector<std::uint16_t> rgba16;
+  for (int i = 0; i < 6 * 2; ++i)
+    rgba16.insert(rgba16.end(), {0xFFFF, static_cast<std::uint16_t>(i * 5000), 0x1234, 0x8000});
+  std::vector<std::uint32_t> entries;
+  for (std::uint32_t i = 0; i < 16; ++i) entries.push_back(i * 0x0F0F0F);
+  const Bytes rgb = MakeRgbPng(20, 10, gradient);
+  Seed("png_picture", "rgb", Join({{0}, rgb}));
+  Seed("png_picture", "rgb-ega-dither", Join({{3}, rgb}));
+  Seed("png_picture", "wide-fit", Join({{4}, MakeRgbPng(700, 6, gradient)}));
+  Seed("png_picture", "wide-fit-ega", Join({{5}, MakeRgbPng(700, 6, gradient)}));
+  Seed("png_picture", "indexed-16",
+       Join({{0}, MakePng(12, 5, {3, 4, false, entries, {}}, sixteen)}));
+  Seed("png_picture", "indexed-tRNS",
+       Join({{0}, MakePng(12, 5, {3, 8, false, entries, {0, 128}}, sixteen)}));
+  Seed("png_picture", "grey-1",
+       Join({{0}, MakePng(12, 5, {0, 1, false, {}, {}}, std::vector<std::uint16_t>(60, 1))}));
+  Seed("png_picture", "grey-alpha", Join({{0}, MakePng(8, 3, {4, 8, false, {}, {}}, greyAlpha)}));
+  Seed("png_picture", "rgba-16", Join({{0}, MakePng(6, 2, {6, 16, false, {}, {}}, rgba16)}));
+  Seed("png_picture", "interlaced", Join({{2}, MakePng(12, 5, {0, 4, true, {}, {}}, sixteen)}));
+  Seed("png_picture", "claims-800x600", Join({{4}, PngClaiming(800, 600)}));
+
+  const Bytes egaPalette = Join({{16}, Bytes(16, 0x3F)});
+  Seed("picture_png", "dot", Join({{0, 255}, dot}));
+  Seed("picture_png", "checks-vga", Join({{0, 48}, VgaPalette(), checks}));
+  Seed("picture_png", "tile-ega", Join({{1, 17}, EgaPalette(), tile}));
+  Seed("picture_png", "tall-ega-aspect", Join({{3, 17}, egaPalette, tall}));
+  Seed("picture_png", "nine-wrong-palette", Join({{1, 48}, VgaPalette(), nine}));
+  Seed("picture_png", "too-long", Join({{0, 255}, longer}));
+
   Seed("names", "one-file", Text("A.IMG"));
   Seed("names", "all-pictures", Text("*.IMG"));
   Seed("names", "named-palette", Text(std::string("*.img\0b.pal", 11)));
@@ -107,5 +146,9 @@ int main(int argc, char** argv) {
   Seed("names", "slashes", Text("PICS/D*.IMG"));
   Seed("names", "no-extension", Text(std::string("*\0PAL.XYZ.Q", 11)));
   Seed("names", "blank", Text(std::string(" \t\0", 3)));
+  Seed("names", "long-name", Text("long-name.img"));
+  Seed("names", "aliases",
+       Text(std::string("photo album 1.jpeg\0Photo Album 2.JPEG\0PHOTOA~1.JPE", 50)));
+  Seed("names", "not-utf8", Text(std::string("caf\xe9.img\0caf\xc3\xa9.img\0*.*", 22)));
   return 0;
 }

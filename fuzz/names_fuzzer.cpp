@@ -1,14 +1,18 @@
-// Path splitting, DOS names and wildcards, and the command line as a whole. The input is up to
-// four words separated by zero bytes. Each word is split and matched on its own; then the
-// words are the program's arguments in a scratch directory of a few pictures, palettes and
-// things that are not files.
+// Path splitting, DOS names and wildcards, the short aliases of long names, and the command
+// line as a whole. The input is up to four words separated by zero bytes. Each word is split
+// and matched on its own; the words as the host names of one directory get their DOS names,
+// first as a rule, then as files that the search finds; then the words are the program's
+// arguments in a scratch directory of a few pictures, palettes and things that are not files.
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <utility>
 
 #include "fuzz/fuzz_support.h"
 #include "platform/dos/names.h"
+#include "platform/dos/short_names.h"
 #include "platform/system.h"
 
 namespace {
@@ -81,6 +85,51 @@ void CheckPattern(std::string_view pattern, std::string_view name) {
   FUZZ_CHECK(MatchesDosPattern(ParseDosPattern(pattern), name) == FieldsMatch(pattern, name));
 }
 
+// The DOS names of the words as the host names of one directory: a DOS name keeps itself in
+// upper case, a dot file has none, and an alias is a DOS name with a ~N tail after the start
+// of its stem, the stem's extension, and taken by nothing else; in whatever order the names
+// come. A directory holds each name once.
+void CheckAliases(std::vector<std::string> hostNames) {
+  std::sort(hostNames.begin(), hostNames.end());
+  hostNames.erase(std::unique(hostNames.begin(), hostNames.end()), hostNames.end());
+  std::reverse(hostNames.begin(), hostNames.end());
+  const std::vector<std::string> dosNames = DosNamesOf(hostNames);
+  FUZZ_CHECK(dosNames.size() == hostNames.size());
+  std::vector<std::string> reversed(hostNames.rbegin(), hostNames.rend());
+  const std::vector<std::string> again = DosNamesOf(reversed);
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
+    const std::string& host = hostNames[i];
+    const std::string& dos = dosNames[i];
+    FUZZ_CHECK(again[hostNames.size() - 1 - i] == dos);
+    if (IsDosName(host)) {
+      FUZZ_CHECK(dos == DosUpper(host));
+      continue;
+    }
+    if (host.empty() || host.front() == '.' || AliasStem(host).empty()) {
+      FUZZ_CHECK(dos.empty());
+      continue;
+    }
+    FUZZ_CHECK(!dos.empty() && IsDosName(dos) && DosUpper(dos) == dos);
+    const std::string stem = AliasStem(host);
+    const std::size_t stemDot = stem.find('.');
+    const std::size_t dosDot = dos.find('.');
+    FUZZ_CHECK((stemDot == std::string::npos) == (dosDot == std::string::npos));
+    if (stemDot != std::string::npos) FUZZ_CHECK(stem.substr(stemDot) == dos.substr(dosDot));
+    // The base's tail is its last ~ and a number from 1 up; what goes before it starts the stem.
+    const std::string base = dos.substr(0, dosDot);
+    const std::size_t tail = base.rfind('~');
+    FUZZ_CHECK(tail != std::string::npos && tail >= 1 && tail + 1 < base.size());
+    FUZZ_CHECK(base[tail + 1] != '0' &&
+               std::all_of(base.begin() + static_cast<std::ptrdiff_t>(tail) + 1, base.end(),
+                           [](char c) { return c >= '0' && c <= '9'; }));
+    FUZZ_CHECK(stem.starts_with(base.substr(0, tail)));
+    FUZZ_CHECK(MatchesDosPattern(ParseDosPattern(dos), dos));
+    for (std::size_t j = 0; j < hostNames.size(); ++j) {
+      if (j != i && dosNames[j] == dos) FUZZ_CHECK(hostNames[j] == host);
+    }
+  }
+}
+
 // A word the program may take as a path without leaving the scratch directory.
 bool StaysInScratchDir(std::string_view word) {
   if (word.find("..") != std::string_view::npos) return false;
@@ -88,11 +137,62 @@ bool StaysInScratchDir(std::string_view word) {
   return word.empty() || (word.front() != '/' && word.front() != '\\');
 }
 
+bool IsHostName(const std::string& word) {
+  return !word.empty() && word.size() <= 255 && word != "." && word != ".." &&
+         word.find('/') == std::string::npos;
+}
+
+// The words that can be host names, as files of a directory of their own: the search finds
+// exactly their DOS names, in order, each standing for its own file.
+void CheckSearch(const std::vector<std::string>& words) {
+  const std::filesystem::path names = FuzzScratchDir() / "NAMES";
+  std::error_code ignored;
+  std::filesystem::remove_all(names, ignored);
+  std::filesystem::create_directory(names);
+  std::vector<std::string> hostNames;
+  for (const std::string& word : words) {
+    if (!IsHostName(word) ||
+        std::find(hostNames.begin(), hostNames.end(), word) != hostNames.end()) {
+      continue;
+    }
+    std::ofstream(names / word) << word;
+    hostNames.push_back(word);
+  }
+  const std::vector<std::string> dosNames = DosNamesOf(hostNames);
+  std::vector<std::pair<std::string, std::string>> expected;
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
+    if (!dosNames[i].empty()) expected.emplace_back(dosNames[i], hostNames[i]);
+  }
+  std::sort(expected.begin(), expected.end());
+  expected.erase(std::unique(expected.begin(), expected.end(),
+                             [](const auto& a, const auto& b) { return a.first == b.first; }),
+                 expected.end());
+  HeadlessDisplay display;
+  std::vector<std::pair<std::string, std::string>> found;
+  {
+    InFuzzScratchDir inside;
+    RunEntry(display, [&] {
+      SearchRecord record;
+      for (int result = SearchFirst("NAMES/*.*", AttrAnyFile, record); result == 0;
+           result = SearchNext(record)) {
+        found.emplace_back(record.name, record.hostName);
+        FileHandle file;
+        FUZZ_CHECK(OpenFoundFile(file, record) == 0);
+        std::string content(FileLength(file), '\0');
+        ReadFile(file, content.data(), content.size());
+        FUZZ_CHECK(content == record.hostName);
+        CloseFile(file);
+      }
+    });
+  }
+  FUZZ_CHECK(found == expected);
+}
+
 void MakeScratchFiles() {
   static bool made = false;
   if (made) return;
   made = true;
-  EnterFuzzScratchDir();
+  const std::filesystem::path& dir = FuzzScratchDir();
   WriteScratchFile("A.IMG", EncodeBitImage(8, 2, [](int x, int y) { return x + 8 * y; }));
   WriteScratchFile("A.PAL", std::vector<std::uint8_t>(48, 63));
   WriteScratchFile("B.IMG", EncodeBitImage(16, 1, [](int x, int) { return 15 - x; }));
@@ -100,11 +200,11 @@ void MakeScratchFiles() {
   WriteScratchFile("C.IMG", std::vector<std::uint8_t>{1, 2, 3});
   WriteScratchFile("lower.img", EncodeBitImage(3, 3, [](int x, int y) { return x * y; }));
   WriteScratchFile("long-name.img", EncodeBitImage(1, 1, [](int, int) { return 9; }));
-  std::filesystem::create_directory("PICS");
-  std::filesystem::create_directory("F.IMG");
+  std::filesystem::create_directory(dir / "PICS");
+  std::filesystem::create_directory(dir / "F.IMG");
   WriteScratchFile("PICS/D.IMG", EncodeBitImage(9, 4, [](int x, int) { return x; }));
   WriteScratchFile("PICS/D.PAL", std::vector<std::uint8_t>(48, 7));
-  FUZZ_CHECK(mkfifo("G.IMG", 0600) == 0);
+  FUZZ_CHECK(mkfifo((dir / "G.IMG").c_str(), 0600) == 0);
 }
 
 }  // namespace
@@ -124,12 +224,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckDosName(word);
   }
   if (words.size() >= 2) CheckPattern(words[0], words[1]);
+  CheckAliases(words);
+  CheckSearch(words);
   if (!std::all_of(words.begin(), words.end(), StaysInScratchDir)) return 0;
 
   MakeScratchFiles();
   HeadlessDisplay display;
   display.Keys({keys::Enter, keys::PgDn, keys::Enter, keys::CapitalQ, keys::Enter});
-  const RunResult run = RunViewer(display, words);
+  RunResult run;
+  {
+    InFuzzScratchDir inside;
+    run = RunViewer(display, words);
+  }
   FUZZ_CHECK(run.status == 0);
   FUZZ_CHECK(!display.screenOpen);
   static const std::string Usage =

@@ -64,13 +64,23 @@ constexpr int DosReadFault = 30;
 constexpr int DiskReadError = 100;  // a read got fewer bytes than asked
 constexpr int HeapOverflow = 203;   // a memory block could not be had
 
+// One match of a search: the DOS name it is found by and the host file it stands for.
+struct FoundFile {
+  std::string name;      // upper case: the host name itself, or the short alias of a long one
+  std::string hostName;  // the host file's own name in the searched directory
+};
+
 struct SearchRecord {
-  std::string name;  // the found name and extension, upper case, no directory
-  // The matches of one search, read from the directory once, in ascending order.
-  std::vector<std::string> matches;
+  std::string name;           // the found name and extension, upper case, no directory
+  std::string hostName;       // the host file the search found for it
+  std::string hostDirectory;  // the host directory searched: "" or ending in '/'
+  // The matches of one search, read from the directory once, in ascending order of name.
+  std::vector<FoundFile> matches;
   std::size_t nextMatch = 0;
 };
 // Each returns 0 and puts the found name in `record`, or a DOS error code (18: no more files).
+// A pattern without a wildcard that names a host file by its long name (one DOS cannot hold)
+// finds that file alone, under its alias.
 int SearchFirst(std::string_view pattern, std::uint8_t attributeMask, SearchRecord& record);
 int SearchNext(SearchRecord& record);
 
@@ -78,9 +88,9 @@ int SearchNext(SearchRecord& record);
 
 struct FileHandle {
   int descriptor = -1;
-  // The length FileLength last reported, or -1: a read that reaches it checks that the file
-  // still ends there.
-  long long lengthTaken = -1;
+  // The file's length as the open found it: DOS keeps a file's size in its table of open
+  // files from the open on, and FileLength reports it from there.
+  long long length = 0;
 
   FileHandle() = default;
   FileHandle(const FileHandle&) = delete;
@@ -89,11 +99,14 @@ struct FileHandle {
   ~FileHandle();
 };
 // Opens an existing regular file for reading, positioned at its start, closing `file` first if
-// it is open. Returns 0 or a DOS error code.
+// it is open. Returns 0 or a DOS error code. Where the name as written is not a regular file, a
+// regular file that it names without regard to case (or by alias) is opened instead.
 int OpenFile(FileHandle& file, std::string_view path);
+// Opens the current match of a search: the host file the search found for it.
+int OpenFoundFile(FileHandle& file, const SearchRecord& record);
 // Reads exactly `count` bytes; a short read ends the program with status 100, an error with a
-// DOS error code. A read that reaches the length FileLength reported fails too when the file
-// has grown or shrunk since: the bytes read are then not the file whose length was checked.
+// DOS error code. Whatever the file's length has become since FileLength reported it, a read
+// that gets its bytes succeeds.
 void ReadFile(FileHandle& file, void* destination, std::size_t count);
 void SeekFile(FileHandle& file, std::uint32_t position);
 std::uint32_t FileLength(FileHandle& file);

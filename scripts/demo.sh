@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target tarvenox
+cmake --preset dev >/dev/null
+cmake --build --preset dev --target tarvenox
 echo "Enter or PgDn: next picture; Esc: end."
 exec build/viewer/tarvenox 'samples/*.img' "$@"

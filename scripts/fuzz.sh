@@ -2,17 +2,16 @@
 # Builds the fuzz targets with clang and runs each for a bounded time, after replaying its
 # seeds and past findings. A finding fails the run and is kept in fuzz/regressions/<target>/,
 # where the replay test of the ordinary build picks it up.
-#   FUZZ_SECONDS   seconds of fuzzing per target (default 8; five targets)
+#   FUZZ_SECONDS   seconds of fuzzing per target (default 8; eight targets)
 #   FUZZ_BUILD     the build directory (default build-fuzz)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 seconds=${FUZZ_SECONDS:-8}
 build=$root/${FUZZ_BUILD:-build-fuzz}
-targets=(show_image bit_image fitted_image load_palette names)
+targets=(show_image bit_image fitted_image load_palette names front_door png_picture picture_png)
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTARVENOX_FUZZ=ON -DTARVENOX_TESTS=OFF -DTARVENOX_BENCH=OFF >/dev/null
+cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 failed=()

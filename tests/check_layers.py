@@ -3,18 +3,31 @@
 
 The layers, bottom up: image, adapter and the display interface; the machine (one run's
 state); the DOS services; the graphics operations; the viewer. A host backend sees only the
-display interface and what the backends share (presentation, the picture's place, the BIOS key
-table, the signal wake-up, the module entry). The program's entry, viewer/main.cpp, is where the
-viewer meets a backend and the run.
+display interface and what the backends share (the presentation, the icon, the picture's
+place, the BIOS key table, the signal wake-up, the module entry, the loss of a window system).
+The Linux front door (front/) stands in front of the viewer; the program's entry,
+viewer/main.cpp, is where it meets a backend and the run. The companion programs in
+companions/ stand beside the viewer: they use the picture layout and the colour model, and the
+converter's --screen runs the viewer's entry on the headless display.
 """
+import os
 import pathlib
 import re
 import sys
 
 # What every backend may use: the display interface and the pieces they share.
-HOST_INTERFACE = ["platform/host/display.h", "platform/host/frame_presentation.h",
-                  "platform/host/picture_rect.h", "platform/host/bios_keys.h",
-                  "platform/host/wake_pipe.h", "platform/host/display_module.h"]
+HOST_INTERFACE = [
+    "platform/host/display.h", "platform/host/display_loss.h", "platform/host/frame_presentation.h",
+    "platform/host/window_icon.h", "platform/host/picture_rect.h", "platform/host/bios_keys.h",
+    "platform/host/wake_pipe.h", "platform/host/display_module.h"
+]
+
+# What the companion programs may use of the product: the picture layout, the colour model and
+# the DOS name rules; tarvenox-convert --screen runs the viewer itself on the headless display.
+COMPANION_BASE = ["image/", "platform/adapter/adapter.h", "platform/adapter/colour_model.h",
+                  "platform/dos/names.h"]
+VIEWER_RUN = ["viewer/viewer.h", "platform/machine/run.h",
+              "platform/host/headless/headless_display.h"]
 
 # Folder (or file) -> the headers and folders its files may include, beyond their own folder.
 ALLOWED = {
@@ -24,7 +37,8 @@ ALLOWED = {
     "platform/host/headless/": ["platform/host/display.h"],
     "platform/host/sdl/": HOST_INTERFACE,
     "platform/host/x11/": HOST_INTERFACE,
-    "platform/machine/": ["platform/adapter/", "platform/host/display.h"],
+    "platform/machine/": ["platform/adapter/", "platform/host/display.h",
+                          "platform/host/display_loss.h"],
     "platform/dos/": ["platform/system.h", "platform/machine/", "platform/adapter/",
                       "platform/host/display.h"],
     "platform/graphics/": ["platform/graphics.h", "platform/system.h", "platform/machine/",
@@ -32,8 +46,19 @@ ALLOWED = {
     "platform/graphics.h": [],
     "platform/system.h": [],
     "viewer/": ["platform/graphics.h", "platform/system.h", "image/"],
-    "viewer/main.cpp": ["viewer/", "platform/machine/run.h", "platform/host/x11/x11_display.h",
+    # The Linux front door: runs the viewer (and its rules, for the check) on a machine, and
+    # reads host directories with the DOS name rules for its hints.
+    "front/": ["viewer/viewer.h", "platform/system.h", "platform/machine/", "image/",
+               "platform/dos/arguments.h", "platform/dos/names.h", "platform/dos/host_paths.h",
+               "platform/dos/short_names.h", "platform/dos/utf8.h"],
+    "viewer/main.cpp": ["front/front_door.h", "platform/machine/run.h",
+                        "platform/machine/host_process.h", "platform/host/x11/x11_display.h",
                         "platform/host/fallback_display.h", "platform/host/display_module.h"],
+    "companions/common/": COMPANION_BASE,
+    "companions/convert/": ["companions/common/"] + COMPANION_BASE,
+    "companions/convert/screen_capture.cpp": ["companions/convert/", "companions/common/"]
+                                             + COMPANION_BASE + VIEWER_RUN,
+    "companions/thumbnailer/": ["companions/common/"] + COMPANION_BASE,
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
@@ -48,12 +73,22 @@ def rule_for(path):
     return best
 
 
+def sources(root):
+    """The .h and .cpp files of the tree, build directories left out unwalked: tests write
+    and remove files in them while this runs."""
+    for directory, subdirectories, files in os.walk(root):
+        if pathlib.Path(directory) == root:
+            subdirectories[:] = [d for d in subdirectories if "build" not in d]
+        subdirectories[:] = [d for d in subdirectories if not d.startswith(".")]
+        for name in files:
+            if name.endswith((".h", ".cpp")):
+                yield pathlib.Path(directory) / name
+
+
 def main(root):
     root = pathlib.Path(root)
     faults = []
-    for source in sorted(root.glob("**/*")):
-        if source.suffix not in (".h", ".cpp") or "build" in source.relative_to(root).parts[0]:
-            continue
+    for source in sorted(sources(root)):
         path = source.relative_to(root).as_posix()
         rule = rule_for(path)
         if rule is None:

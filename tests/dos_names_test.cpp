@@ -1,12 +1,16 @@
-// Which host files the directory search finds, and in what form: DOS names only, regular files
-// only, matched by DOS wildcard rules without regard to case, upper case, ascending, each once.
+// Which host files the directory search finds, and in what form: regular files only, by their
+// DOS names (long names by their aliases), matched by DOS wildcard rules without regard to case,
+// upper case, ascending, each once.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/machine/machine.h"
 #include "platform/system.h"
 #include "tests/support/test_support.h"
 
@@ -65,31 +69,48 @@ std::vector<std::string> FindAll(const char* pattern, int& firstResult) {
   return found;
 }
 
-TEST(DosNames, SearchFindsDosNamesOfRegularFilesOnly) {
+// The long names of the fixture, by their aliases (in the byte order of the host names):
+// A.B.IMG is AB~1.IMG, Q*.IMG Q_~1.IMG, "SP CE.IMG" SPCE~1.IMG, "TAB\t.IMG" TAB_~1.IMG,
+// TOOLONGN.IMGG TOOLON~1.IMG, TOOLONGNAME.IMG TOOLON~2.IMG, "X." X~1 and the UTF-8 name
+// _T_~1.IMG; " .IMG" has nothing left of its base and the dot files stay hidden.
+TEST(DosNames, SearchFindsRegularFilesByTheirDosNames) {
   ScratchDir dir;
   MakeSearchFixture(dir);
   const std::vector<SearchCase> cases = {
-      {"*", {"E", "NOEXT"}},
+      {"*", {"E", "NOEXT", "X~1"}},
       {"*.*",
-       {"A.IMG", "AB.IMG", "ABC.IMG", "B.IMG", "C.PAL", "D.PAK", "E", "LINK.IMG", "NOEXT", "X.B"}},
-      {"*.IMG", {"A.IMG", "AB.IMG", "ABC.IMG", "B.IMG", "LINK.IMG"}},
-      {"*.img", {"A.IMG", "AB.IMG", "ABC.IMG", "B.IMG", "LINK.IMG"}},
-      {"A?.IMG", {"A.IMG", "AB.IMG"}},
+       {"A.IMG", "AB.IMG", "ABC.IMG", "AB~1.IMG", "B.IMG", "C.PAL", "D.PAK", "E", "LINK.IMG",
+        "NOEXT", "Q_~1.IMG", "SPCE~1.IMG", "TAB_~1.IMG", "TOOLON~1.IMG", "TOOLON~2.IMG", "X.B",
+        "X~1", "_T_~1.IMG"}},
+      {"*.IMG",
+       {"A.IMG", "AB.IMG", "ABC.IMG", "AB~1.IMG", "B.IMG", "LINK.IMG", "Q_~1.IMG", "SPCE~1.IMG",
+        "TAB_~1.IMG", "TOOLON~1.IMG", "TOOLON~2.IMG", "_T_~1.IMG"}},
       {"?.IMG", {"A.IMG", "B.IMG"}},
+      {"A?.IMG", {"A.IMG", "AB.IMG"}},
       {"A??.IMG", {"A.IMG", "AB.IMG", "ABC.IMG"}},
-      {"A*Z.IMG", {"A.IMG", "AB.IMG", "ABC.IMG"}},  // what follows `*` in its field is dropped
+      {"A*Z.IMG", {"A.IMG", "AB.IMG", "ABC.IMG", "AB~1.IMG"}},  // what follows `*` is dropped
       {"*.PA?", {"C.PAL", "D.PAK"}},
       {"*.P*", {"C.PAL", "D.PAK"}},
       {"c.PAL", {"C.PAL"}},
       {"b.img", {"B.IMG"}},
-      {"*.", {"E", "NOEXT"}},
+      {"*.", {"E", "NOEXT", "X~1"}},
       {"?", {"E"}},
-      {"*.?", {"E", "NOEXT", "X.B"}},
+      {"*.?", {"E", "NOEXT", "X.B", "X~1"}},
       {"SUB\\*.*", {"INNER.IMG"}},
       {"sub/INNER.IMG", {"INNER.IMG"}},
-      {"TOOLONGNAME.IMG", {}},
+      // A long name written out, in any case, is that one file under its alias.
+      {"TOOLONGNAME.IMG", {"TOOLON~2.IMG"}},
+      {"toolongname.img", {"TOOLON~2.IMG"}},
+      {"A.B.IMG", {"AB~1.IMG"}},
+      {"SP CE.IMG", {"SPCE~1.IMG"}},
+      {"TOOLON~1.IMG", {"TOOLON~1.IMG"}},
+      {"toolon~?.img", {"TOOLON~1.IMG", "TOOLON~2.IMG"}},
+      // A DOS name written with the dot of no extension is a DOS name: X., not the file "X.".
+      {"X.", {}},
       {"TOOLONGN.IMG", {}},
-      {"*.IMGG", {"A.IMG", "AB.IMG", "ABC.IMG", "B.IMG", "LINK.IMG"}},  // the field is 3 wide
+      {"*.IMGG",
+       {"A.IMG", "AB.IMG", "ABC.IMG", "AB~1.IMG", "B.IMG", "LINK.IMG", "Q_~1.IMG", "SPCE~1.IMG",
+        "TAB_~1.IMG", "TOOLON~1.IMG", "TOOLON~2.IMG", "_T_~1.IMG"}},  // the field is 3 wide
       {"PIPE.IMG", {}},
       {"DIR.IMG", {}},
       {"NULL.IMG", {}},
@@ -97,6 +118,7 @@ TEST(DosNames, SearchFindsDosNamesOfRegularFilesOnly) {
       {"FOLDER", {}},
       {"FIFO", {}},
       {"SUB", {}},
+      {".hidden", {}},
       {"Z*.*", {}},
   };
   HeadlessDisplay display;
@@ -148,6 +170,32 @@ TEST(DosNames, OpenFollowsTheDirectoryAsItChanges) {
     dir.Write("pics/B.IMG", {5});
     EXPECT_EQ(firstByteOf("PICS\\B.IMG"), 5);  // the exact name before any other
   });
+}
+
+}  // namespace
+
+namespace {
+
+// The search reads its directory once; the walk opens its matches by the host names it found,
+// and the palette lookups (found in another case, or missing) take the same listing until the
+// directory changes, and then read it once more.
+TEST(DosNames, ADirectoryIsReadOncePerChange) {
+  ScratchDir dir;
+  dir.Write("a.img", MakeFilledImage(8, 8, 1));
+  dir.Write("a.pal", std::vector<std::uint8_t>(48, 63));
+  dir.Write("b.img", MakeFilledImage(8, 8, 2));
+  dir.Write("c.img", MakeFilledImage(8, 8, 3));
+  // Left still a moment, so that the listing counts as complete when it is read.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  HeadlessDisplay display;
+  display.Keys({keys::Enter, keys::Enter, keys::Enter});
+  std::vector<std::size_t> reads;
+  display.onPresent = [&](const FrameView& frame) {
+    reads.push_back(TheMachine().directoryReads);
+    if (frame.indices[0] == 2) dir.Write("other.dat", {1});
+  };
+  RunViewer(display, {"*.IMG"});
+  EXPECT_EQ(reads, (std::vector<std::size_t>{1, 1, 2}));
 }
 
 }  // namespace

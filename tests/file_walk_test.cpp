@@ -211,9 +211,11 @@ TEST(FileWalk, OnlyRegularFilesAreFoundOrOpened) {
     SCOPED_TRACE(name);
     HeadlessDisplay alone;
     EXPECT_EQ(RunViewer(alone, {name}).console, NoMatchingFiles);
-    FileHandle file;
-    EXPECT_NE(OpenFile(file, name), 0);
-    EXPECT_LT(file.descriptor, 0);
+    RunEntry(alone, [name] {
+      FileHandle file;
+      EXPECT_NE(OpenFile(file, name), 0);
+      EXPECT_LT(file.descriptor, 0);
+    });
   }
 }
 

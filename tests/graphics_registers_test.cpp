@@ -7,9 +7,11 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/adapter/adapter.h"
 #include "platform/graphics.h"
+#include "platform/machine/machine.h"
 #include "tests/support/oracles.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_support.h"
@@ -185,6 +187,38 @@ TEST(ModeEntry, ResetRestoresClearedScreenAndDefaultRegisters) {
       EXPECT_TRUE(rgb[0] % 21 == 0 && rgb[1] % 21 == 0 && rgb[2] % 21 == 0);
     }
     EXPECT_EQ(ShownColours(reset), StandardColours);
+  }
+}
+
+// What the operations draw is cleared by the next mode set of either mode: a picture at the
+// top, text at the bottom, and the two apart, each after a reset to the same mode.
+TEST(ModeEntry, ResetClearsWhatWasDrawn) {
+  const std::vector<std::uint8_t> picture = MakeFilledImage(640, 100, 9);
+  for (std::int16_t mode : {ModeEgaHigh, ModeVgaHigh}) {
+    SCOPED_TRACE(mode);
+    // Looked at without TheAdapter(), which would count the whole frame as written.
+    const auto cleared = [] {
+      const Frame& frame = TheMachine().adapter.frame;
+      return std::all_of(frame.indices.begin(), frame.indices.end(),
+                         [](std::uint8_t index) { return index == 0; });
+    };
+    RunWithGraphics(
+        [&] {
+          SetDirectScreenWriting(false);
+          DrawBitImage(0, 0, picture, CopyPut);
+          ResetGraphics(mode);
+          EXPECT_TRUE(cleared());
+          PlaceCursor(75, 25);
+          WriteText("text");
+          ResetGraphics(mode);
+          EXPECT_TRUE(cleared());
+          DrawBitImage(0, 200, picture, CopyPut);
+          PlaceCursor(1, 1);
+          WriteText("both");
+          ResetGraphics(mode);
+          EXPECT_TRUE(cleared());
+        },
+        mode);
   }
 }
 

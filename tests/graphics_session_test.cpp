@@ -303,6 +303,71 @@ TEST(ProgramEnd, ExitRoutineDoesNotOutliveItsRun) {
   EXPECT_EQ(routineRuns, 0);
 }
 
+// Ending in place, as a lost display does from inside the window system's library: the exit
+// routine runs if it is still to run, the status is 0 once one was installed and 255 before,
+// and the screen is closed; the run itself goes on only to be ended by the caller.
+struct InPlaceEnd {
+  int forcedBefore = -1;
+  int status = -1;
+  bool screenOpenAfter = true;
+};
+InPlaceEnd inPlace;
+void EndInPlace() {
+  inPlace.forcedBefore = ForcedEndStatus();
+  inPlace.status = EndRunInPlace();
+  inPlace.screenOpenAfter = TheAdapter().active;
+}
+void RoutineThatEndsInPlace() {
+  ++routineRuns;
+  EndInPlace();
+}
+enum class Installed { Never, Routine, RoutineThenNone, RoutineEndingInPlace };
+Installed installed;
+void StartGraphicsThenEndInPlace() {
+  if (installed == Installed::Routine || installed == Installed::RoutineThenNone) {
+    SetExitRoutine(CountingRoutine);
+  }
+  if (installed == Installed::RoutineThenNone) SetExitRoutine(nullptr);
+  std::int16_t driver = DriverVga, mode = ModeVgaHigh;
+  InitGraph(driver, mode, "");
+  if (installed == Installed::RoutineEndingInPlace) {
+    SetExitRoutine(RoutineThatEndsInPlace);
+    EndProgram(9);
+  }
+  EndInPlace();
+  EndProgram(42);  // the caller's end, after the run has ended in place
+}
+
+TEST(ProgramEnd, EndInPlaceRunsTheExitRoutineWhereItStands) {
+  struct Case {
+    const char* name;
+    Installed installed;
+    int routineEnd;
+    int forced, status, routineRuns;
+  };
+  const Case cases[] = {
+      {"no routine: a break's status", Installed::Never, -1, 255, 255, 0},
+      {"routine returns", Installed::Routine, -1, 0, 0, 1},
+      {"routine ends with 7", Installed::Routine, 7, 0, 7, 1},
+      {"routine taken away again", Installed::RoutineThenNone, -1, 255, 255, 0},
+      {"inside the routine", Installed::RoutineEndingInPlace, -1, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    routineRuns = 0;
+    routineStatus = c.routineEnd;
+    installed = c.installed;
+    inPlace = {};
+    HeadlessDisplay display;
+    RunEntry(display, StartGraphicsThenEndInPlace);
+    EXPECT_EQ(inPlace.forcedBefore, c.forced);
+    EXPECT_EQ(inPlace.status, c.status);
+    EXPECT_EQ(routineRuns, c.routineRuns);
+    EXPECT_FALSE(inPlace.screenOpenAfter);
+    EXPECT_FALSE(display.screenOpen);
+  }
+}
+
 TEST(ProgramEnd, BreakAfterConsoleTextEndsWith255) {
   HeadlessDisplay display;
   RunResult run = RunEntry(display, BreakAfterText);

@@ -27,6 +27,7 @@ class WindowKeys {
     return action == SdlKeyTranslator::Action::ToggleFullScreen ? Action::ToggleFullScreen
                                                                 : Action::None;
   }
+  void Host(const HostKeyEvent& event) { translator_.Host(event); }
   bool Empty() const { return machine_.keyboard.buffer.empty(); }
   std::size_t Size() const { return machine_.keyboard.buffer.size(); }
   BiosKey Pop() {
@@ -53,8 +54,8 @@ SDL_Event Press(SDL_Scancode code, SDL_Keycode sym, Uint16 mod = KMOD_NONE, bool
   return event;
 }
 
-SDL_Event Release(SDL_Scancode code, SDL_Keycode sym) {
-  SDL_Event event = Press(code, sym);
+SDL_Event Release(SDL_Scancode code, SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+  SDL_Event event = Press(code, sym, mod);
   event.type = SDL_KEYUP;
   event.key.state = SDL_RELEASED;
   return event;
@@ -86,7 +87,13 @@ Fed FeedAll(WindowKeys& buffer, const std::vector<SDL_Event>& events) {
 std::string Describe(const std::vector<BiosKey>& keys) {
   std::string text;
   for (BiosKey key : keys) {
-    text += "(" + std::to_string(key.character) + "," + std::to_string(key.scan) + ")";
+    // Appended piece by piece: GCC 12 at -O3 takes "(" + std::string for an overlapping copy
+    // (-Wrestrict), a false alarm.
+    text += '(';
+    text += std::to_string(key.character);
+    text += ',';
+    text += std::to_string(key.scan);
+    text += ')';
   }
   return text;
 }
@@ -123,7 +130,19 @@ const std::vector<KeyCase>& KeyCases() {
       {"ShiftDigitGivesItsSign", {Press(SDL_SCANCODE_1, SDLK_1, Shift), Text("!")}, {{'!', 2}}},
       {"AltX", {Press(SDL_SCANCODE_X, SDLK_x, Alt), Text("x")}, {{0, 45}}},
       {"RightAltX", {Press(SDL_SCANCODE_X, SDLK_x, KMOD_RALT), Text("x")}, {{0, 45}}},
-      {"AltDigit", {Press(SDL_SCANCODE_1, SDLK_1, Alt), Text("1")}, {{0, 2}}},
+      // Alt with the top row: 1 to 0 are 120 to 129, - is 130 and = 131.
+      {"AltDigit", {Press(SDL_SCANCODE_1, SDLK_1, Alt), Text("1")}, {{0, 120}}},
+      {"AltZero", {Press(SDL_SCANCODE_0, SDLK_0, Alt), Text("0")}, {{0, 129}}},
+      {"AltMinus", {Press(SDL_SCANCODE_MINUS, SDLK_MINUS, Alt), Text("-")}, {{0, 130}}},
+      {"AltEquals", {Press(SDL_SCANCODE_EQUALS, SDLK_EQUALS, Alt), Text("=")}, {{0, 131}}},
+      {"AltRightBracket", {Press(SDL_SCANCODE_RIGHTBRACKET, SDLK_RIGHTBRACKET, Alt)}, {{0, 27}}},
+      {"CtrlLeftBracket", {Press(SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, Ctrl)}, {{27, 26}}},
+      {"CtrlRightBracket", {Press(SDL_SCANCODE_RIGHTBRACKET, SDLK_RIGHTBRACKET, Ctrl)}, {{29, 27}}},
+      {"CtrlBackslash", {Press(SDL_SCANCODE_BACKSLASH, SDLK_BACKSLASH, Ctrl)}, {{28, 43}}},
+      {"CtrlMinus", {Press(SDL_SCANCODE_MINUS, SDLK_MINUS, Ctrl)}, {{31, 12}}},
+      {"CtrlSix", {Press(SDL_SCANCODE_6, SDLK_6, Ctrl)}, {{30, 7}}},
+      {"CtrlTwo", {Press(SDL_SCANCODE_2, SDLK_2, Ctrl)}, {{0, 3}}},
+      {"CtrlM", {Press(SDL_SCANCODE_M, SDLK_m, Ctrl)}, {{13, 50}}},
       {"CtrlA", {Press(SDL_SCANCODE_A, SDLK_a, Ctrl)}, {{1, 30}}},
       {"CtrlZ", {Press(SDL_SCANCODE_Z, SDLK_z, KMOD_RCTRL)}, {{26, 44}}},
       // An AZERTY keyboard has its A where a PC keyboard has its Q.
@@ -163,6 +182,43 @@ const std::vector<KeyCase>& KeyCases() {
       {"ReleaseGivesNothing", {Release(SDL_SCANCODE_Q, SDLK_q)}, {}},
       {"TextWithoutAPress", {Text("x")}, {}},
       {"NonAsciiText", {Press(SDL_SCANCODE_E, SDLK_e), Text("\xc3\xa9")}, {}},
+      // Alt held, keypad digits typed, Alt let go: the number, modulo 256, as the character
+      // code, scan code 0; with Num Lock on or off, left or right Alt.
+      {"AltKeypadThirteen",
+       {Press(SDL_SCANCODE_LALT, SDLK_LALT, Alt | NumLock),
+        Press(SDL_SCANCODE_KP_1, SDLK_KP_1, Alt | NumLock), Text("1"),
+        Release(SDL_SCANCODE_KP_1, SDLK_KP_1, Alt | NumLock),
+        Press(SDL_SCANCODE_KP_3, SDLK_KP_3, Alt | NumLock), Text("3"),
+        Release(SDL_SCANCODE_KP_3, SDLK_KP_3, Alt | NumLock),
+        Release(SDL_SCANCODE_LALT, SDLK_LALT, NumLock)},
+       {{13, 0}}},
+      {"AltKeypadNumLockOff",
+       {Press(SDL_SCANCODE_RALT, SDLK_RALT, KMOD_RALT),
+        Press(SDL_SCANCODE_KP_2, SDLK_KP_2, KMOD_RALT),
+        Press(SDL_SCANCODE_KP_7, SDLK_KP_7, KMOD_RALT), Release(SDL_SCANCODE_RALT, SDLK_RALT)},
+       {{27, 0}}},
+      {"AltKeypadModulo256",
+       {Press(SDL_SCANCODE_KP_3, SDLK_KP_3, Alt), Press(SDL_SCANCODE_KP_0, SDLK_KP_0, Alt),
+        Press(SDL_SCANCODE_KP_0, SDLK_KP_0, Alt), Release(SDL_SCANCODE_LALT, SDLK_LALT)},
+       {{44, 0}}},
+      {"AltKeypadZero",
+       {Press(SDL_SCANCODE_KP_2, SDLK_KP_2, Alt), Press(SDL_SCANCODE_KP_5, SDLK_KP_5, Alt),
+        Press(SDL_SCANCODE_KP_6, SDLK_KP_6, Alt), Release(SDL_SCANCODE_LALT, SDLK_LALT)},
+       {{0, 0}}},
+      {"AltReleasedWithoutADigit",
+       {Press(SDL_SCANCODE_LALT, SDLK_LALT, Alt), Release(SDL_SCANCODE_LALT, SDLK_LALT)},
+       {}},
+      // A held digit's repeats add no digits; the code comes when the last Alt is let go.
+      {"AltKeypadRepeatAndBothAlts",
+       {Press(SDL_SCANCODE_KP_8, SDLK_KP_8, Alt), Press(SDL_SCANCODE_KP_8, SDLK_KP_8, Alt, true),
+        Press(SDL_SCANCODE_KP_1, SDLK_KP_1, Alt), Release(SDL_SCANCODE_RALT, SDLK_RALT, KMOD_LALT),
+        Release(SDL_SCANCODE_LALT, SDLK_LALT)},
+       {{81, 0}}},
+      // Another key while Alt is held gives its own code and ends the number.
+      {"AltKeypadBrokenOff",
+       {Press(SDL_SCANCODE_KP_1, SDLK_KP_1, Alt), Press(SDL_SCANCODE_X, SDLK_x, Alt),
+        Release(SDL_SCANCODE_LALT, SDLK_LALT)},
+       {{0, 45}}},
       {"TypedAhead",
        {Press(SDL_SCANCODE_D, SDLK_d, Shift), Text("D"), Release(SDL_SCANCODE_D, SDLK_d),
         Press(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN), Press(SDL_SCANCODE_X, SDLK_x, Alt), Text("x"),
@@ -212,29 +268,51 @@ TEST(SdlKeys, KeysBeyondTheBiosBufferAreDropped) {
   EXPECT_EQ(buffer.Size(), WindowKeys::Capacity);
 }
 
-// SDL reports the keys held down when the window gains focus as pressed at that moment; the
-// Enter that started the program from a terminal must not skip the first picture.
-TEST(SdlKeys, KeysHeldWhenTheWindowGainsFocusAreNotPresses) {
-  SDL_Event focus;
-  std::memset(&focus, 0, sizeof focus);
-  focus.type = SDL_WINDOWEVENT;
-  focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-  focus.window.timestamp = 1000;
-  auto at = [](SDL_Event event, Uint32 ms) {
-    event.key.timestamp = ms;
+// A key that the window system reports held as the window gains the focus was pressed for
+// another window (the Enter that started the program from a terminal): its presses, the
+// window system's repeats among them, are none until it is released. Every other key counts,
+// however late the program takes it: a press that arrives together with the focus is kept.
+TEST(SdlKeys, KeysHeldAtTheFocusAreNotPresses) {
+  constexpr std::uint8_t ReturnKey = 36;
+  constexpr std::uint8_t QKey = 24;
+  const auto host = [](HostKeyEvent::Kind kind, std::uint8_t code) {
+    HostKeyEvent event;
+    event.kind = kind;
+    event.code = code;
     return event;
   };
+  HostKeyEvent focus;
+  focus.kind = HostKeyEvent::Kind::HeldAtFocus;
+  focus.held.set(ReturnKey);
   WindowKeys buffer;
-  buffer.Feed(focus);
-  buffer.Feed(at(Press(SDL_SCANCODE_RETURN, SDLK_RETURN), 1000));
-  buffer.Feed(at(Press(SDL_SCANCODE_Q, SDLK_q, Shift), 1001));
-  buffer.Feed(Text("Q"));
+  buffer.Host(focus);
+  buffer.Host(host(HostKeyEvent::Kind::Pressed, ReturnKey));
+  buffer.Feed(Press(SDL_SCANCODE_RETURN, SDLK_RETURN));
+  buffer.Host(host(HostKeyEvent::Kind::Pressed, ReturnKey));
+  buffer.Feed(Press(SDL_SCANCODE_RETURN, SDLK_RETURN, 0, true));
   EXPECT_TRUE(buffer.Empty());
-  // The window system's own press of a key that was down comes as a repeat, and counts.
-  buffer.Feed(at(Press(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0, true), 1001));
-  // Later presses count as ever.
-  buffer.Feed(at(Press(SDL_SCANCODE_RETURN, SDLK_RETURN), 1300));
-  EXPECT_EQ(Describe(FeedAll(buffer, {}).keys), Describe({{27, 1}, {13, 28}}));
+  buffer.Host(host(HostKeyEvent::Kind::Pressed, QKey));
+  buffer.Feed(Press(SDL_SCANCODE_Q, SDLK_q, Shift));
+  buffer.Feed(Text("Q"));
+  buffer.Host(host(HostKeyEvent::Kind::Released, ReturnKey));
+  buffer.Feed(Release(SDL_SCANCODE_RETURN, SDLK_RETURN));
+  buffer.Host(host(HostKeyEvent::Kind::Pressed, ReturnKey));
+  buffer.Feed(Press(SDL_SCANCODE_RETURN, SDLK_RETURN));
+  EXPECT_EQ(Describe(FeedAll(buffer, {}).keys), Describe({{'Q', 16}, {13, 28}}));
+
+  // Nothing held: the press that comes in the same instant as the focus counts.
+  WindowKeys busy;
+  SDL_Event gained;
+  std::memset(&gained, 0, sizeof gained);
+  gained.type = SDL_WINDOWEVENT;
+  gained.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  gained.window.timestamp = 1000;
+  busy.Feed(gained);
+  busy.Host(HostKeyEvent{HostKeyEvent::Kind::HeldAtFocus, 0, {}});
+  busy.Host(host(HostKeyEvent::Kind::Pressed, ReturnKey));
+  SDL_Event enter = Press(SDL_SCANCODE_RETURN, SDLK_RETURN);
+  enter.key.timestamp = 1000;
+  EXPECT_EQ(Describe(FeedAll(busy, {enter}).keys), Describe({{13, 28}}));
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ enum Code : std::uint8_t {
   F1 = 67,
   NumLock = 77,
   Keypad7 = 79,
+  Keypad9 = 81,
+  Keypad2 = 88,
   Keypad5 = 84,
   F11 = 95,
   KeypadEnter = 104,
@@ -67,6 +69,8 @@ X11Keyboard UsKeyboard() {
   set(NumLock, {0xff7f});
   set(Keypad7, {0xff95, 0xffb7});  // KP_Home, KP_7
   set(Keypad5, {0xff9d, 0xffb5});  // KP_Begin, KP_5
+  set(Keypad9, {0xff9a, 0xffb9});  // KP_Prior, KP_9
+  set(Keypad2, {0xff99, 0xffb2});  // KP_Down, KP_2
   set(F11, {0xffc8});
   set(KeypadEnter, {0xff8d});
   set(Home, {0xff50});
@@ -130,6 +134,8 @@ TEST(X11Keys, PressesGiveTheBiosKeysOfTheSdlTable) {
       {"Minus", Minus, 0, {{'-', 12}}},
       {"SecondGroup", Q, Mod5, {{'@', 16}}},
       {"AltX", X, Mod1, {{0, 45}}},
+      {"AltDigit", Digit1, Mod1, {{0, 120}}},
+      {"AltMinus", Minus, Mod1, {{0, 130}}},
       {"CtrlA", A, Ctrl, {{1, 30}}},
       {"CtrlC", C, Ctrl, {}, 1},
       {"CtrlPause", Pause, Ctrl, {}, 1},
@@ -157,6 +163,27 @@ TEST(X11Keys, PressesGiveTheBiosKeysOfTheSdlTable) {
   }
 }
 
+TEST(X11Keys, AltWithKeypadDigitsGivesTheNumberTypedAsAltIsLetGo) {
+  const X11Keyboard keyboard = UsKeyboard();
+  X11KeyInput input;
+  Recorder recorder;
+  input.Pressed(keyboard, AltL, 0, recorder);
+  // 2, 9, 7 on the keypad (Num Lock off: the digits all the same), 297 modulo 256 = 41.
+  for (const std::uint8_t digit : {Keypad2, Keypad9, Keypad7}) {
+    input.Pressed(keyboard, digit, Mod1, recorder);
+    input.Released(digit, recorder);
+  }
+  EXPECT_TRUE(recorder.typed.keys.empty());
+  input.Released(AltL, recorder);
+  EXPECT_EQ(Describe(recorder.typed.keys), Describe({{41, 0}}));
+  // Another key while Alt is held drops the code.
+  input.Pressed(keyboard, AltL, 0, recorder);
+  input.Pressed(keyboard, Keypad7, Mod1, recorder);
+  input.Pressed(keyboard, X, Mod1, recorder);
+  input.Released(AltL, recorder);
+  EXPECT_EQ(Describe(recorder.typed.keys), Describe({{41, 0}, {0, 45}}));
+}
+
 TEST(X11Keys, CtrlGivesTheLetterOfTheLayoutAtTheKeysPlace) {
   // An AZERTY keyboard has its A where a PC keyboard has its Q.
   std::vector<Keysym> map(PerKeycode * 248, 0);
@@ -177,11 +204,11 @@ TEST(X11Keys, APressOfAHeldKeyIsARepeatAndAReleaseEndsIt) {
   Recorder recorder;
   input.Pressed(keyboard, Enter, 0, recorder);
   input.Pressed(keyboard, Enter, 0, recorder);
-  input.Released(Enter);
+  input.Released(Enter, recorder);
   input.Pressed(keyboard, Enter, 0, recorder);
   EXPECT_EQ(recorder.typed.repeats, (std::vector<bool>{false, true, false}));
   // Alt+Enter repeating does not toggle full screen over and over.
-  input.Released(Enter);
+  input.Released(Enter, recorder);
   EXPECT_EQ(input.Pressed(keyboard, Enter, Mod1, recorder), X11KeyInput::Action::ToggleFullScreen);
   EXPECT_EQ(input.Pressed(keyboard, Enter, Mod1, recorder), X11KeyInput::Action::None);
 }
@@ -204,7 +231,7 @@ TEST(X11Keys, AKeyHeldAsTheFocusCameIsNoPressUntilReleased) {
   input.HeldAtFocus(Down({Enter, Escape}));
   input.Pressed(keyboard, Enter, 0, recorder);  // its auto-repeat
   input.Pressed(keyboard, Escape, 0, recorder);
-  input.Released(Enter);
+  input.Released(Enter, recorder);
   input.Pressed(keyboard, Enter, 0, recorder);
   EXPECT_EQ(Describe(recorder.typed.keys), Describe({{27, 1}, {27, 1}, {13, 28}}));
   EXPECT_EQ(recorder.typed.repeats, (std::vector<bool>{false, true, false}));

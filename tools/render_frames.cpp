@@ -1,6 +1,7 @@
 // Runs the viewer in-process on the headless display with a list of keys and writes what it
-// would show: every frame it waited on as a binary PPM of the emulated screen, its console text
-// and its exit status. The end-to-end tests compare the real window against these frames.
+// would show: every frame it waited on as a binary PPM of the emulated screen with the title the
+// screen had meanwhile (titles.txt, a line each), its console text and its exit status. The
+// end-to-end tests compare the real window against these frames.
 //
 //   render_frames <out-dir> <keys> [viewer arguments...]
 //
@@ -63,8 +64,10 @@ int main(int argc, char** argv) {
   const RunResult run = RunViewer(display, std::vector<std::string>(argv + 3, argv + argc));
 
   std::filesystem::create_directories(outDir);
+  std::ofstream titles(outDir / "titles.txt", std::ios::binary);
   for (std::size_t i = 0; i < display.waits.size(); ++i) {
     WritePpm(outDir / ("frame-" + std::to_string(i) + ".ppm"), display.waits[i]);
+    titles << display.waits[i].title << '\n';
   }
   std::ofstream(outDir / "console.txt", std::ios::binary) << run.console;
   std::ofstream(outDir / "status.txt") << run.status << '\n';

@@ -11,7 +11,24 @@ std::string Cut(std::string text, std::size_t capacity) {
   return text;
 }
 
-// "/E" or "/e", whatever follows.
+[[noreturn]] void Walk() {
+  for (;;) {
+    if (!IsNextKey(LastKey)) QuitViewer();
+    ResetGraphics(GraphMode);
+    if (SearchNext(Search) == DosNoMoreFiles) {
+      LeaveGraphics();
+      WriteLine("No more files.");
+      WriteLine();
+      EndProgram(0);
+    }
+    // Any other failure of the search leaves the previous name in the record, which is then
+    // handled again like a new match.
+    if (!IsPaletteName(Search.name)) ShowImage(Search);
+  }
+}
+
+}  // namespace
+
 bool IsEgaSwitch(std::string_view argument) {
   return argument.size() >= 2 && argument[0] == '/' && (argument[1] == 'E' || argument[1] == 'e');
 }
@@ -43,23 +60,11 @@ bool IsPaletteName(std::string_view name) {
   return dot != std::string_view::npos && name.substr(dot) == ".PAL";
 }
 
-[[noreturn]] void Walk() {
-  for (;;) {
-    if (!IsNextKey(LastKey)) QuitViewer();
-    ResetGraphics(GraphMode);
-    if (SearchNext(Search) == DosNoMoreFiles) {
-      LeaveGraphics();
-      WriteLine("No more files.");
-      WriteLine();
-      EndProgram(0);
-    }
-    // Any other failure of the search leaves the previous name in the record, which is then
-    // handled again like a new match.
-    if (!IsPaletteName(Search.name)) ShowImage(Search.name);
-  }
+bool FindFirstMatch() {
+  if (SearchFirst(FilePattern, AttrAnyFile, Search) == 0) return true;
+  WriteLine("No matching files.");
+  return false;
 }
-
-}  // namespace
 
 void ViewerMain() {
   ResetViewerGlobals();
@@ -69,12 +74,9 @@ void ViewerMain() {
     WriteUsage();
     EndProgram(0);
   }
-  if (SearchFirst(FilePattern, AttrAnyFile, Search) != 0) {
-    WriteLine("No matching files.");
-    EndProgram(0);
-  }
+  if (!FindFirstMatch()) EndProgram(0);
   SetExitRoutine(QuitViewer);
   StartGraphics();
-  ShowImage(Search.name);
+  ShowImage(Search);
   Walk();
 }

@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr std::uint32_t EgaPaletteBytes = 17;
-constexpr std::uint32_t VgaPaletteBytes = 48;
-
 void WritePaletteMessage(std::string_view text) {
   PlaceCursor(55, 25);
   SetTextColour(14);
@@ -18,20 +15,30 @@ void WritePaletteMessage(std::string_view text) {
 
 }  // namespace
 
+PaletteFit PaletteFitOf(std::uint32_t length, bool vga) {
+  if (!vga && length == EgaPaletteBytes) return PaletteFit::Ega;
+  if (vga && length == VgaPaletteBytes) return PaletteFit::Vga;
+  return PaletteFit::Invalid;
+}
+
+std::string PalettePathOf(const PathParts& picture) {
+  return picture.directory + (PaletteName.empty() ? picture.name + ".PAL" : PaletteName);
+}
+
 void LoadPalette(std::string_view palettePath) {
   FileHandle file;
   if (OpenFile(file, palettePath) != 0) {
     WritePaletteMessage("No palette data");
     return;
   }
-  const std::uint32_t length = FileLength(file);
-  if (!IsVGA && length == EgaPaletteBytes) {
+  const PaletteFit fit = PaletteFitOf(FileLength(file), IsVGA);
+  if (fit == PaletteFit::Ega) {
     std::uint8_t bytes[EgaPaletteBytes];
     ReadFile(file, bytes, sizeof bytes);
     PaletteRecord record;
     std::memcpy(&record, bytes, sizeof record);
     SetAllPaletteRegisters(record);
-  } else if (IsVGA && length == VgaPaletteBytes) {
+  } else if (fit == PaletteFit::Vga) {
     std::uint8_t rgb[VgaPaletteBytes];
     ReadFile(file, rgb, sizeof rgb);
     // Palette register i to i first, so that colour i shows colour register i.

@@ -1,21 +1,17 @@
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string_view>
 
+#include "front/front_door.h"
 #include "platform/host/display_module.h"
 #include "platform/host/fallback_display.h"
 #include "platform/host/x11/x11_display.h"
+#include "platform/machine/host_process.h"
 #include "platform/machine/run.h"
-#include "viewer/viewer.h"
 
 namespace {
-
-void OnBreakSignal(int) {
-  RequestBreak();
-}
 
 std::unique_ptr<Display> LoadSdlDisplay() {
   std::unique_ptr<Display> display =
@@ -39,12 +35,13 @@ FallbackDisplay ChooseDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::signal(SIGINT, OnBreakSignal);
-  std::signal(SIGTERM, OnBreakSignal);
+  // First, so that neither the display's wake-up pipe nor its connection takes a closed
+  // standard descriptor.
+  GuardHostProcess();
   FallbackDisplay display = ChooseDisplay();
   RunSetup setup;
   setup.arguments.assign(argv + 1, argv + argc);
   setup.display = &display;
   setup.console = &std::cout;
-  return RunProgram(std::move(setup), ViewerMain).status;
+  return RunFrontDoor(std::move(setup), std::cerr).status;
 }

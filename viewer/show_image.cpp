@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr std::uint16_t MaxImageBytes = 65521;
-constexpr std::uint16_t MaxLastColumn = 639;
-constexpr std::uint16_t MaxLastRow = 479;
 constexpr int PanelColumn = 55;
 constexpr int PanelColour = 7;
 
@@ -47,16 +44,31 @@ std::uint8_t WaitForKey() {
 
 }  // namespace
 
-void ShowImage(std::string_view name) {
-  const std::string imagePath = ImageDir + std::string(name);
+bool HoldsPictureHeader(std::uint32_t fileLength) {
+  return fileLength >= BitImageHeaderBytes;
+}
+
+PictureFault PictureFaultOf(std::uint32_t fileLength, std::uint16_t lastColumn,
+                            std::uint16_t lastRow, std::uint16_t byteCount) {
+  if (byteCount == 0 || byteCount > MaxImageBytes) return PictureFault::TooManyBytes;
+  if (fileLength != byteCount) return PictureFault::WrongLength;
+  if (lastRow > MaxLastRow) return PictureFault::TooTall;
+  if (lastColumn > MaxLastColumn) return PictureFault::TooWide;
+  return PictureFault::None;
+}
+
+void ShowImage(const SearchRecord& match) {
+  // Opened by the host file the search found; named, and its palette looked for, by its DOS
+  // name.
+  const std::string imagePath = ImageDir + match.name;
   FileHandle file;
-  if (OpenFile(file, imagePath) != 0) {
+  if (OpenFoundFile(file, match) != 0) {
     LastKey = PassedOver;
     return;
   }
   // A file too short to hold a header is passed over like any other invalid file.
   const std::uint32_t fileLength = FileLength(file);
-  if (fileLength < BitImageHeaderBytes) {
+  if (!HoldsPictureHeader(fileLength)) {
     LastKey = PassedOver;
     CloseFile(file);
     return;
@@ -64,8 +76,7 @@ void ShowImage(std::string_view name) {
   const std::uint16_t lastColumn = ReadWord(file);
   const std::uint16_t lastRow = ReadWord(file);
   const std::uint16_t byteCount = BitImageBytes(0, 0, lastColumn, lastRow);
-  if (byteCount == 0 || byteCount > MaxImageBytes || fileLength != byteCount ||
-      lastRow > MaxLastRow || lastColumn > MaxLastColumn) {
+  if (PictureFaultOf(fileLength, lastColumn, lastRow, byteCount) != PictureFault::None) {
     LastKey = PassedOver;
     CloseFile(file);
     return;
@@ -77,7 +88,7 @@ void ShowImage(std::string_view name) {
   ReadFile(file, image.get(), byteCount);
 
   const PathParts parts = SplitPath(imagePath);
-  LoadPalette(parts.directory + (PaletteName.empty() ? parts.name + ".PAL" : PaletteName));
+  LoadPalette(PalettePathOf(parts));
   WritePanel(parts.name + parts.extension, lastColumn, lastRow, byteCount);
   DrawBitImage(0, 0, {image.get(), byteCount}, CopyPut);
   image.reset();  // no memory is held during the key wait

@@ -45,6 +45,22 @@ struct Frame {
   int width = ScreenWidthPx;
   int height = VgaScreenHeightPx;
   std::vector<std::uint8_t, CacheLineAllocator<std::uint8_t>> indices;
+  // The rows written since the screen was last cleared, [writtenTop, writtenBottom): a mode
+  // set clears only those, so that passing over a file that drew nothing costs no clear of
+  // the whole screen.
+  int writtenTop = 0;
+  int writtenBottom = 0;
+
+  void MarkWritten(int top, int bottom) {
+    if (top >= bottom) return;
+    if (writtenTop >= writtenBottom) {
+      writtenTop = top;
+      writtenBottom = bottom;
+      return;
+    }
+    if (top < writtenTop) writtenTop = top;
+    if (bottom > writtenBottom) writtenBottom = bottom;
+  }
 };
 
 // The attribute controller: 16 palette registers of 6 bits, each selecting the colour

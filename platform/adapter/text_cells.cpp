@@ -2,6 +2,8 @@
 
 #include "platform/adapter/console_font.h"
 
+#include <algorithm>
+
 void DrawTextCell(Adapter& adapter, int column, int row, std::uint8_t character,
                   std::uint8_t colour) {
   const int cellHeight = CellHeightPx(adapter.mode);
@@ -11,6 +13,7 @@ void DrawTextCell(Adapter& adapter, int column, int row, std::uint8_t character,
   const int y0 = (row - 1) * cellHeight;
   Frame& frame = adapter.frame;
   if (x0 < 0 || x0 + CellWidthPx > frame.width || y0 < 0) return;
+  frame.MarkWritten(y0, std::min(y0 + cellHeight, frame.height));
   for (int y = 0; y < cellHeight && y0 + y < frame.height; ++y) {
     std::uint8_t* pixel =
         frame.indices.data() + static_cast<std::size_t>(y0 + y) * frame.width + x0;

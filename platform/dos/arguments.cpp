@@ -1,3 +1,5 @@
+#include "platform/dos/arguments.h"
+
 #include "platform/machine/machine.h"
 #include "platform/system.h"
 
@@ -11,21 +13,22 @@ bool IsArgument(const std::string& word) {
   return false;
 }
 
-std::vector<std::string> Arguments() {
+}  // namespace
+
+std::vector<std::string> ArgumentWords() {
   std::vector<std::string> words;
   for (const std::string& word : TheMachine().setup.arguments) {
     if (IsArgument(word)) words.push_back(word);
   }
   return words;
 }
-}  // namespace
 
 int ArgumentCount() {
-  return static_cast<int>(Arguments().size());
+  return static_cast<int>(ArgumentWords().size());
 }
 
 std::string Argument(int n) {
-  std::vector<std::string> words = Arguments();
+  std::vector<std::string> words = ArgumentWords();
   if (n < 1 || n > static_cast<int>(words.size())) return {};
   return words[n - 1];
 }

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <limits>
 #include <utility>
 
+#include "platform/dos/directory_listing.h"
 #include "platform/dos/host_paths.h"
 #include "platform/machine/machine.h"
 #include "platform/system.h"
@@ -33,43 +35,118 @@ int DosCodeOf(int error) {
   }
 }
 
-// A read that reached the length taken earlier must find the file ending just there: a file
-// that grew meanwhile (or was rewritten longer) holds more than the bytes whose length was
-// checked. One that shrank already gave a short read.
-bool EndsWhereTaken(const FileHandle& file) {
-  const off_t position = lseek(file.descriptor, 0, SEEK_CUR);
-  if (position < 0) return false;
-  if (position < file.lengthTaken) return true;
+// The directory of the process's own descriptors, held for the run; -1 without /proc.
+int OpenFilesDirectory() {
+  constexpr int Absent = -2;
+  HeldDescriptor& held = TheMachine().selfDescriptors;
+  if (held.fd == -1) {
+    held.fd = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (held.fd < 0) held.fd = Absent;
+  }
+  return held.fd == Absent ? -1 : held.fd;
+}
+
+struct Opened {
+  int descriptor = -1;
+  int error = 0;  // a DOS code when there is no descriptor
+  long long length = 0;
+};
+
+// Opens a host file for reading only when it is a regular file at that moment. The name is
+// first opened as a mere path (O_PATH: nothing of the file is opened, so opening a device or a
+// FIFO this way does nothing), the file it leads to is looked at through that descriptor, and
+// only a regular file is then opened for reading, through the descriptor again: a name
+// swapped meanwhile for a device or a link to one is never opened.
+// `name` is a host path, or a name in `directory` when that is a directory's descriptor.
+Opened OpenRegular(const std::string& name, int directory = AT_FDCWD) {
+  const int path = openat(directory, name.c_str(), O_PATH | O_CLOEXEC);
+  if (path < 0) return {-1, DosCodeOf(errno)};
   struct stat info;
-  unsigned char beyond;
-  return position == file.lengthTaken && fstat(file.descriptor, &info) == 0 &&
-         info.st_size == file.lengthTaken && pread(file.descriptor, &beyond, 1, position) == 0;
+  if (fstat(path, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(path);
+    return {-1, DosAccessDenied};
+  }
+  char number[16] = {};
+  std::to_chars(number, number + sizeof number - 1, path);
+  const int openFiles = OpenFilesDirectory();
+  constexpr int ReadOnly = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int descriptor = openFiles >= 0 ? openat(openFiles, number, ReadOnly) : -1;
+  if (openFiles < 0) {
+    // Without /proc the name is opened again, not through links; it must still lead to the
+    // file that was looked at.
+    descriptor = openat(directory, name.c_str(), ReadOnly | O_NOFOLLOW);
+    struct stat opened;
+    if (descriptor >= 0 && (fstat(descriptor, &opened) != 0 || opened.st_dev != info.st_dev ||
+                            opened.st_ino != info.st_ino)) {
+      close(descriptor);
+      close(path);
+      return {-1, DosAccessDenied};
+    }
+  }
+  const int error = descriptor < 0 ? DosCodeOf(errno) : 0;
+  close(path);
+  return {descriptor, error, static_cast<long long>(info.st_size)};
+}
+
+// Takes an opened file into `file`, and into the machine's open files under `name`, the name
+// the program knows it by (no directory).
+int Adopt(FileHandle& file, const Opened& opened, std::string name) {
+  if (opened.descriptor < 0) return opened.error;
+  file.descriptor = opened.descriptor;
+  file.length = opened.length;
+  TheMachine().openFileNames.push_back({opened.descriptor, std::move(name)});
+  return 0;
+}
+
+bool NotThere(int error) {
+  return error == DosFileNotFound || error == DosAccessDenied;
+}
+
+// The descriptor is no longer the program's: it leaves the machine's open files.
+void Forget(int descriptor) {
+  Machine* machine = RunningMachine();
+  if (!machine) return;
+  std::erase_if(machine->openFileNames,
+                [descriptor](const OpenFileName& open) { return open.descriptor == descriptor; });
 }
 
 }  // namespace
 
 FileHandle::~FileHandle() {
-  if (descriptor >= 0) close(descriptor);
+  if (descriptor < 0) return;
+  Forget(descriptor);
+  close(descriptor);
 }
 
 int OpenFile(FileHandle& file, std::string_view path) {
   if (file.descriptor >= 0) CloseFile(file);
-  std::string hostPath = HostPath(path);
-  // Looked at before the open, so that a device or a FIFO is never opened at all; and again
-  // after it, in case the name was replaced in between. O_NONBLOCK keeps that open from
-  // waiting on a FIFO put there meanwhile.
-  struct stat info;
-  if (stat(hostPath.c_str(), &info) != 0) return DosCodeOf(errno);
-  if (!S_ISREG(info.st_mode)) return DosAccessDenied;
-  int descriptor = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (descriptor < 0) return DosCodeOf(errno);
-  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(descriptor);
-    return DosAccessDenied;
+  const std::size_t directoryLength = DirectoryPartLength(path);
+  const std::string directory = HostDirectory(path.substr(0, directoryLength));
+  const std::string_view name = path.substr(directoryLength);
+  if (name.empty()) return DosFileNotFound;
+  const PathParts parts = SplitPath(path);
+  const std::string known = parts.name + parts.extension;
+  // The name as written first; where it is missing or not a regular file, the regular files it
+  // names without regard to case or as an alias, in byte order.
+  Opened opened = OpenRegular(directory + std::string(name));
+  if (opened.descriptor >= 0 || !NotThere(opened.error)) return Adopt(file, opened, known);
+  for (const std::string& hostName : HostNamesFor(directory, name)) {
+    const Opened variant = OpenRegular(directory + hostName);
+    if (variant.descriptor >= 0) return Adopt(file, variant, known);
+    if (opened.error == DosFileNotFound) opened.error = variant.error;
   }
-  file.descriptor = descriptor;
-  file.lengthTaken = -1;
-  return 0;
+  return opened.error;
+}
+
+int OpenFoundFile(FileHandle& file, const SearchRecord& record) {
+  if (file.descriptor >= 0) CloseFile(file);
+  const Machine& machine = TheMachine();
+  // Through the directory the search read, when it is the one: the walk opens its matches
+  // without looking up the directory's path again each time.
+  if (machine.searchedDirectory.fd >= 0 && machine.searchedPath == record.hostDirectory) {
+    return Adopt(file, OpenRegular(record.hostName, machine.searchedDirectory.fd), record.name);
+  }
+  return Adopt(file, OpenRegular(record.hostDirectory + record.hostName), record.name);
 }
 
 void ReadFile(FileHandle& file, void* destination, std::size_t count) {
@@ -82,7 +159,6 @@ void ReadFile(FileHandle& file, void* destination, std::size_t count) {
     if (got == 0) EndProgram(DiskReadError);
     done += static_cast<std::size_t>(got);
   }
-  if (file.lengthTaken >= 0 && !EndsWhereTaken(file)) EndProgram(DosReadFault);
 }
 
 void SeekFile(FileHandle& file, std::uint32_t position) {
@@ -90,19 +166,17 @@ void SeekFile(FileHandle& file, std::uint32_t position) {
 }
 
 std::uint32_t FileLength(FileHandle& file) {
-  struct stat info;
-  if (fstat(file.descriptor, &info) != 0) EndProgram(DosAccessDenied);
-  file.lengthTaken = info.st_size;
+  if (file.descriptor < 0) EndProgram(DosInvalidHandle);
   if (const auto& hook = TheMachine().setup.afterFileLength) hook();
   // A length beyond 32 bits is given as the largest one, so that it never passes for a
   // picture's or a palette's length by wrapping round.
   constexpr auto Largest = std::numeric_limits<std::uint32_t>::max();
-  if (info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > Largest) return Largest;
-  return static_cast<std::uint32_t>(info.st_size);
+  if (file.length < 0 || static_cast<unsigned long long>(file.length) > Largest) return Largest;
+  return static_cast<std::uint32_t>(file.length);
 }
 
 void CloseFile(FileHandle& file) {
-  file.lengthTaken = -1;
   int descriptor = std::exchange(file.descriptor, -1);
+  if (descriptor >= 0) Forget(descriptor);
   if (descriptor < 0 || close(descriptor) != 0) EndProgram(DosInvalidHandle);
 }

@@ -1,5 +1,6 @@
 // The keyboard BIOS: keys typed ahead wait in its buffer; a key without a character code gives
 // 0, then its scan code.
+#include <string>
 #include <utility>
 
 #include "platform/dos/bios_keyboard.h"
@@ -18,12 +19,29 @@ void BiosKeyboard::BreakTyped() {
   machine_.breakRequested.store(true, std::memory_order_relaxed);
 }
 
+namespace {
+
+// The window names what the program shows while it waits: the file it opened last of those it
+// still holds open, in the form DOS lists it, which is the name the program itself writes about
+// it (a picture stays open through its key wait, its palette file does not). With no file
+// open the title stays as it was.
+void TitleTheScreen(Machine& machine) {
+  if (machine.openFileNames.empty()) return;
+  std::string title(ProgramTitle);
+  title += " - ";
+  title += machine.openFileNames.back().name;
+  machine.display().SetTitle(title);
+}
+
+}  // namespace
+
 std::uint8_t ReadKeyByte() {
   CheckBreak();
   Machine& machine = TheMachine();
   KeyboardState& keyboard = machine.keyboard;
   if (keyboard.pendingScan) return *std::exchange(keyboard.pendingScan, std::nullopt);
   const FrameView frame = ShownFrameOf(machine.adapter);
+  TitleTheScreen(machine);
   machine.display().Present(frame);
   BiosKeyboard input(machine);
   while (keyboard.buffer.empty()) {

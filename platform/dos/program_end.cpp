@@ -3,7 +3,9 @@
 #include "platform/system.h"
 
 void SetExitRoutine(ExitRoutine routine) {
-  TheMachine().exitRoutine = routine;
+  Machine& machine = TheMachine();
+  machine.exitRoutine = routine;
+  machine.exitRoutineInstalled.store(routine != nullptr, std::memory_order_relaxed);
 }
 
 void EndProgram(int status) {

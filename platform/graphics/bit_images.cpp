@@ -25,6 +25,7 @@ void DrawBitImage(int x, int y, std::span<const std::uint8_t> image, int mode) {
   // Cut at the screen's last row; the rows below it are never read.
   const int rows = static_cast<int>(
       std::min<std::uint32_t>(header->Height(), static_cast<std::uint32_t>(frame.height - y)));
+  frame.MarkWritten(y, y + rows);
   std::uint8_t* topLeft = frame.indices.data() + static_cast<std::size_t>(y) * frame.width + x;
   DecodeBitImageRows(image, rows, topLeft, static_cast<std::size_t>(frame.width));
 }

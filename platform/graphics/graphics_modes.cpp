@@ -2,6 +2,8 @@
 // leaving its two 16-colour modes.
 #include "platform/graphics.h"
 
+#include <algorithm>
+
 #include "platform/adapter/adapter.h"
 #include "platform/adapter/colour_model.h"
 #include "platform/machine/machine.h"
@@ -35,13 +37,24 @@ std::int16_t DriverOf(VideoCard card) {
   return NoAdapter;
 }
 
-// Entering a mode: cleared screen, default colour and palette registers.
+// Entering a mode: cleared screen, default colour and palette registers. A screen of the same
+// size is cleared only where it was written since it was last cleared.
 void EnterMode(Adapter& adapter, std::int16_t mode) {
   adapter.mode = VideoModeOf(mode);
-  adapter.frame.width = ScreenWidthPx;
-  adapter.frame.height = ScreenHeightPx(adapter.mode);
-  adapter.frame.indices.assign(static_cast<std::size_t>(adapter.frame.width) * adapter.frame.height,
-                               0);
+  Frame& frame = adapter.frame;
+  frame.width = ScreenWidthPx;
+  frame.height = ScreenHeightPx(adapter.mode);
+  const std::size_t pixels = static_cast<std::size_t>(frame.width) * frame.height;
+  if (frame.indices.size() != pixels) {
+    frame.indices.assign(pixels, 0);
+  } else if (frame.writtenTop < frame.writtenBottom) {
+    const auto row = [&](int y) {
+      return frame.indices.begin() + static_cast<std::ptrdiff_t>(y) * frame.width;
+    };
+    std::fill(row(frame.writtenTop), row(std::min(frame.writtenBottom, frame.height)), 0);
+  }
+  frame.writtenTop = 0;
+  frame.writtenBottom = 0;
   adapter.palette.value = DefaultPaletteValues;
   adapter.palette.border = 0;
   adapter.colours = DefaultColourRegisters();

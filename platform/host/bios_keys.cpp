@@ -1,6 +1,7 @@
 #include "platform/host/bios_keys.h"
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -126,6 +127,45 @@ constexpr KeyMeaning Give(std::uint8_t character, std::uint8_t scan) {
   return {KeyMeaning::Kind::Key, {character, scan}};
 }
 
+// Alt with a key of the top row: the enhanced keyboard BIOS gives these their own codes,
+// 120-129 for 1 to 0, 130 for - and 131 for =.
+std::optional<std::uint8_t> AltTopRowScan(KeyPlace place) {
+  if (place >= KeyPlace::Digit1 && place <= KeyPlace::Digit0) {
+    return static_cast<std::uint8_t>(
+        120 + (static_cast<int>(place) - static_cast<int>(KeyPlace::Digit1)));
+  }
+  if (place == KeyPlace::Minus) return 130;
+  if (place == KeyPlace::Equals) return 131;
+  return std::nullopt;
+}
+
+// Ctrl with a key that is no letter: the control characters the BIOS gives for them, by the
+// key's place.
+std::optional<BiosKey> CtrlPunctuation(KeyPlace place, std::uint8_t scan) {
+  using enum KeyPlace;
+  switch (place) {
+    // clang-format off
+    case LeftBracket: return BiosKey{27, scan};
+    case Backslash: return BiosKey{28, scan};
+    case RightBracket: return BiosKey{29, scan};
+    case Digit6: return BiosKey{30, scan};
+    case Minus: return BiosKey{31, scan};
+    case Digit2: return BiosKey{0, 3};
+    case Space: return BiosKey{' ', scan};
+    default: return std::nullopt;
+      // clang-format on
+  }
+}
+
+// The digit of a keypad digit key, whatever Num Lock says.
+std::optional<unsigned> KeypadDigit(KeyPlace place) {
+  if (place == KeyPlace::Keypad0) return 0;
+  if (place >= KeyPlace::Keypad1 && place <= KeyPlace::Keypad9) {
+    return static_cast<unsigned>(static_cast<int>(place) - static_cast<int>(KeyPlace::Keypad1)) + 1;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 KeyMeaning TranslateKeyPress(const KeyPress& press) {
@@ -163,14 +203,36 @@ KeyMeaning TranslateKeyPress(const KeyPress& press) {
   }
   if (scan == 0) return {};
 
-  if (alt) return Give(0, scan);
+  if (alt) return Give(0, AltTopRowScan(place).value_or(scan));
   if (ctrl) {
+    // The letter is the one the layout puts on the key; the scan code stays the key's place.
     if (press.letter == 'c') return {KeyMeaning::Kind::Break, {}};
     if (press.letter >= 'a' && press.letter <= 'z') {
       return Give(static_cast<std::uint8_t>(press.letter - 'a' + 1), scan);
     }
-    if (place == KeyPlace::Space) return Give(' ', scan);
+    if (const std::optional<BiosKey> key = CtrlPunctuation(place, scan)) {
+      return Give(key->character, key->scan);
+    }
     return {};
   }
   return {KeyMeaning::Kind::Text, {0, scan}};
+}
+
+bool IsAltKey(KeyPlace place) {
+  return place == KeyPlace::LeftAlt || place == KeyPlace::RightAlt;
+}
+
+bool AltKeypadCode::TakePress(KeyPlace place, bool repeat) {
+  if (const std::optional<unsigned> digit = KeypadDigit(place)) {
+    if (!repeat) code_ = (code_.value_or(0) * 10 + *digit) % 256;
+    return true;
+  }
+  if (!IsAltKey(place)) code_.reset();
+  return false;
+}
+
+std::optional<std::uint8_t> AltKeypadCode::TakeAltRelease() {
+  const std::optional<unsigned> code = std::exchange(code_, std::nullopt);
+  if (!code) return std::nullopt;
+  return static_cast<std::uint8_t>(*code);
 }

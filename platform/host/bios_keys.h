@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/host/display.h"
 
@@ -21,6 +22,7 @@ enum class KeyPlace : std::uint16_t {
   KeypadDivide = 84, KeypadMultiply, KeypadMinus, KeypadPlus, KeypadEnter,
   Keypad1 = 89, Keypad2, Keypad3, Keypad4, Keypad5, Keypad6, Keypad7, Keypad8, Keypad9, Keypad0,
   KeypadPeriod = 99, NonUsBackslash,
+  LeftAlt = 226, RightAlt = 230,
   // clang-format on
 };
 
@@ -50,3 +52,20 @@ struct KeyMeaning {
 };
 
 KeyMeaning TranslateKeyPress(const KeyPress& press);
+
+// Alt held while keypad digits are typed composes a character code, which the BIOS gives (with
+// scan code 0) when the last Alt is let go; the digits themselves give nothing.
+class AltKeypadCode {
+ public:
+  // A press with Alt held: whether it was a keypad digit, taken into the code (whatever Num
+  // Lock says; a repeat adds no digit). Any other key but an Alt drops the code.
+  bool TakePress(KeyPlace place, bool repeat);
+  // The last Alt let go: the code, modulo 256, when a digit was typed.
+  std::optional<std::uint8_t> TakeAltRelease();
+  void Reset() { code_.reset(); }
+
+ private:
+  std::optional<unsigned> code_;
+};
+
+bool IsAltKey(KeyPlace place);

@@ -7,6 +7,10 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
+
+// A screen's title until a picture is shown; then "TARVENOX - NAME.EXT".
+constexpr std::string_view ProgramTitle = "TARVENOX";
 
 // A key as the keyboard BIOS gives it: a character code (0 for a key without one) and a scan
 // code.
@@ -43,6 +47,8 @@ class Display {
   // Makes a screen for frames of this size; false when none can be made.
   virtual bool OpenScreen(int width, int height) = 0;
   virtual void CloseScreen() = 0;
+  // Titles the screen (its window) from now on; a screen opened later starts as ProgramTitle.
+  virtual void SetTitle(std::string_view title) = 0;
   // Shows `frame` now: the program waits for a key with it on screen.
   virtual void Present(const FrameView& frame) = 0;
   // Blocks until something was typed and hands it to `input`. `frame` is what the screen

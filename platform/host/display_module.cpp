@@ -23,7 +23,7 @@ std::unique_ptr<Display> LoadDisplayModule(const char* fileName, const char* ent
     }
     auto make = reinterpret_cast<MakeModuleDisplay>(dlsym(module, entryName));
     if (!make) return nullptr;
-    return std::unique_ptr<Display>(make());
+    return std::unique_ptr<Display>(make(CurrentDisplayLostAction()));
   }
   return nullptr;
 }

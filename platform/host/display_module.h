@@ -6,10 +6,13 @@
 #include <memory>
 
 #include "platform/host/display.h"
+#include "platform/host/display_loss.h"
 
-// The function every display module exports: a new display, owned by the caller.
+// The function every display module exports: a new display, owned by the caller. The module
+// has its own copy of the host library, so it is handed what ends the program when the display
+// loses its window system (display_loss.h).
 extern "C" {
-using MakeModuleDisplay = Display* (*)();
+using MakeModuleDisplay = Display* (*)(DisplayLostAction onLost);
 }
 
 // Loads the module `fileName` from beside the program or from the program's library directory

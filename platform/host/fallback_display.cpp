@@ -11,6 +11,7 @@ class NoDisplay : public Display {
   bool CanShowScreen() override { return false; }
   bool OpenScreen(int, int) override { return false; }
   void CloseScreen() override {}
+  void SetTitle(std::string_view) override {}
   void Present(const FrameView&) override {}
   void WaitInput(const FrameView&, InputSink& input) override { input.BreakTyped(); }
   void PollInput(InputSink&) override {}
@@ -45,6 +46,10 @@ bool FallbackDisplay::OpenScreen(int width, int height) {
 
 void FallbackDisplay::CloseScreen() {
   if (chosen_) Chosen()->CloseScreen();
+}
+
+void FallbackDisplay::SetTitle(std::string_view title) {
+  if (chosen_) Chosen()->SetTitle(title);
 }
 
 void FallbackDisplay::Present(const FrameView& frame) {

@@ -45,3 +45,24 @@ void ExpandFrameToColours(const std::uint8_t* indices, std::size_t width, std::s
 void ExpandFrameScaled(const std::uint8_t* indices, std::size_t width, std::size_t height,
                        const std::uint32_t* colours, std::uint8_t* out, std::size_t pitch,
                        std::size_t outWidth, std::size_t outHeight);
+
+// Two pixels mixed byte by byte: `share` 256ths of `a` and the rest of `b`, rounded. A share of
+// 256 gives `a` exactly, and two equal pixels mix to themselves.
+inline std::uint32_t MixPixels(std::uint32_t a, std::uint32_t b, std::uint32_t share) {
+  const std::uint32_t rest = 256 - share;
+  const std::uint32_t evenBytes =
+      ((a & 0x00FF00FFu) * share + (b & 0x00FF00FFu) * rest + 0x00800080u) >> 8 & 0x00FF00FFu;
+  const std::uint32_t oddBytes =
+      ((a >> 8 & 0x00FF00FFu) * share + (b >> 8 & 0x00FF00FFu) * rest + 0x00800080u) & 0xFF00FF00u;
+  return evenBytes | oddBytes;
+}
+
+// A whole frame scaled sharply to `outWidth` x `outHeight` pixels, into rows `pitch` bytes
+// apart: an output pixel that lies inside one frame pixel shows its colour exactly, and one that
+// straddles the edge of two (or the corner of four) shows their colours mixed by how much of it
+// each covers. So at a scale that is not whole, 1-pixel stripes stay even instead of coming out
+// one or two pixels wide by turns. Along an axis whose scale is whole, or that shrinks, this is
+// ExpandFrameScaled, pixel for pixel.
+void ExpandFrameSharp(const std::uint8_t* indices, std::size_t width, std::size_t height,
+                      const std::uint32_t* colours, std::uint8_t* out, std::size_t pitch,
+                      std::size_t outWidth, std::size_t outHeight);

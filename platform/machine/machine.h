@@ -32,18 +32,52 @@ struct KeyboardState {
   std::optional<std::uint8_t> pendingScan;
 };
 
-// One directory read into a listing by folded (upper-case) name, with what identified the
-// directory when it was read.
-struct FoldedListing {
+// One entry of a directory as DOS sees it: the host name, the DOS name it is found by (its own
+// in upper case, or its short alias; empty for none) and its type as the directory gives it.
+struct ListedEntry {
+  std::string hostName;
+  std::string dosName;
+  unsigned char type = 0;  // a dirent d_type
+};
+
+// One directory read into a listing, with what identified the directory when it was read.
+struct DirectoryListing {
   dev_t device = 0;
   ino_t inode = 0;
   timespec modified{};
   timespec changed{};
   // The file system's clock is coarse: a change made in the same tick as the one before it
-  // leaves the directory's times as they were. So a name missing from a listing counts as
-  // missing only when the directory had been still for a while before it was read.
+  // leaves the directory's times as they were. So a listing counts as complete only when the
+  // directory had been still for a few ticks before it was read.
   bool settled = false;
-  std::unordered_map<std::string, std::string> firstByFoldedName;
+  // When the read ended and how long it took (monotonic nanoseconds): a big directory that
+  // keeps changing is read again only now and then, so that the walk stays linear.
+  std::int64_t readEndNs = 0;
+  std::int64_t readNs = 0;
+  std::vector<ListedEntry> entries;
+  // Entries by folded host name and by alias, each list in byte order of the host names;
+  // made on the first lookup that needs it.
+  bool indexed = false;
+  std::unordered_map<std::string, std::vector<std::uint32_t>> byFoldedName;
+};
+
+// A host descriptor that the machine holds for the run and closes at its end.
+class HeldDescriptor {
+ public:
+  HeldDescriptor() = default;
+  HeldDescriptor(const HeldDescriptor&) = delete;
+  HeldDescriptor& operator=(const HeldDescriptor&) = delete;
+  ~HeldDescriptor();
+  // Holds `descriptor` instead, closing the one held before.
+  void Hold(int descriptor);
+  int fd = -1;
+};
+
+// A file the program holds open, by its descriptor, with the name the program gave it (no
+// directory), as DOS would list it.
+struct OpenFileName {
+  int descriptor = -1;
+  std::string name;
 };
 
 using ExitRoutineSlot = void (*)();
@@ -66,10 +100,22 @@ struct Machine {
   ConsoleState console;
   KeyboardState keyboard;
   ExitRoutineSlot exitRoutine = nullptr;
+  // Whether the program has installed an exit routine (and not taken it away again): from then
+  // on every end has status 0, also one that cannot run the routine. Read by signal handlers.
+  std::atomic<bool> exitRoutineInstalled{false};
   // Set by a signal handler or the display; async-signal-safe.
   std::atomic<bool> breakRequested{false};
-  // Directory listings by directory path as given, a few at a time.
-  std::unordered_map<std::string, FoldedListing> listings;
+  // The files open now, in the order they were opened, by the names the program knows them by.
+  std::vector<OpenFileName> openFileNames;
+  // Directory listings by host directory path, a few at a time, and how many times a
+  // directory was read in this run.
+  std::unordered_map<std::string, DirectoryListing> listings;
+  std::size_t directoryReads = 0;
+  // The process's own /proc/self/fd, through which files are reopened (see OpenFile), and the
+  // directory last searched, by its host path, through which its matches are opened.
+  HeldDescriptor selfDescriptors;
+  HeldDescriptor searchedDirectory;
+  std::string searchedPath;
 
   Display& display() { return *setup.display; }
 };
@@ -77,6 +123,8 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 // The machine of the running program; only while RunProgram runs.
 Machine& TheMachine();
+// The running machine, or null when no program runs.
+Machine* RunningMachine();
 
 // The frame the adapter shows now, with its colours, for the display.
 FrameView ShownFrameOf(const Adapter& adapter);

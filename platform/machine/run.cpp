@@ -1,5 +1,7 @@
 #include "platform/machine/run.h"
 
+#include <unistd.h>
+
 #include <new>
 #include <utility>
 
@@ -9,10 +11,35 @@ namespace {
 // The running machine; a signal handler reads it, so it is an atomic pointer.
 std::atomic<Machine*> running{nullptr};
 static_assert(std::atomic<Machine*>::is_always_lock_free);
+// The status the last run ended with.
+std::atomic<int> endedStatus{BreakStatus};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// What a run leaves behind when it ends: no window, and its console text written out.
+void CloseRun(Machine& machine) {
+  if (machine.adapter.active) {
+    machine.adapter.active = false;
+    machine.display().CloseScreen();
+  }
+  if (machine.setup.console) machine.setup.console->flush();
+}
 }  // namespace
+
+HeldDescriptor::~HeldDescriptor() {
+  if (fd >= 0) close(fd);
+}
+
+void HeldDescriptor::Hold(int descriptor) {
+  if (fd >= 0) close(fd);
+  fd = descriptor;
+}
 
 Machine& TheMachine() {
   return *running.load(std::memory_order_relaxed);
+}
+
+Machine* RunningMachine() {
+  return running.load(std::memory_order_relaxed);
 }
 
 FrameView ShownFrameOf(const Adapter& adapter) {
@@ -26,6 +53,33 @@ void RequestBreak() {
     // The key wait sleeps until something comes; the flag alone would not wake it.
     if (Display* display = machine->setup.display) display->WakeFromSignal();
   }
+}
+
+bool BreakPending() {
+  Machine* machine = running.load(std::memory_order_relaxed);
+  return machine && machine->breakRequested.load(std::memory_order_relaxed);
+}
+
+int ForcedEndStatus() {
+  Machine* machine = running.load(std::memory_order_relaxed);
+  if (!machine) return endedStatus.load(std::memory_order_relaxed);
+  return machine->exitRoutineInstalled.load(std::memory_order_relaxed) ? 0 : BreakStatus;
+}
+
+int EndRunInPlace() {
+  Machine* machine = running.load(std::memory_order_relaxed);
+  if (!machine) return endedStatus.load(std::memory_order_relaxed);
+  int status = ForcedEndStatus();
+  // The routine's own end stops here, never in the caller's frames.
+  try {
+    EndRun(status);
+  } catch (const ProgramEnd& end) {
+    status = end.status;
+  } catch (...) {
+  }
+  CloseRun(*machine);
+  endedStatus.store(status, std::memory_order_relaxed);
+  return status;
 }
 
 void EndRun(int status) {
@@ -54,11 +108,8 @@ RunEnd RunProgram(RunSetup setup, const std::function<void()>& entry) {
     }
   }
   // A run that ended before its exit routine could leave graphics still leaves no window.
-  if (machine.adapter.active) {
-    machine.adapter.active = false;
-    machine.display().CloseScreen();
-  }
-  if (machine.setup.console) machine.setup.console->flush();
+  CloseRun(machine);
+  endedStatus.store(result.status, std::memory_order_relaxed);
   running.store(outer);
   result.adapter = std::move(machine.adapter);
   return result;

@@ -25,7 +25,23 @@ struct ProgramEnd {
 [[noreturn]] void EndRun(int status);
 // The status of a run that ran out of memory (the runtime's heap overflow).
 constexpr int OutOfMemoryStatus = 203;
+// The status of a break before the exit routine is installed.
+constexpr int BreakStatus = 255;
 
 // Marks a break (Ctrl-C, SIGINT, SIGTERM) from outside the display; async-signal-safe, and
 // nothing when no program runs.
 void RequestBreak();
+// Whether a break is marked that the program has not yet noticed; async-signal-safe.
+bool BreakPending();
+
+// The status of the run ended at once, where no exit routine can run (a signal handler): 0 once
+// the program has installed its exit routine, as every way out has then, and 255, a break's,
+// before. Outside a run, the status the last run ended with. Async-signal-safe.
+int ForcedEndStatus();
+
+// Ends the run where it stands, for code that cannot unwind to RunProgram (a window system's
+// callback deep in its own library): runs the exit routine as EndRun would, with
+// ForcedEndStatus() as the status, closes a screen still open and flushes the console, then
+// returns the status the run ended with, for the caller to end the process with. Outside a run,
+// the status the last run ended with.
+int EndRunInPlace();

@@ -5,23 +5,29 @@ Every screen is judged whole: the window is read back at the centre of each emul
 compared with the frame the headless display shows for the same arguments and keys
 (render_frames). A mismatch leaves actual.ppm and expected.ppm in the work directory.
 
-  run_e2e.py --build <build dir> --work <scratch dir> <case>...
-  run_e2e.py --build <build dir> --work <scratch dir> screenshots --out docs
+  PYTHONPATH=tools/python run_e2e.py --build <build dir> --work <scratch dir> <case>...
+  PYTHONPATH=tools/python run_e2e.py --build <build dir> --work <scratch dir> screenshots
 """
 
 import argparse
+import ctypes
 import os
 import shutil
+import signal
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xserver import XServer, running  # noqa: E402
+from xserver import XServer, _xlib, running  # noqa: E402  (tools/python)
 
-TITLE = "TARVENOX"
+# The window's name: the program's alone before the first picture, then with the picture's.
+TITLE = "TARVENOX( - [^ ]+)?"
+
+_xlib.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SAMPLES = os.path.join(ROOT, "samples")
 
@@ -66,14 +72,16 @@ class Run:
         self.args = args
         self.keys = keys
         self.expected = ctx.render(cwd, args, [KEYS[k] for k in keys])
+        self.process = None  # the viewer while it runs, for an `ending` that signals it
 
     def frames(self):
         return self.expected["frames"]
 
     def wait_frame(self, index, window, timeout=5.0, picture=None):
-        """Waits until the window shows expected frame `index`, pixel for pixel: over the whole
-        window, or over `picture` (x, y, width, height inside the window)."""
+        """Waits until the window shows expected frame `index`, pixel for pixel, under its
+        title: over the whole window, or over `picture` (x, y, width, height inside it)."""
         width, height, want = self.expected["frames"][index]
+        title = self.expected["titles"][index]
         deadline = time.monotonic() + timeout
         while True:
             geometry = self.x.geometry(window)
@@ -82,7 +90,11 @@ class Run:
             shot = self.x.grab(*geometry)
             got = shot.sample(width, height)
             if got == want:
-                return shot
+                name = self.x.window_name(window)
+                if name == title:
+                    return shot
+                if time.monotonic() > deadline:
+                    raise Failure(f"frame {index} is titled {name!r}, want {title!r}")
             if time.monotonic() > deadline:
                 stem = os.path.join(self.ctx.work, f"{self.ctx.case}-frame{index}")
                 write_ppm(stem + "-actual.ppm", width, height, got)
@@ -95,14 +107,23 @@ class Run:
                     f" want {tuple(want[3 * first:3 * first + 3])}; see {stem}-*.ppm")
             time.sleep(0.02)
 
-    def play(self, before_key=None, ending=None):
-        """Runs the viewer, checks every expected frame and sends the keys, then lets `ending`
-        act on the window if given; returns the status, the console text and the window's
-        geometry."""
+    def play(self, before_key=None, ending=None, command=None, before_start=None,
+             at_window=None):
+        """Runs the viewer (after `before_start`, if given; through `command` if given, a list
+        the viewer's own command line is added to), lets `at_window` act as soon as the window
+        appears, checks every expected frame and sends the keys, then lets `ending` act on the
+        window and the process if given; returns the status, the console text and the window's
+        geometry. Nothing but the viewer's own text may be on its error output."""
         frames = self.expected["frames"]
-        with running([self.ctx.viewer, *self.args], self.cwd, viewer_env(self.x.env)) as process:
+        if before_start:
+            before_start()
+        args = [*(command or []), self.ctx.viewer, *self.args]
+        with running(args, self.cwd, viewer_env(self.x.env)) as process:
+            self.process = process
             window = self.x.wait_window(TITLE, process)
             self.x.focus(window)
+            if at_window:
+                at_window(window)
             geometry = self.x.geometry(window)
             for i, key in enumerate(self.keys):
                 if i < len(frames):
@@ -112,7 +133,7 @@ class Run:
                 self.x.keys(key)
             if ending:
                 self.wait_frame(len(self.keys), window)
-                ending(window)
+                ending(window, process)
             try:
                 out, err = process.communicate(timeout=10)
             except subprocess.TimeoutExpired:
@@ -122,9 +143,11 @@ class Run:
         check(status == self.expected["status"] == 0,
               f"status {status}, the headless run gave {self.expected['status']}; the "
               f"viewer's error output ends with:\n{err.decode(errors='replace')[-3000:]}")
+        check(err == b"", f"error output {err.decode(errors='replace')[-3000:]!r}")
         console = out.decode()
-        check(console == self.expected["console"],
-              f"console {console!r}, the headless run wrote {self.expected['console']!r}")
+        if command is None:
+            check(console == self.expected["console"],
+                  f"console {console!r}, the headless run wrote {self.expected['console']!r}")
         return status, console, geometry
 
 
@@ -133,20 +156,24 @@ BACKEND = None  # the display the viewer is told to use, or its own choice
 
 def viewer_env(env):
     """The X server's environment, with the display to use and the leak checker (in a
-    sanitizer build) told to pass over what system libraries keep until the end."""
+    sanitizer build) told to pass over what system libraries keep until the end, and not to
+    report that it did."""
     env = dict(env)
     if BACKEND:
         env["TARVENOX_BACKEND"] = BACKEND
     suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
-    env["LSAN_OPTIONS"] = ":".join(
-        filter(None, [env.get("LSAN_OPTIONS"), f"suppressions={suppressions}"]))
+    env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"),
+                                                  f"suppressions={suppressions}",
+                                                  "print_suppressions=0"]))
     return env
 
 
 class Context:
     def __init__(self, build, work, case):
+        self.build = build
         self.viewer = os.path.join(build, "viewer", "tarvenox")
         self.renderer = os.path.join(build, "tools", "render_frames")
+        self.oracle = os.path.join(build, "tools", "oracle_colours")
         self.work = work
         self.case = case
         self.made = []  # scratch directories, removed when the case passes
@@ -163,8 +190,10 @@ class Context:
             console = f.read()
         with open(os.path.join(out, "status.txt")) as f:
             status = int(f.read())
+        with open(os.path.join(out, "titles.txt"), encoding="latin-1") as f:
+            titles = f.read().splitlines()
         shutil.rmtree(out)
-        return {"frames": frames, "console": console, "status": status}
+        return {"frames": frames, "console": console, "status": status, "titles": titles}
 
     def directory(self, files):
         """A scratch directory holding `files`: name -> sample name or bytes."""
@@ -194,18 +223,13 @@ def picture_index(image, x, y):
     return index
 
 
-def expand(v):
-    return (v << 2) | (v >> 4)
-
-
-def ega_colour(value):
-    """An EGA colour value rgbRGB as 8-bit RGB."""
-    def level(high, low):
-        return expand(((value >> high) & 1) * 42 + ((value >> low) & 1) * 21)
-    return (level(2, 5), level(1, 4), level(0, 3))
-
-
-DEFAULT_PALETTE = [0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63]
+def oracle_colours(ctx, palette=None, ega=False):
+    """The 16 colours a palette file (a sample's name, or none) must show, by the tests' oracle."""
+    command = [ctx.oracle] + (["--ega"] if ega else [])
+    if palette:
+        command.append(os.path.join(SAMPLES, palette))
+    lines = subprocess.run(command, check=True, capture_output=True, text=True).stdout.split("\n")
+    return [tuple(int(v) for v in line.split()) for line in lines if line]
 
 
 def check_screen(frame, picture, colours, message_row_top, cell_height, message):
@@ -259,9 +283,8 @@ def case_walk_vga(ctx, x):
     check(len(run.frames()) == 2, f"{len(run.frames())} screens, want 2 (A.IMG and C.IMG)")
     check(all(h == 480 for _w, h, _p in run.frames()), "not the 640x480 screen")
     distinct(run.frames(), 0, 1)
-    vga = sample("MANDEL.PAL")
-    own = [tuple(expand(vga[3 * i + c]) for c in range(3)) for i in range(16)]
-    default = [ega_colour(v) for v in DEFAULT_PALETTE]
+    own = oracle_colours(ctx, "MANDEL.PAL")
+    default = oracle_colours(ctx)
     check_screen(run.frames()[0], sample("MANDEL.IMG"), own, 384, 16, message=False)
     check_screen(run.frames()[1], sample("TOWER.IMG"), default, 384, 16, message=True)
     _status, console, geometry = run.play()
@@ -275,13 +298,8 @@ def case_walk_ega(ctx, x):
     check(len(run.frames()) == 2, f"{len(run.frames())} screens, want 2")
     check(all(h == 350 for _w, h, _p in run.frames()), "not the 640x350 screen")
     distinct(run.frames(), 0, 1)
-    ega = sample("RINGS.PAL")
-    registers = list(DEFAULT_PALETTE)
-    for i in range(min(ega[0], 16)):
-        if ega[1 + i] < 128:
-            registers[i] = ega[1 + i] & 63
-    own = [ega_colour(v) for v in registers]
-    default = [ega_colour(v) for v in DEFAULT_PALETTE]
+    own = oracle_colours(ctx, "RINGS.PAL", ega=True)
+    default = oracle_colours(ctx, ega=True)
     check_screen(run.frames()[0], sample("RINGS.IMG"), own, 336, 14, message=False)
     # TOWER.IMG is cut at row 349, its cellar band unseen.
     check_screen(run.frames()[1], sample("TOWER.IMG"), default, 336, 14, message=True)
@@ -317,7 +335,15 @@ def case_close_button(ctx, x):
     # The headless display answers the wait after the last key with a break, as the close
     # button is one.
     run = Run(ctx, x, cwd, ["*.img"], [])
-    run.play(ending=x.send_close)
+    run.play(ending=lambda window, _process: x.send_close(window))
+
+
+def case_interrupt(ctx, x):
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG", "MANDEL.IMG": "MANDEL.IMG"})
+    # SIGINT while a picture is shown is a break, as in the headless run after the last key:
+    # the program ends through its exit routine, status 0, and takes its window with it.
+    run = Run(ctx, x, cwd, ["*.img"], [])
+    run.play(ending=lambda _window, process: process.send_signal(signal.SIGINT))
 
 
 def case_palette_argument(ctx, x):
@@ -331,8 +357,14 @@ def case_palette_argument(ctx, x):
     run.play()
 
 
+def xprop(x, window, *names):
+    return subprocess.run(["xprop", "-id", str(window), *names], env=x.env, capture_output=True,
+                          text=True, check=True, timeout=10).stdout
+
+
 def case_window(ctx, x):
-    """At 1x on a small desktop: the title and the documented size."""
+    """At 1x on a small desktop: the title, the documented size, the limits a window manager
+    keeps the window to, and the icon."""
     cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
     run = Run(ctx, x, cwd, ["ICON.IMG"], ["Escape"])
     seen = {}
@@ -340,10 +372,206 @@ def case_window(ctx, x):
     def look(_i, window):
         seen["name"] = x.window_name(window)
         seen["geometry"] = x.geometry(window)
+        seen["hints"] = xprop(x, window, "WM_NORMAL_HINTS")
+        seen["icon"] = xprop(x, window, "-notype", "_NET_WM_ICON").splitlines()[0]
 
     run.play(before_key=look)
-    check(seen["name"] == TITLE, f"title {seen['name']!r}")
+    check(seen["name"] == "TARVENOX - ICON.IMG", f"title {seen['name']!r}")
     check(seen["geometry"][2:] == (640, 480), f"window {seen['geometry']}, want 640x480")
+    for limit in ["minimum size: 640 by 480", "maximum size: 8192 by 8192"]:
+        check(limit in seen["hints"], f"no {limit} in {seen['hints']!r}")
+    check("Icon (64 x 64)" in seen["icon"], f"icon {seen['icon']!r}")
+
+
+def case_huge_window(ctx, x):
+    """A window made larger than a surface can be, by a client that no window manager stops:
+    the viewer brings it back within its limit and goes on."""
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    run = Run(ctx, x, cwd, ["ICON.IMG"], ["Escape"])
+
+    def resize(_i, window):
+        x.xdotool("windowsize", str(window), "23171", "23171")
+        deadline = time.monotonic() + 10
+        while x.geometry(window)[2:] != (8192, 8192):
+            check(time.monotonic() < deadline, f"window {x.geometry(window)}, want 8192x8192")
+            time.sleep(0.05)
+        # Back to a size that can be read back whole, where the same screen must show.
+        x.xdotool("windowsize", str(window), "1280", "960")
+        run.wait_frame(0, window)
+
+    run.play(before_key=resize)
+
+
+# Every way out of a picture's key wait gives status 0 and no text but the viewer's own, the
+# headless run's for a break: the window system going away under it, and signals.
+def ending_case(ctx, x, end):
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    Run(ctx, x, cwd, ["ICON.IMG"], []).play(ending=end)
+
+
+def case_x_server_killed(ctx, x):
+    def kill_server(_window, _process):
+        # The harness's own connection goes first, or its Xlib would end the harness.
+        _xlib.XCloseDisplay(x.connection)
+        x.connection = None
+        x.process.kill()
+        x.process.wait()
+    ending_case(ctx, x, kill_server)
+
+
+def case_x_client_killed(ctx, x):
+    ending_case(ctx, x, lambda window, _process: x.xdotool("windowkill", str(window)))
+
+
+def case_window_destroyed(ctx, x):
+    def destroy(window, _process):
+        _xlib.XDestroyWindow(x.connection, window)
+        _xlib.XSync(x.connection, 0)
+    ending_case(ctx, x, destroy)
+
+
+def case_hangup(ctx, x):
+    ending_case(ctx, x, lambda _window, process: process.send_signal(signal.SIGHUP))
+
+
+def case_output_closed(ctx, x):
+    """Standard output closed: the walk's last line goes nowhere, and the window system's
+    connection never takes the descriptor, so the program still ends."""
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    run = Run(ctx, x, cwd, ["ICON.IMG"], ["Return"])
+    check(run.expected["console"] == "No more files.\n\n", f"{run.expected['console']!r}")
+    _status, console, _geometry = run.play(command=["sh", "-c", 'exec "$0" "$@" >&-'])
+    check(console == "", f"console {console!r} on a closed output")
+
+
+class StalledDisplay:
+    """A display that takes connections and never answers them, as a stalled forwarded one
+    does: a local X socket (abstract, so it leaves no file) of a number no server uses. Made
+    with `accepting=False`, it refuses them instead, as where no server runs; bound all the
+    while, the number is taken from every other case meanwhile."""
+
+    def __init__(self, accepting=True):
+        self.accepting = accepting
+
+    def __enter__(self):
+        self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        for number in range(600, 700):
+            try:
+                self.socket.bind(f"\0/tmp/.X11-unix/X{number}")
+                break
+            except OSError:
+                continue
+        else:
+            raise RuntimeError("no free display number for a stalled display")
+        self.display = f":{number}"
+        self.accepted = []
+        self.connected = threading.Event()
+        if self.accepting:
+            self.socket.listen(8)
+            threading.Thread(target=self._accept, daemon=True).start()
+        return self
+
+    def _accept(self):
+        while True:
+            try:
+                connection, _address = self.socket.accept()
+            except OSError:
+                return
+            self.accepted.append(connection)
+            self.connected.set()
+
+    def __exit__(self, *exc):
+        self.socket.close()
+        for connection in self.accepted:
+            connection.close()
+        return False
+
+
+def case_stalled_display(ctx, _x):
+    """Stuck connecting to a display that never answers, the program cannot look for a break:
+    a break still pending after a grace, or a second signal, ends it at once, with status 0 as
+    its exit routine is installed by then."""
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    for signals in [[signal.SIGTERM], [signal.SIGINT, signal.SIGINT]]:
+        with StalledDisplay() as stalled:
+            env = viewer_env(dict(os.environ, DISPLAY=stalled.display))
+            env.pop("WAYLAND_DISPLAY", None)
+            with running([ctx.viewer, "ICON.IMG"], cwd, env) as process:
+                check(stalled.connected.wait(10), "the viewer never connected")
+                time.sleep(0.2)
+                check(process.poll() is None, f"the viewer ended ({process.returncode}) unasked")
+                sent = time.monotonic()
+                for number in signals:
+                    process.send_signal(number)
+                    time.sleep(0.05)
+                try:
+                    out, err = process.communicate(timeout=10)
+                except subprocess.TimeoutExpired:
+                    raise Failure(f"the viewer still runs after {signals}")
+                took = time.monotonic() - sent
+        names = "+".join(signal.Signals(n).name for n in signals)
+        check(process.returncode == 0, f"{names}: status {process.returncode}")
+        check(out == b"" and err == b"", f"{names}: wrote {out!r} and {err!r}")
+        # The second signal does not wait for the grace (1 s).
+        check(len(signals) == 1 or took < 0.9, f"{names}: ended {took:.2f} s after the first")
+
+
+def case_loaded_server(ctx, x):
+    """A server that refuses the first connections as a loaded one can (EAGAIN): the viewer
+    tries again and shows its picture; where no server is at all, it says so at once."""
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    run = Run(ctx, x, cwd, ["ICON.IMG"], ["Escape"])
+    preload = os.path.join(ctx.build, "tests", "e2e", "librefuse_x_connects.so")
+    # The preloaded library comes before a sanitizer's run-time library.
+    command = ["env", f"LD_PRELOAD={preload}", "REFUSE_X_CONNECTS=3",
+               "ASAN_OPTIONS=" + ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"),
+                                                        "verify_asan_link_order=0"]))]
+    _status, console, _geometry = run.play(command=command)
+    check(console == "", f"console {console!r}")
+
+    with StalledDisplay(accepting=False) as unused:
+        env = viewer_env(dict(os.environ, DISPLAY=unused.display))
+        env.pop("WAYLAND_DISPLAY", None)
+        result = subprocess.run([ctx.viewer, "ICON.IMG"], cwd=cwd, env=env, capture_output=True,
+                                timeout=30)
+    check((result.returncode, result.stdout) == (0, b"EGA/VGA graphics required.\n"),
+          f"without a server: status {result.returncode}, wrote {result.stdout!r}")
+
+
+def case_busy_type_ahead(ctx, x):
+    """A key typed as soon as the window appears, while the program is still busy passing over
+    thousands of files that are not pictures, is kept: the picture after them goes by it."""
+    files = {f"F{i:05d}.DAT": b"no" for i in range(60000)}
+    files["ZZ.IMG"] = sample("ICON.IMG")
+    cwd = ctx.directory(files)
+    run = Run(ctx, x, cwd, ["*.*"], ["Return"])
+    check(len(run.frames()) == 1, f"{len(run.frames())} screens, want the one picture")
+    run.keys = []  # the Enter goes at once, not after the picture is seen
+
+    def enter(_window):
+        x.press("Return")
+
+    _status, console, _geometry = run.play(at_window=enter)
+    check(console == "No more files.\n\n", f"console {console!r}")
+
+
+def case_held_key(ctx, x):
+    """Enter held down as the window opens (the one that started the program) is no press,
+    not even when the window system repeats it; once let go, Enter goes on as ever."""
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG", "MANDEL.IMG": "MANDEL.IMG"})
+    run = Run(ctx, x, cwd, ["*.img"], ["Return", "Return"])
+    distinct(run.frames(), 0, 1)
+
+    def hold_then_let_go(i, window):
+        if i > 0:
+            return
+        time.sleep(1.5)  # past the window system's repeat delay
+        run.wait_frame(0, window, timeout=0.5)
+        x.key_up("Return")
+        time.sleep(0.3)
+        run.wait_frame(0, window, timeout=0.5)
+
+    run.play(before_start=lambda: x.key_down("Return"), before_key=hold_then_let_go)
 
 
 def check_bars(x, window, picture):
@@ -415,29 +643,6 @@ def case_full_screen(ctx, x):
     run.play(before_key=toggle)
 
 
-def case_held_at_focus(ctx, x):
-    """Enter held down as the program starts (it started the program from a terminal) is no
-    key for it, nor are its repeats, until it is released."""
-    cwd = ctx.directory({"CARD.IMG": "CARD.IMG", "ICON.IMG": "ICON.IMG"})
-    run = Run(ctx, x, cwd, ["*.IMG"], ["Escape"])
-    x.xdotool("keydown", "Return")
-    released = []
-
-    def release(_i, window):
-        # Held for longer than the server's auto-repeat delay, with the focus on the window.
-        time.sleep(0.8)
-        x.xdotool("keyup", "Return")
-        released.append(True)
-        time.sleep(0.2)
-        run.wait_frame(0, window)
-
-    try:
-        run.play(before_key=release)
-    finally:
-        if not released:
-            x.xdotool("keyup", "Return")
-
-
 # Screen size per case: 1280x1024 fits the window twice over, 800x600 only once.
 CASES = {
     "walk_vga": (case_walk_vga, (1280, 1024)),
@@ -445,12 +650,22 @@ CASES = {
     "quit_keys": (case_quit_keys, (1280, 1024)),
     "ignored_keys": (case_ignored_keys, (1280, 1024)),
     "close_button": (case_close_button, (1280, 1024)),
+    "interrupt": (case_interrupt, (1280, 1024)),
     "palette_argument": (case_palette_argument, (1280, 1024)),
     "window": (case_window, (800, 600)),
+    "huge_window": (case_huge_window, (1280, 1024)),
+    "x_server_killed": (case_x_server_killed, (800, 600)),
+    "x_client_killed": (case_x_client_killed, (800, 600)),
+    "window_destroyed": (case_window_destroyed, (800, 600)),
+    "hangup": (case_hangup, (800, 600)),
+    "output_closed": (case_output_closed, (800, 600)),
+    "stalled_display": (case_stalled_display, None),
+    "loaded_server": (case_loaded_server, (800, 600)),
+    "busy_type_ahead": (case_busy_type_ahead, (1280, 1024)),
+    "held_key": (case_held_key, (1280, 1024)),
     "resize": (case_resize, (1280, 1024)),
     "expose": (case_expose, (1280, 1024)),
     "full_screen": (case_full_screen, (1280, 1024)),
-    "held_at_focus": (case_held_at_focus, (1280, 1024)),
 }
 
 
@@ -499,8 +714,11 @@ def main():
                 make_screenshots(ctx, options.out)
             else:
                 test, screen = CASES[case]
-                with XServer(*screen) as x:
-                    test(ctx, x)
+                if screen is None:
+                    test(ctx, None)
+                else:
+                    with XServer(*screen) as x:
+                        test(ctx, x)
             print(f"{case}: ok ({time.monotonic() - start:.1f} s)")
             for path in ctx.made:
                 shutil.rmtree(path, ignore_errors=True)

@@ -14,6 +14,30 @@ std::uint32_t EgaColour(int value) {
   return DacColour(component(2, 5), component(1, 4), component(0, 3));
 }
 
+std::array<std::uint32_t, 16> ColoursAfterPalette(
+    std::optional<std::span<const std::uint8_t>> paletteFile, bool ega) {
+  std::array<int, 16> values{};
+  for (std::size_t i = 0; i < 16; ++i) values[i] = DefaultPalette[i];
+  // The EGA form counts on the EGA screen, the VGA form on the VGA one; other lengths change
+  // nothing.
+  if (paletteFile && ega && paletteFile->size() == 17) {
+    const int count = (*paletteFile)[0] < 16 ? (*paletteFile)[0] : 16;
+    for (int i = 0; i < count; ++i) {
+      const int entry = (*paletteFile)[1 + i];
+      if (entry < 128) values[i] = entry & 63;
+    }
+  }
+  std::array<std::uint32_t, 16> colours{};
+  for (std::size_t i = 0; i < 16; ++i) colours[i] = EgaColour(values[i]);
+  if (paletteFile && !ega && paletteFile->size() == 48) {
+    const auto& file = *paletteFile;
+    for (std::size_t i = 0; i < 16; ++i) {
+      colours[i] = DacColour(file[3 * i], file[3 * i + 1], file[3 * i + 2]);
+    }
+  }
+  return colours;
+}
+
 std::uint32_t PictureRowBytes(std::uint32_t width) {
   return (width + 7) / 8 * 4;
 }

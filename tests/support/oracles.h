@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace oracle {
@@ -18,6 +19,11 @@ std::uint32_t DacColour(int red, int green, int blue);
 // The colour of an EGA colour value rgbRGB: two thirds of full intensity for a high bit, one
 // third for a low one.
 std::uint32_t EgaColour(int value);
+
+// The colours the 16 indices show after a mode set and then this palette file (none: no
+// file), on the EGA screen or the VGA one.
+std::array<std::uint32_t, 16> ColoursAfterPalette(
+    std::optional<std::span<const std::uint8_t>> paletteFile, bool ega);
 
 // Bytes of one image row: four plane rows of whole bytes.
 std::uint32_t PictureRowBytes(std::uint32_t width);

@@ -4,12 +4,16 @@
 #include <random>
 #include <sstream>
 
+#include "front/front_door.h"
 #include "image/bit_image_encoder.h"
 #include "platform/machine/run.h"
 #include "viewer/viewer.h"
 
-RunResult RunViewer(HeadlessDisplay& display, std::vector<std::string> arguments,
-                    RunOptions options) {
+namespace {
+
+// A whole run of `run` on the headless display, its console text kept.
+RunResult Capture(HeadlessDisplay& display, std::vector<std::string> arguments, RunOptions options,
+                  const std::function<RunEnd(RunSetup)>& run) {
   std::ostringstream console;
   RunSetup setup;
   setup.arguments = std::move(arguments);
@@ -17,24 +21,40 @@ RunResult RunViewer(HeadlessDisplay& display, std::vector<std::string> arguments
   setup.console = &console;
   setup.card = options.card;
   setup.afterFileLength = std::move(options.afterFileLength);
-  RunEnd end = RunProgram(std::move(setup), ViewerMain);
+  RunEnd end = run(std::move(setup));
   return RunResult{end.status, console.str(), std::move(end.adapter)};
+}
+
+}  // namespace
+
+RunResult RunViewer(HeadlessDisplay& display, std::vector<std::string> arguments,
+                    RunOptions options) {
+  return Capture(display, std::move(arguments), std::move(options),
+                 [](RunSetup setup) { return RunProgram(std::move(setup), ViewerMain); });
+}
+
+RunResult RunTarvenox(HeadlessDisplay& display, std::vector<std::string> arguments,
+                      std::string& hints, RunOptions options) {
+  std::ostringstream errors;
+  RunResult result =
+      Capture(display, std::move(arguments), std::move(options),
+              [&errors](RunSetup setup) { return RunFrontDoor(std::move(setup), errors); });
+  hints = errors.str();
+  return result;
 }
 
 RunResult RunEntry(HeadlessDisplay& display, const std::function<void()>& entry,
                    RunOptions options) {
-  std::ostringstream console;
-  RunSetup setup;
-  setup.display = &display;
-  setup.console = &console;
-  setup.card = options.card;
-  setup.afterFileLength = std::move(options.afterFileLength);
-  RunEnd end = RunProgram(std::move(setup), entry);
-  return RunResult{end.status, console.str(), std::move(end.adapter)};
+  return Capture(display, {}, std::move(options),
+                 [&entry](RunSetup setup) { return RunProgram(std::move(setup), entry); });
 }
 
 Adapter& TheAdapter() {
-  return TheMachine().adapter;
+  // The caller may write the frame directly, unseen by the adapter's own record of what was
+  // written: the next mode set clears it all.
+  Adapter& adapter = TheMachine().adapter;
+  adapter.frame.MarkWritten(0, adapter.frame.height);
+  return adapter;
 }
 
 ScratchDir::ScratchDir() {

@@ -32,11 +32,16 @@ struct RunResult {
 // Runs the viewer with these arguments on `display`.
 RunResult RunViewer(HeadlessDisplay& display, std::vector<std::string> arguments,
                     RunOptions options = {});
+// Runs the program as Linux starts it (the front door, then the viewer) with these arguments on
+// `display`; `hints` receives what it writes to standard error.
+RunResult RunTarvenox(HeadlessDisplay& display, std::vector<std::string> arguments,
+                      std::string& hints, RunOptions options = {});
 // Runs `entry` as the whole program on `display`, with no arguments.
 RunResult RunEntry(HeadlessDisplay& display, const std::function<void()>& entry,
                    RunOptions options = {});
 
-// The adapter of the run in progress, for code running inside one.
+// The adapter of the run in progress, for code running inside one; what the caller writes
+// into its frame is cleared at the next mode set like anything drawn.
 Adapter& TheAdapter();
 
 // A fresh directory that is removed with the object; the process works inside it meanwhile.

@@ -6,7 +6,10 @@ void HeadlessDisplay::Keys(std::initializer_list<BiosKey> keys) {
 
 bool HeadlessDisplay::OpenScreen(int /*width*/, int /*height*/) {
   if (!canShow || !screenCanOpen) return false;
-  if (!screenOpen) ++screensOpened;
+  if (!screenOpen) {
+    ++screensOpened;
+    title = ProgramTitle;
+  }
   screenOpen = true;
   return true;
 }
@@ -18,8 +21,11 @@ void HeadlessDisplay::CloseScreen() {
 
 void HeadlessDisplay::Present(const FrameView& frame) {
   if (keepFrames) {
-    waits.push_back(ShownFrame{
-        {frame.indices.begin(), frame.indices.end()}, frame.width, frame.height, frame.colours});
+    waits.push_back(ShownFrame{{frame.indices.begin(), frame.indices.end()},
+                               frame.width,
+                               frame.height,
+                               frame.colours,
+                               title});
   }
   if (onPresent) onPresent(frame);
 }

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "platform/host/display.h"
@@ -15,6 +16,7 @@ struct ShownFrame {
   int width = 0;
   int height = 0;
   std::array<std::uint32_t, 16> colours{};
+  std::string title;  // the screen's title meanwhile
 };
 
 // One scripted input: a key (perhaps an auto-repeat) or a break.
@@ -40,12 +42,14 @@ class HeadlessDisplay : public Display {
   int screensOpened = 0;
   int screensClosed = 0;
   bool screenOpen = false;
+  std::string title{ProgramTitle};
 
   void Keys(std::initializer_list<BiosKey> keys);
 
   bool CanShowScreen() override { return canShow; }
   bool OpenScreen(int width, int height) override;
   void CloseScreen() override;
+  void SetTitle(std::string_view newTitle) override { title = newTitle; }
   void Present(const FrameView& frame) override;
   void WaitInput(const FrameView& frame, InputSink& input) override;
   void PollInput(InputSink&) override {}

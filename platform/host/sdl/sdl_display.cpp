@@ -5,27 +5,68 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
 
+#include "platform/host/display_loss.h"
 #include "platform/host/frame_presentation.h"
 #include "platform/host/sdl/sdl_keys.h"
 #include "platform/host/sdl/sdl_x11_connection.h"
 #include "platform/host/wake_pipe.h"
+#include "platform/host/window_icon.h"
 
 namespace {
 
 constexpr int ReferenceWidth = 640;
 constexpr int ReferenceHeight = 480;  // both modes are shown at 4:3
+// The widest and tallest a window's surface may be, in pixels: SDL sizes a surface in an int of
+// bytes, which 23171 x 23171 pixels overflow. 8192 a side still spans an 8K screen.
+constexpr int LargestSurfaceSide = 8192;
 // Console output looks for window events at most this often, so that it stays cheap.
 constexpr Uint64 OutputPumpMs = 10;
+// A video start that failed while the display may still answer is tried again this often, the
+// wait doubling each time (10, 20, 40, 80 ms): a loaded X server can refuse a connection now and
+// take it a moment later.
+constexpr int VideoStartAttempts = 5;
+constexpr Uint32 FirstRetryDelayMs = 10;
+
+// Set once the window system has gone away under the window: from then on nothing of SDL is
+// called again, as SDL's every call would go to the dead connection.
+std::atomic<bool> windowSystemLost{false};
+
+[[noreturn]] void OnWindowSystemLost() {
+  windowSystemLost.store(true);
+  EndForLostDisplay();
+}
+
+bool WindowSystemLost() {
+  return windowSystemLost.load(std::memory_order_relaxed);
+}
 
 // SDL falls back to drivers that show nothing to anyone; those count as no display unless the
 // user asked for one of them.
 bool IsInvisibleDriver(std::string_view driver) {
   return driver == "offscreen" || driver == "dummy";
+}
+
+// With no Wayland display named, SDL's Wayland driver would still try the default socket and
+// libwayland would complain on standard error that XDG_RUNTIME_DIR is not set; the drivers
+// are then tried in SDL's own order without it.
+void LeaveOutWaylandWithoutDisplay() {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland && *wayland) return;
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string_view driver = SDL_GetVideoDriver(i);
+    if (driver == "wayland") continue;
+    if (!drivers.empty()) drivers += ',';
+    drivers += driver;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
 }
 
 // The largest 4:3 rectangle that fits the drawable, centred; the rest stays black.
@@ -39,19 +80,44 @@ SDL_Rect PictureRect(int drawableWidth, int drawableHeight) {
   return {(drawableWidth - width) / 2, (drawableHeight - height) / 2, width, height};
 }
 
+// The program's icon on the window, for the window manager's title bar and task list.
+void GiveIcon(SDL_Window* window) {
+  // SDL copies the pixels; it reads them as const.
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint32_t*>(WindowIconPixels), WindowIconSize, WindowIconSize, 32,
+      WindowIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!icon) return;
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
+// The window's size limits: never smaller than the reference screen, on which the panel's
+// letters are whole (at 400x300 "TOWER.IMG" reads "TOUER.THG"), and never larger than a
+// surface can be. A window manager keeps to them; a window resized past the largest without one
+// is brought back (see Present).
+void LimitSize(SDL_Window* window) {
+  SDL_SetWindowMinimumSize(window, ReferenceWidth, ReferenceHeight);
+  int units = 0, pixels = 0;
+  SDL_GetWindowSize(window, &units, nullptr);
+  SDL_GetWindowSizeInPixels(window, &pixels, nullptr);
+  const int density = units > 0 ? std::max(1, (pixels + units - 1) / units) : 1;
+  SDL_SetWindowMaximumSize(window, LargestSurfaceSide / density, LargestSurfaceSide / density);
+}
+
 }  // namespace
 
 struct SdlDisplay::State {
   bool videoStarted = false;
   bool videoFailed = false;
   SDL_Window* window = nullptr;
-  // For a window surface that is not 32 bits a pixel: the frame at its own size, blitted.
+  // For a window surface that is not 32 bits a pixel: the picture at its size on the window.
   SDL_Surface* staging = nullptr;
   int width = 0;
   int height = 0;
   bool presentPending = false;
   int xConnection = -1;  // the X11 connection's descriptor, when the window is on X11
   Uint64 lastPumpMs = 0;
+  std::string title;  // the window's
   SdlKeyTranslator keys;
   // A signal's break wakes the key wait through this pipe. On X11 the wait polls it beside the
   // connection; other drivers wait inside SDL, so a thread turns the wake into an SDL event.
@@ -92,9 +158,14 @@ struct SdlDisplay::State {
     // a quarter of the time to the first frame; the viewer's keys are single keys that no
     // compose sequence types. A table the user chose is kept.
     if (!std::getenv("XCOMPOSEFILE")) setenv("XCOMPOSEFILE", "/dev/null", 0);
+    RouteX11FailuresTo(OnWindowSystemLost);
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 ||
-        ((!chosen || !*chosen) && IsInvisibleDriver(SDL_GetCurrentVideoDriver()))) {
+    const bool driverChosen = chosen && *chosen;
+    if (!driverChosen && !StartX11()) LeaveOutWaylandWithoutDisplay();
+    const bool started = SDL_WasInit(SDL_INIT_VIDEO) ||
+                         (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 &&
+                          (driverChosen || !IsInvisibleDriver(SDL_GetCurrentVideoDriver())));
+    if (!started) {
       if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
       videoFailed = true;
       return false;
@@ -105,15 +176,44 @@ struct SdlDisplay::State {
     if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") {
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
+    // The window system's own key events tell which keys were held down as the window gained
+    // the focus (see SdlKeyTranslator).
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     videoStarted = true;
     return true;
   }
 
-  // Expands the frame straight into the window surface, scaled by nearest neighbour to the
-  // largest 4:3 rectangle that fits, with black bars around it.
+  // With a display named, SDL's X11 driver alone first (SDL tries it first anyway), again after a
+  // failure that may pass: a refused attempt then never falls through to drivers that would
+  // not do, or that complain on the way. False leaves video to start with every driver.
+  static bool StartX11() {
+    if (!X11DisplayNamed()) return false;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    bool started = false;
+    for (int attempt = 1; !started; ++attempt) {
+      started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+      if (started || attempt == VideoStartAttempts || !X11DisplayMayAnswer()) break;
+      SDL_Delay(FirstRetryDelayMs << (attempt - 1));
+    }
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    return started;
+  }
+
+  // Expands the frame straight into the window surface, scaled sharply to the largest 4:3
+  // rectangle that fits, with black bars around it.
   void Present(const FrameView& frame) {
     presentPending = false;
     if (!window || frame.width != width || frame.height != height) return;
+    // Past the largest surface SDL would overflow making one; without a window manager to
+    // hold the limit, the window is brought back within it and presented when it gets there.
+    int pixelWidth = 0, pixelHeight = 0;
+    SDL_GetWindowSizeInPixels(window, &pixelWidth, &pixelHeight);
+    if (pixelWidth > LargestSurfaceSide || pixelHeight > LargestSurfaceSide) {
+      int maxWidth = 0, maxHeight = 0;
+      SDL_GetWindowMaximumSize(window, &maxWidth, &maxHeight);
+      SDL_SetWindowSize(window, maxWidth, maxHeight);
+      return;
+    }
     // The surface is in pixels, not window units: sharp on a HiDPI screen too.
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (!surface || surface->w <= 0 || surface->h <= 0) return;
@@ -130,32 +230,38 @@ struct SdlDisplay::State {
       auto* origin = static_cast<std::uint8_t*>(surface->pixels) +
                      static_cast<std::size_t>(picture.y) * surface->pitch +
                      static_cast<std::size_t>(picture.x) * 4;
-      ExpandFrameScaled(frame.indices.data(), static_cast<std::size_t>(width),
-                        static_cast<std::size_t>(height), mapped.data(), origin,
-                        static_cast<std::size_t>(surface->pitch),
-                        static_cast<std::size_t>(picture.w), static_cast<std::size_t>(picture.h));
+      ExpandFrameSharp(frame.indices.data(), static_cast<std::size_t>(width),
+                       static_cast<std::size_t>(height), mapped.data(), origin,
+                       static_cast<std::size_t>(surface->pitch),
+                       static_cast<std::size_t>(picture.w), static_cast<std::size_t>(picture.h));
       if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     } else if (PresentThroughStaging(frame, surface, picture) != 0) {
       return;
     }
     SDL_UpdateWindowSurface(window);
   }
-
+  // A window surface of another depth: the picture scaled into a 32-bit surface of its own size,
+  // then converted onto the window one to one.
   int PresentThroughStaging(const FrameView& frame, SDL_Surface* surface, SDL_Rect picture) {
+    if (staging && (staging->w != picture.w || staging->h != picture.h)) {
+      SDL_FreeSurface(staging);
+      staging = nullptr;
+    }
     if (!staging) {
-      staging = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_XRGB8888);
+      staging =
+          SDL_CreateRGBSurfaceWithFormat(0, picture.w, picture.h, 32, SDL_PIXELFORMAT_XRGB8888);
       if (!staging) return -1;
     }
     if (SDL_LockSurface(staging) != 0) return -1;
-    ExpandFrameToColours(frame.indices.data(), static_cast<std::size_t>(width),
-                         static_cast<std::size_t>(height), frame.colours.data(),
-                         static_cast<std::uint8_t*>(staging->pixels),
-                         static_cast<std::size_t>(staging->pitch));
+    ExpandFrameSharp(frame.indices.data(), static_cast<std::size_t>(width),
+                     static_cast<std::size_t>(height), frame.colours.data(),
+                     static_cast<std::uint8_t*>(staging->pixels),
+                     static_cast<std::size_t>(staging->pitch), static_cast<std::size_t>(picture.w),
+                     static_cast<std::size_t>(picture.h));
     SDL_UnlockSurface(staging);
     SDL_SetSurfaceBlendMode(staging, SDL_BLENDMODE_NONE);
-    return SDL_BlitScaled(staging, nullptr, surface, &picture);
+    return SDL_BlitSurface(staging, nullptr, surface, &picture);
   }
-
   static void FillBars(SDL_Surface* surface, SDL_Rect picture) {
     const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
     const SDL_Rect bars[] = {
@@ -242,30 +348,29 @@ SdlDisplay::SdlDisplay() : state_(std::make_unique<State>()) {}
 SdlDisplay::~SdlDisplay() {
   state_->StopWatching();
   CloseScreen();
-  if (state_->videoStarted) SDL_Quit();
+  if (state_->videoStarted && !WindowSystemLost()) SDL_Quit();
 }
 
 bool SdlDisplay::CanShowScreen() {
-  return state_->StartVideo();
+  return !WindowSystemLost() && state_->StartVideo();
 }
 
 bool SdlDisplay::OpenScreen(int width, int height) {
   State& s = *state_;
-  if (!s.StartVideo()) return false;
+  if (WindowSystemLost() || !s.StartVideo()) return false;
   if (!s.window) {
     SDL_Rect usable{0, 0, ReferenceWidth, ReferenceHeight};
     SDL_GetDisplayUsableBounds(0, &usable);
     const int scale = std::max(1, std::min(usable.w / ReferenceWidth, usable.h / ReferenceHeight));
-    s.window = SDL_CreateWindow("TARVENOX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    s.title = ProgramTitle;
+    s.window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 ReferenceWidth * scale, ReferenceHeight * scale,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!s.window) return false;
+    LimitSize(s.window);
+    GiveIcon(s.window);
     s.xConnection = X11ConnectionOf(s.window);
     SDL_StartTextInput();
-  }
-  if (s.staging && (s.width != width || s.height != height)) {
-    SDL_FreeSurface(s.staging);
-    s.staging = nullptr;
   }
   s.width = width;
   s.height = height;
@@ -274,8 +379,9 @@ bool SdlDisplay::OpenScreen(int width, int height) {
 
 void SdlDisplay::CloseScreen() {
   State& s = *state_;
-  if (s.staging) SDL_FreeSurface(s.staging);
-  if (s.window) {
+  // A lost window went with its connection; only its traces here are dropped.
+  if (s.staging && !WindowSystemLost()) SDL_FreeSurface(s.staging);
+  if (s.window && !WindowSystemLost()) {
     SDL_StopTextInput();
     SDL_DestroyWindow(s.window);
   }
@@ -287,12 +393,25 @@ void SdlDisplay::CloseScreen() {
   s.keys.Reset();
 }
 
+void SdlDisplay::SetTitle(std::string_view title) {
+  State& s = *state_;
+  // Only a change goes to the window system: every key wait titles the screen.
+  if (!s.window || s.title == title || WindowSystemLost()) return;
+  s.title = title;
+  SDL_SetWindowTitle(s.window, s.title.c_str());
+}
+
 void SdlDisplay::Present(const FrameView& frame) {
-  state_->Present(frame);
+  if (!WindowSystemLost()) state_->Present(frame);
 }
 
 void SdlDisplay::WaitInput(const FrameView& frame, InputSink& input) {
   State& s = *state_;
+  // Nothing more can be typed at a lost window: the wait ends as its close button would.
+  if (WindowSystemLost()) {
+    input.BreakTyped();
+    return;
+  }
   s.WaitForEvents(input);
   if (s.presentPending) s.Present(frame);
 }
@@ -300,6 +419,10 @@ void SdlDisplay::WaitInput(const FrameView& frame, InputSink& input) {
 void SdlDisplay::PollInput(InputSink& input) {
   State& s = *state_;
   if (!s.videoStarted) return;
+  if (WindowSystemLost()) {
+    input.BreakTyped();
+    return;
+  }
   const Uint64 now = SDL_GetTicks64();
   if (now - s.lastPumpMs >= OutputPumpMs) {
     s.lastPumpMs = now;

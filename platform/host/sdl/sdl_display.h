@@ -13,6 +13,7 @@ class SdlDisplay : public Display {
   bool CanShowScreen() override;
   bool OpenScreen(int width, int height) override;
   void CloseScreen() override;
+  void SetTitle(std::string_view title) override;
   void Present(const FrameView& frame) override;
   void WaitInput(const FrameView& frame, InputSink& input) override;
   void PollInput(InputSink& input) override;

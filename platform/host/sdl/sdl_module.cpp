@@ -2,6 +2,8 @@
 #include "platform/host/display_module.h"
 #include "platform/host/sdl/sdl_display.h"
 
-extern "C" __attribute__((visibility("default"))) Display* TarvenoxMakeSdlDisplay() {
+extern "C" __attribute__((visibility("default"))) Display* TarvenoxMakeSdlDisplay(
+    DisplayLostAction onLost) {
+  SetDisplayLostAction(onLost);
   return new SdlDisplay;
 }

@@ -1,7 +1,30 @@
 #include "platform/host/sdl/sdl_x11_connection.h"
 
+#include "platform/host/sdl/host_key_event.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+
+void (*lostTo)() = nullptr;
+
+int OnIoError(Display*) {
+  lostTo();
+  return 0;  // never reached: Xlib would end the process
+}
+
+int OnProtocolError(Display*, XErrorEvent*) {
+  lostTo();
+  return 0;
+}
+
+}  // namespace
+#endif
 
 int X11ConnectionOf(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -14,4 +37,66 @@ int X11ConnectionOf(SDL_Window* window) {
   (void)window;
 #endif
   return -1;
+}
+
+void RouteX11FailuresTo(void (*lost)()) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  lostTo = lost;
+  XSetIOErrorHandler(OnIoError);
+  XSetErrorHandler(OnProtocolError);
+#else
+  (void)lost;
+#endif
+}
+
+bool X11DisplayNamed() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  const char* name = std::getenv("DISPLAY");
+  return name && *name;
+#else
+  return false;
+#endif
+}
+
+bool X11DisplayMayAnswer() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  errno = 0;
+  if (Display* display = XOpenDisplay(nullptr)) {
+    XCloseDisplay(display);
+    return true;
+  }
+  return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+#else
+  return false;
+#endif
+}
+
+HostKeyEvent HostKeyEventOf(const SDL_Event& event) {
+  HostKeyEvent host;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg ||
+      event.syswm.msg->subsystem != SDL_SYSWM_X11) {
+    return host;
+  }
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  switch (x.type) {
+    case KeyPress:
+    case KeyRelease:
+      host.kind = x.type == KeyPress ? HostKeyEvent::Kind::Pressed : HostKeyEvent::Kind::Released;
+      host.code = static_cast<std::uint8_t>(x.xkey.keycode);
+      break;
+    case KeymapNotify:
+      // X11 key codes start at 8; the vector counts from 0 all the same.
+      host.kind = HostKeyEvent::Kind::HeldAtFocus;
+      for (int code = 8; code < 256; ++code) {
+        if (x.xkeymap.key_vector[code / 8] & (1 << (code % 8))) host.held.set(code);
+      }
+      break;
+    default:
+      break;
+  }
+#else
+  (void)event;
+#endif
+  return host;
 }

@@ -6,3 +6,18 @@ struct SDL_Window;
 
 // The descriptor of the X11 connection that `window` is on, or -1 when it is not on X11.
 int X11ConnectionOf(SDL_Window* window);
+
+// Hands X's failures to `lost`, which must not return, instead of Xlib's own handlers, which
+// print a message and end the process with status 1: a broken connection (the server ended, or
+// another client killed this one), and a request refused (another client destroyed the
+// window: BadWindow). Errors SDL expects it catches with handlers of its own first. For every X
+// connection of the process, SDL's second one among them; to be set before SDL opens any.
+void RouteX11FailuresTo(void (*lost)());
+
+// Whether DISPLAY names an X display.
+bool X11DisplayNamed();
+
+// After a failed start on X11: whether the display named by DISPLAY may answer a new attempt,
+// that is it answers now, or the connection failed in a way that passes (EAGAIN, as a loaded
+// server that refuses new clients for a moment gives, or EINTR).
+bool X11DisplayMayAnswer();

@@ -11,13 +11,15 @@
 #include <cstring>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "platform/host/display.h"
 #include "platform/host/picture_rect.h"
+#include "platform/host/window_icon.h"
 #include "platform/host/x11/x11_xkb.h"
 
 namespace {
 
-constexpr std::string_view Title = "TARVENOX";
 // WM_CLASS: the instance name, then the class name, each ending in a zero byte.
 constexpr char WindowClass[] = "tarvenox\0Tarvenox";
 
@@ -82,7 +84,7 @@ struct AtomName {
   std::string_view name;
 };
 
-constexpr std::array<AtomName, 9> AtomNames{{
+constexpr std::array<AtomName, 10> AtomNames{{
     {&X11Atoms::protocols, "WM_PROTOCOLS"},
     {&X11Atoms::deleteWindow, "WM_DELETE_WINDOW"},
     {&X11Atoms::netName, "_NET_WM_NAME"},
@@ -92,6 +94,7 @@ constexpr std::array<AtomName, 9> AtomNames{{
     {&X11Atoms::netSupported, "_NET_SUPPORTED"},
     {&X11Atoms::netWorkArea, "_NET_WORKAREA"},
     {&X11Atoms::netPid, "_NET_WM_PID"},
+    {&X11Atoms::netIcon, "_NET_WM_ICON"},
 }};
 
 std::unique_ptr<X11Session> Connect() {
@@ -217,22 +220,28 @@ void X11Session::MakeWindow(int width, int height) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, type, format,
                         static_cast<std::uint32_t>(count), data);
   };
-  setProperty(XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, Title.size(), Title.data());
-  setProperty(atoms.netName, atoms.utf8, 8, Title.size(), Title.data());
   setProperty(XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof WindowClass, WindowClass);
   setProperty(atoms.protocols, XCB_ATOM_ATOM, 32, 1, &atoms.deleteWindow);
   // WM_NORMAL_HINTS: the place and size are the program's, and the window is never smaller
-  // than the screen it shows.
-  constexpr std::uint32_t ProgramPosition = 4, ProgramSize = 8, MinimumSize = 16;
+  // than the screen it shows, nor larger than LargestWindowSide a side.
+  constexpr std::uint32_t ProgramPosition = 4, ProgramSize = 8, MinimumSize = 16, MaximumSize = 32;
   std::array<std::uint32_t, 18> hints{};
-  hints[0] = ProgramPosition | ProgramSize | MinimumSize;
+  hints[0] = ProgramPosition | ProgramSize | MinimumSize | MaximumSize;
   hints[1] = static_cast<std::uint32_t>(x);
   hints[2] = static_cast<std::uint32_t>(y);
   hints[3] = static_cast<std::uint32_t>(width);
   hints[4] = static_cast<std::uint32_t>(height);
   hints[5] = ReferenceWidthPx;
   hints[6] = ReferenceHeightPx;
+  hints[7] = LargestWindowSide;
+  hints[8] = LargestWindowSide;
   setProperty(XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, hints.size(), hints.data());
+  // _NET_WM_ICON: its width and height, then its pixels as 0xAARRGGBB.
+  std::vector<std::uint32_t> icon = {static_cast<std::uint32_t>(WindowIconSize),
+                                     static_cast<std::uint32_t>(WindowIconSize)};
+  icon.insert(icon.end(), WindowIconPixels,
+              WindowIconPixels + static_cast<std::size_t>(WindowIconSize) * WindowIconSize);
+  setProperty(atoms.netIcon, XCB_ATOM_CARDINAL, 32, icon.size(), icon.data());
   const auto pid = static_cast<std::uint32_t>(getpid());
   setProperty(atoms.netPid, XCB_ATOM_CARDINAL, 32, 1, &pid);
   char host[256] = {};
@@ -245,6 +254,14 @@ void X11Session::MakeWindow(int width, int height) {
     const std::uint32_t noExposures = 0;
     xcb_create_gc(c, gc, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
   }
+}
+
+void X11Session::NameWindow(std::string_view title) {
+  const auto length = static_cast<std::uint32_t>(title.size());
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING,
+                      8, length, title.data());
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atoms.netName, atoms.utf8, 8,
+                      length, title.data());
 }
 
 void X11Session::ReadKeyboard() {

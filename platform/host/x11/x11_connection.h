@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <string_view>
 #include <thread>
 
 #include "platform/host/x11/x11_keyboard.h"
@@ -28,7 +29,12 @@ struct X11Atoms {
   xcb_atom_t netSupported = 0;
   xcb_atom_t netWorkArea = 0;
   xcb_atom_t netPid = 0;
+  xcb_atom_t netIcon = 0;
 };
+
+// The largest a window may be, a side: as large as SDL's window may be, so that both displays
+// keep the same limits.
+constexpr int LargestWindowSide = 8192;
 
 // Everything the display needs, ready before the screen opens.
 struct X11Session {
@@ -56,9 +62,12 @@ struct X11Session {
   xcb_gcontext_t gc = 0;
   ShmImage ring;
 
-  // Makes a window of the given size, unmapped, with its name and what the window manager
-  // needs to know; centred on the usable area.
+  // Makes a window of the given size, unmapped, with what the window manager needs to know;
+  // centred on the usable area. It is named only as it is mapped, so that nothing finds it by
+  // its name before it can be seen.
   void MakeWindow(int width, int height);
+  // Titles the window (WM_NAME, and _NET_WM_NAME in UTF-8).
+  void NameWindow(std::string_view title);
   // Reads the keyboard's mapping and modifiers again (they changed).
   void ReadKeyboard();
 };

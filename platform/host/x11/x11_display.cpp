@@ -22,10 +22,11 @@
 
 namespace {
 
-// The picture is never made larger than this, whatever the window's size (a window can be
-// made 32767 pixels square): at a scale that is not whole the shared memory holds the picture
-// at its shown size, and an output row of it must fit a slot of the ring many times over.
-constexpr int MaxPictureWidthPx = 7680;
+// The picture is never made larger than this, whatever the window's size (a client with no
+// window manager to stop it can make one 32767 pixels square): at a scale that is not whole
+// the shared memory holds the picture at its shown size, and an output row of it must fit a
+// slot of the ring many times over.
+constexpr int MaxPictureWidthPx = LargestWindowSide;
 
 struct FreeEvent {
   void operator()(xcb_generic_event_t* event) const { std::free(event); }
@@ -106,6 +107,8 @@ struct X11Display::State {
       windowWidth = s.windowWidth;
       windowHeight = s.windowHeight;
       xcb_map_window(Connection(), s.window);
+      // Named after the map, so that whoever finds the window by its name finds it mapped.
+      s.NameWindow(ProgramTitle);
       xcb_flush(Connection());
       mapped = true;
       // The server clears the window to its black background as it maps it, before any
@@ -226,10 +229,11 @@ struct X11Display::State {
     const std::size_t bytes = pitch * static_cast<std::size_t>(area.height);
     WaitUntil([&] { return !wholeBusy; });
     if (whole.Bytes() < bytes && !whole.Create(Connection(), bytes)) return std::nullopt;
-    ExpandFrameScaled(frame.indices.data(), static_cast<std::size_t>(frame.width),
-                      static_cast<std::size_t>(frame.height), frame.colours.data(), whole.Pixels(),
-                      pitch, static_cast<std::size_t>(area.width),
-                      static_cast<std::size_t>(area.height));
+    // Sharp: an output pixel on the edge of two frame pixels shows them mixed by coverage.
+    ExpandFrameSharp(frame.indices.data(), static_cast<std::size_t>(frame.width),
+                     static_cast<std::size_t>(frame.height), frame.colours.data(), whole.Pixels(),
+                     pitch, static_cast<std::size_t>(area.width),
+                     static_cast<std::size_t>(area.height));
     wholeBusy = true;
     return Put(whole, 0, area.width, area.height, area.x, area.y, true);
   }
@@ -394,7 +398,7 @@ struct X11Display::State {
             return;
           }
         }
-        keys.Released(release.detail);
+        keys.Released(release.detail, input);
         if (next) Handle(std::move(next), input);
         return;
       }
@@ -410,6 +414,16 @@ struct X11Display::State {
         if (configure.window != session->window) return;
         windowX = configure.x;
         windowY = configure.y;
+        if (configure.width > LargestWindowSide || configure.height > LargestWindowSide) {
+          // Made larger than the limit by a client that no window manager stopped: back
+          // within it.
+          const std::uint32_t size[] = {
+              static_cast<std::uint32_t>(std::min<int>(configure.width, LargestWindowSide)),
+              static_cast<std::uint32_t>(std::min<int>(configure.height, LargestWindowSide))};
+          xcb_configure_window(Connection(), session->window,
+                               XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+          xcb_flush(Connection());
+        }
         if (configure.width != windowWidth || configure.height != windowHeight) {
           windowWidth = configure.width;
           windowHeight = configure.height;
@@ -512,6 +526,13 @@ bool X11Display::OpenScreen(int width, int height) {
 
 void X11Display::CloseScreen() {
   state_->CloseWindow();
+}
+
+void X11Display::SetTitle(std::string_view title) {
+  State& s = *state_;
+  if (!s.session || s.lost || !s.session->window) return;
+  s.session->NameWindow(title);
+  xcb_flush(s.Connection());
 }
 
 void X11Display::Present(const FrameView& frame) {

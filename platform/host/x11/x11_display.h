@@ -15,6 +15,7 @@ class X11Display : public Display {
   bool CanShowScreen() override;
   bool OpenScreen(int width, int height) override;
   void CloseScreen() override;
+  void SetTitle(std::string_view title) override;
   void Present(const FrameView& frame) override;
   void WaitInput(const FrameView& frame, InputSink& input) override;
   void PollInput(InputSink& input) override;

@@ -5,7 +5,9 @@ X11KeyInput::Action X11KeyInput::Pressed(const X11Keyboard& keyboard, std::uint8
   const bool repeat = held_.test(keycode);
   held_.set(keycode);
   if (heldFromBefore_.test(keycode)) return Action::None;
-  const KeyMeaning meaning = TranslateKeyPress(keyboard.PressOf(keycode, state));
+  const KeyPress press = keyboard.PressOf(keycode, state);
+  if (press.alt && altCode_.TakePress(press.place, repeat)) return Action::None;
+  const KeyMeaning meaning = TranslateKeyPress(press);
   switch (meaning.kind) {
     case KeyMeaning::Kind::Ignored:
       return Action::None;
@@ -26,14 +28,29 @@ X11KeyInput::Action X11KeyInput::Pressed(const X11Keyboard& keyboard, std::uint8
   return Action::None;
 }
 
-void X11KeyInput::Released(std::uint8_t keycode) {
+void X11KeyInput::Released(std::uint8_t keycode, InputSink& input) {
+  const bool fromBefore = heldFromBefore_.test(keycode);
   held_.reset(keycode);
   heldFromBefore_.reset(keycode);
+  if (fromBefore || !IsAltKey(KeyPlaceOfKeycode(keycode)) || AltHeld()) return;
+  if (const std::optional<std::uint8_t> code = altCode_.TakeAltRelease()) {
+    input.KeyTyped({*code, 0}, false);
+  }
+}
+
+bool X11KeyInput::AltHeld() const {
+  for (std::size_t keycode = 0; keycode < held_.size(); ++keycode) {
+    if (held_.test(keycode) && IsAltKey(KeyPlaceOfKeycode(static_cast<std::uint8_t>(keycode)))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void X11KeyInput::FocusLost() {
   held_.reset();
   heldFromBefore_.reset();
+  altCode_.Reset();
 }
 
 void X11KeyInput::HeldAtFocus(std::span<const std::uint8_t> keysFrom8) {

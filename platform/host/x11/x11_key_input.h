@@ -1,5 +1,7 @@
-// X key events as the keyboard BIOS gives them. The display folds the server's auto-repeat (a
-// release and a press at the same moment) into a repeated press before it gets here.
+// X key events as the keyboard BIOS gives them, by the backend-neutral table; Alt held while
+// keypad digits are typed composes a character code. The display folds the server's
+// auto-repeat (a release and a press at the same moment) into a repeated press before it gets
+// here.
 #pragma once
 
 #include <bitset>
@@ -16,7 +18,8 @@ class X11KeyInput {
   // A key went down (again, when it is already held: an auto-repeat).
   Action Pressed(const X11Keyboard& keyboard, std::uint8_t keycode, std::uint16_t state,
                  InputSink& input);
-  void Released(std::uint8_t keycode);
+  // A key went up; the last Alt let go gives the code composed on the keypad while it was held.
+  void Released(std::uint8_t keycode, InputSink& input);
   // The window lost the keyboard focus: what is held now is released elsewhere.
   void FocusLost();
   // The keys down as the window gains the focus (KeymapNotify: one bit a key code, from key
@@ -26,6 +29,9 @@ class X11KeyInput {
   void Reset();
 
  private:
+  bool AltHeld() const;
+
   std::bitset<256> held_;
   std::bitset<256> heldFromBefore_;
+  AltKeypadCode altCode_;
 };

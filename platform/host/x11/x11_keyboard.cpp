@@ -142,6 +142,8 @@ KeyPlace KeyPlaceOfKeycode(std::uint8_t keycode) {
     case KEY_INSERT: return Insert;
     case KEY_DELETE: return Delete;
     case KEY_PAUSE: return Pause;
+    case KEY_LEFTALT: return LeftAlt;
+    case KEY_RIGHTALT: return RightAlt;
     default: return None;
       // clang-format on
   }

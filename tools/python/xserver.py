@@ -1,5 +1,7 @@
-"""A private Xvfb for one test, and what the tests need of X beyond xdotool: screenshots of a
-rectangle and the close-button message. Python's standard library only; Xlib through ctypes."""
+"""A private Xvfb for one run, and what the end-to-end tests and the paging benchmark need of X
+beyond xdotool: screenshots of a rectangle, keys through XTEST and the close-button message.
+Python's standard library only; Xlib through ctypes. Its users import it as `xserver`, with
+tools/python on PYTHONPATH (set by ctest and bench/paging_time.sh)."""
 
 import contextlib
 import ctypes
@@ -216,6 +218,17 @@ class XServer:
     def press(self, keysym):
         """One key pressed and released through XTEST, without starting a process: for
         timing, where xdotool's own start-up would count."""
+        self.key_down(keysym)
+        self.key_up(keysym)
+
+    def key_down(self, keysym):
+        """A key pressed through XTEST and left down, as a finger holds it."""
+        self._fake_key(keysym, True)
+
+    def key_up(self, keysym):
+        self._fake_key(keysym, False)
+
+    def _fake_key(self, keysym, down):
         if not hasattr(self, "_xtst"):
             self._xtst = ctypes.CDLL("libXtst.so.6")
             self._xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint,
@@ -223,8 +236,7 @@ class XServer:
         code = _xlib.XKeysymToKeycode(self.connection, _xlib.XStringToKeysym(keysym.encode()))
         if not code:
             raise RuntimeError(f"no key for {keysym}")
-        self._xtst.XTestFakeKeyEvent(self.connection, code, 1, 0)
-        self._xtst.XTestFakeKeyEvent(self.connection, code, 0, 0)
+        self._xtst.XTestFakeKeyEvent(self.connection, code, 1 if down else 0, 0)
         _xlib.XFlush(self.connection)
 
     def grab(self, x, y, width, height):

@@ -6,7 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "fuzz/fuzz_support.h"
+#include "image/bit_image_encoder.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -23,17 +24,15 @@ long StatusKilobytes(const char* field) {
 
 int main(int argc, char** argv) {
   const int count = argc > 1 ? std::atoi(argv[1]) : 100;
-  EnterFuzzScratchDir();
+  ScratchDir dir;
   // The largest pictures the viewer takes (304 x 431, 65,518 bytes), each with its palette.
   for (int i = 0; i < count; ++i) {
-    static int seed;
-    seed = i;
     char name[16];
     std::snprintf(name, sizeof name, "P%05d", i);
-    WriteScratchFile(std::string(name) + ".IMG",
-                     EncodeBitImage(304, 431, [](int x, int y) { return (x * y + seed) & 15; }));
-    WriteScratchFile(std::string(name) + ".PAL",
-                     std::vector<std::uint8_t>(48, static_cast<std::uint8_t>(i)));
+    dir.Write(std::string(name) + ".IMG",
+              EncodeBitImage(304, 431, [i](int x, int y) { return (x * y + i) & 15; }));
+    dir.Write(std::string(name) + ".PAL",
+              std::vector<std::uint8_t>(48, static_cast<std::uint8_t>(i)));
   }
   // Every picture is answered with Enter, and no frame is kept.
   HeadlessDisplay display;

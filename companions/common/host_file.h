@@ -1,0 +1,35 @@
+// Reading one regular file of the host, with every failure a Failure that names the file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class HostFile {
+ public:
+  // Opens `path` for reading. A device or a FIFO is refused before it is opened, so that
+  // nothing waits on it, and again after, in case the name was replaced in between.
+  static HostFile OpenRegular(const std::string& path);
+  HostFile(HostFile&& other) noexcept;
+  HostFile& operator=(HostFile&&) = delete;
+  ~HostFile();
+
+  const std::string& path() const { return path_; }
+  std::uint64_t Length() const;
+  // Exactly `count` bytes from where the last read ended.
+  void ReadExactly(void* into, std::size_t count);
+  // Up to `count` bytes: fewer only at the end of the file.
+  std::size_t ReadUpTo(void* into, std::size_t count);
+  // Fails when the file holds more than was read: it grew after its length was taken.
+  void ExpectEnd();
+  // Gives the descriptor up to the caller, who closes it.
+  int Release();
+
+ private:
+  HostFile(std::string path, int descriptor) : path_(std::move(path)), descriptor_(descriptor) {}
+  std::string path_;
+  int descriptor_ = -1;
+};
+
+// The text of errno for a message.
+std::string ErrnoText(int error);

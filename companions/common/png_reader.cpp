@@ -1,0 +1,210 @@
+#include "companions/common/png_reader.h"
+
+#include <png.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "companions/common/failure.h"
+#include "companions/common/host_file.h"
+
+// Everything libpng's callbacks reach. Its errors arrive in ErrorCallback, which keeps the
+// message and jumps back to the setjmp of the call in progress; no C++ object with a destructor
+// lives between that setjmp and libpng.
+struct PngReader::State {
+  std::string name;
+  std::string message;
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  std::FILE* file = nullptr;
+  std::span<const std::uint8_t> bytes;
+  std::size_t position = 0;
+  PngHeader header;
+  std::vector<std::uint8_t> row;
+  std::vector<std::uint8_t> rgb;
+  bool read = false;
+
+  ~State() {
+    if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    if (file) std::fclose(file);
+  }
+  [[noreturn]] void Fail() const { throw Failure(name + ": unreadable PNG: " + message); }
+};
+
+namespace {
+
+using State = PngReader::State;
+
+State& StateOf(png_structp png) {
+  return *static_cast<State*>(png_get_error_ptr(png));
+}
+
+void ErrorCallback(png_structp png, png_const_charp message) {
+  StateOf(png).message = message;
+  png_longjmp(png, 1);
+}
+
+void WarningCallback(png_structp, png_const_charp) {}
+
+void ReadFromFile(png_structp png, png_bytep into, png_size_t count) {
+  if (std::fread(into, 1, count, StateOf(png).file) != count) png_error(png, "the file ends early");
+}
+
+void ReadFromBytes(png_structp png, png_bytep into, png_size_t count) {
+  State& state = StateOf(png);
+  if (state.bytes.size() - state.position < count) png_error(png, "the file ends early");
+  std::memcpy(into, state.bytes.data() + state.position, count);
+  state.position += count;
+}
+
+// Chunks of text, profiles and suggested palettes are of no use here, and may be
+// decompression bombs: treated as unknown, they are skipped unread.
+constexpr png_byte PassedOverChunks[] =
+    "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0hIST\0tIME\0pHYs\0sBIT";
+
+void ReadHeader(State& state) {
+  png_structp png = state.png;
+  png_infop info = state.info;
+  if (setjmp(png_jmpbuf(png))) state.Fail();
+  png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+  png_set_chunk_malloc_max(png, 1 << 20);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, PassedOverChunks,
+                              static_cast<int>(sizeof PassedOverChunks / 5));
+  png_read_info(png, info);
+  state.header.width = png_get_image_width(png, info);
+  state.header.height = png_get_image_height(png, info);
+  state.header.indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
+  png_colorp entries = nullptr;
+  int count = 0;
+  if (state.header.indexed && png_get_PLTE(png, info, &entries, &count)) {
+    png_bytep alpha = nullptr;
+    int alphas = 0;
+    png_get_tRNS(png, info, &alpha, &alphas, nullptr);
+    for (int i = 0; i < count; ++i) {
+      const unsigned opacity = i < alphas ? alpha[i] : 255u;
+      auto over = [opacity](unsigned value) { return (value * opacity + 127) / 255; };
+      state.header.palette.push_back(over(entries[i].red) << 16 | over(entries[i].green) << 8 |
+                                     over(entries[i].blue));
+    }
+  }
+}
+
+std::unique_ptr<State> NewState(const std::string& name) {
+  auto state = std::make_unique<State>();
+  state->name = name;
+  state->png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, state.get(), ErrorCallback, WarningCallback);
+  if (state->png) state->info = png_create_info_struct(state->png);
+  if (!state->info) throw Failure(name + ": out of memory");
+  return state;
+}
+
+// The transforms that give 1 byte a pixel (indices) or RGBA with 8 bits a channel.
+void SetTransforms(png_structp png, png_infop info, bool indices) {
+  const int type = png_get_color_type(png, info);
+  const int depth = png_get_bit_depth(png, info);
+  if (indices) {
+    if (depth < 8) png_set_packing(png);
+    return;
+  }
+  if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+  if (depth == 16) png_set_scale_16(png);
+  if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+}
+
+void DeliverRows(State& state, std::size_t bytesPerPixel, const PngRowSink& sink) {
+  png_structp png = state.png;
+  png_infop info = state.info;
+  const PngHeader& header = state.header;
+  if (setjmp(png_jmpbuf(png))) state.Fail();
+  SetTransforms(png, info, bytesPerPixel == 1);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != header.width * (bytesPerPixel == 1 ? 1 : 4)) {
+    png_error(png, "unexpected row layout");
+  }
+  state.row.resize(png_get_rowbytes(png, info));
+  if (bytesPerPixel == 3) state.rgb.resize(std::size_t{header.width} * 3);
+  const bool interlaced = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7;
+  for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+    const std::uint32_t rows = interlaced ? PNG_PASS_ROWS(header.height, pass) : header.height;
+    const std::uint32_t columns = interlaced ? PNG_PASS_COLS(header.width, pass) : header.width;
+    if (rows == 0 || columns == 0) continue;
+    const std::uint32_t x0 = interlaced ? PNG_PASS_START_COL(pass) : 0;
+    const std::uint32_t step = interlaced ? 1u << PNG_PASS_COL_SHIFT(pass) : 1;
+    for (std::uint32_t r = 0; r < rows; ++r) {
+      png_read_row(png, state.row.data(), nullptr);
+      const std::uint32_t y =
+          interlaced ? PNG_PASS_START_ROW(pass) + (r << PNG_PASS_ROW_SHIFT(pass)) : r;
+      const std::uint8_t* pixels = state.row.data();
+      if (bytesPerPixel == 3) {
+        for (std::uint32_t x = 0; x < columns; ++x) {
+          const std::uint8_t* from = state.row.data() + 4 * std::size_t{x};
+          const unsigned opacity = from[3];
+          for (int c = 0; c < 3; ++c) {
+            state.rgb[3 * std::size_t{x} + c] =
+                static_cast<std::uint8_t>((from[c] * opacity + 127) / 255);
+          }
+        }
+        pixels = state.rgb.data();
+      }
+      sink(y, x0, step, columns, pixels);
+    }
+  }
+  png_read_end(png, nullptr);
+}
+
+}  // namespace
+
+PngReader::PngReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
+PngReader::~PngReader() = default;
+
+std::unique_ptr<PngReader> PngReader::FromFile(const std::string& path) {
+  HostFile file = HostFile::OpenRegular(path);
+  auto state = NewState(path);
+  const int descriptor = file.Release();
+  state->file = fdopen(descriptor, "rb");
+  if (!state->file) {
+    close(descriptor);
+    throw Failure(path + ": " + ErrnoText(errno));
+  }
+  png_set_read_fn(state->png, nullptr, ReadFromFile);
+  ReadHeader(*state);
+  return std::unique_ptr<PngReader>(new PngReader(std::move(state)));
+}
+
+std::unique_ptr<PngReader> PngReader::FromBytes(std::span<const std::uint8_t> bytes,
+                                                const std::string& name) {
+  auto state = NewState(name);
+  state->bytes = bytes;
+  png_set_read_fn(state->png, nullptr, ReadFromBytes);
+  ReadHeader(*state);
+  return std::unique_ptr<PngReader>(new PngReader(std::move(state)));
+}
+
+const PngHeader& PngReader::header() const {
+  return state_->header;
+}
+
+const std::string& PngReader::name() const {
+  return state_->name;
+}
+
+void PngReader::ReadIndices(const PngRowSink& sink) {
+  if (!state_->header.indexed || std::exchange(state_->read, true)) {
+    throw Failure(state_->name + ": no colour indices to read");
+  }
+  DeliverRows(*state_, 1, sink);
+}
+
+void PngReader::ReadRgb(const PngRowSink& sink) {
+  if (std::exchange(state_->read, true)) throw Failure(state_->name + ": read twice");
+  DeliverRows(*state_, 3, sink);
+}

@@ -1,0 +1,76 @@
+#include "companions/common/shown_picture.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "companions/common/failure.h"
+#include "companions/common/host_file.h"
+
+namespace {
+
+std::string SizeText(std::uint32_t width, std::uint32_t height) {
+  return std::to_string(width) + "x" + std::to_string(height);
+}
+
+}  // namespace
+
+std::optional<std::string> LengthRefusal(std::uint64_t length) {
+  if (length < BitImageHeaderBytes) {
+    return "not a picture: " + std::to_string(length) + " bytes, too short for its header";
+  }
+  if (length > MaxShownPictureBytes) {
+    return "not a picture: " + std::to_string(length) + " bytes, and a picture has at most " +
+           std::to_string(MaxShownPictureBytes);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> PictureRefusal(
+    std::uint64_t length, std::span<const std::uint8_t, BitImageHeaderBytes> header) {
+  if (auto refusal = LengthRefusal(length)) return refusal;
+  const BitImageHeader size = *ReadBitImageHeader(header);
+  const std::string says =
+      "not a picture: its header says " + SizeText(size.Width(), size.Height());
+  if (size.Width() > MaxShownWidth) {
+    return says + ", wider than " + std::to_string(MaxShownWidth);
+  }
+  if (size.Height() > MaxShownHeight) {
+    return says + ", taller than " + std::to_string(MaxShownHeight);
+  }
+  const std::uint64_t needed = ImageBytes(size.lastColumn, size.lastRow);
+  if (needed > MaxShownPictureBytes) {
+    return says + ", which needs " + std::to_string(needed) + " bytes, more than " +
+           std::to_string(MaxShownPictureBytes);
+  }
+  if (needed != length) {
+    return says + ", which needs " + std::to_string(needed) + " bytes, but the file has " +
+           std::to_string(length);
+  }
+  return std::nullopt;
+}
+
+Picture ReadPicture(const std::string& path) {
+  HostFile file = HostFile::OpenRegular(path);
+  const std::uint64_t length = file.Length();
+  if (auto refusal = LengthRefusal(length)) throw Failure(path + ": " + *refusal);
+  std::uint8_t header[BitImageHeaderBytes];
+  file.ReadExactly(header, sizeof header);
+  if (auto refusal = PictureRefusal(length, header)) throw Failure(path + ": " + *refusal);
+
+  std::vector<std::uint8_t> bytes(length);
+  std::memcpy(bytes.data(), header, sizeof header);
+  file.ReadExactly(bytes.data() + sizeof header, bytes.size() - sizeof header);
+  file.ExpectEnd();
+
+  const BitImageHeader size = *ReadBitImageHeader(bytes);
+  Picture picture;
+  picture.width = static_cast<int>(size.Width());
+  picture.height = static_cast<int>(size.Height());
+  picture.indices.resize(static_cast<std::size_t>(picture.width) * size.Height());
+  DecodeBitImageRows(bytes, picture.height, picture.indices.data(), size.Width());
+  return picture;
+}

@@ -1,0 +1,36 @@
+// The pictures the viewer shows, checked as the viewer checks them before it reads more than
+// the header: the file's length is the layout's length for the size in the header, at most
+// 640x480 and 65,521 bytes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "image/bit_image.h"
+
+constexpr std::uint32_t MaxShownPictureBytes = 65521;
+constexpr std::uint32_t MaxShownWidth = 640;
+constexpr std::uint32_t MaxShownHeight = 480;
+
+// Why the viewer passes over a file of `length` bytes whatever it holds; nothing when the
+// length alone does not rule it out.
+std::optional<std::string> LengthRefusal(std::uint64_t length);
+// Why the viewer passes over a file of `length` bytes that begins with `header`; nothing when
+// it shows it.
+std::optional<std::string> PictureRefusal(
+    std::uint64_t length, std::span<const std::uint8_t, BitImageHeaderBytes> header);
+
+// A picture's colour indices, one byte a pixel, row after row.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> indices;
+};
+
+// Reads a picture the viewer shows: the length from a stat, then the 4-byte header, and the
+// rest only when both pass, so a file that is no picture costs a stat and 4 bytes. Throws
+// Failure with the reason.
+Picture ReadPicture(const std::string& path);

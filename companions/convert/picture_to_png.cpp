@@ -1,0 +1,77 @@
+#include "companions/convert/picture_to_png.h"
+
+#include "companions/common/failure.h"
+#include "companions/common/output_file.h"
+#include "companions/common/palette_files.h"
+#include "companions/common/png_writer.h"
+#include "companions/common/screen_rows.h"
+#include "companions/common/shown_picture.h"
+#include "companions/convert/screen_capture.h"
+
+namespace {
+
+// The palette file's bytes as the viewer would get them: a file named by the user must be
+// read; the picture's own one, when it cannot be, counts as none, as in the viewer.
+std::optional<std::vector<std::uint8_t>> PaletteBytes(const std::string& picture,
+                                                      const PictureToPngOptions& options,
+                                                      std::vector<std::string>& notes,
+                                                      std::string& name) {
+  if (options.palette) {
+    name = *options.palette;
+    return ReadPaletteFile(*options.palette);
+  }
+  const auto own = FindOwnPalette(picture);
+  if (!own) return std::nullopt;
+  name = own->string();
+  try {
+    return ReadPaletteFile(*own);
+  } catch (const Failure& failure) {
+    notes.push_back(std::string(failure.what()) + ": the 16 standard colours");
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+MadePng PngFromPicture(const std::string& picturePath, const PictureToPngOptions& options) {
+  MadePng made;
+  int width;
+  std::uint32_t rows;
+  std::vector<std::uint8_t> indices;
+  std::array<std::uint32_t, 16> colours;
+  if (options.screen) {
+    ScreenShot shot = ViewerScreen(picturePath, options.palette, options.ega);
+    width = shot.width;
+    rows = static_cast<std::uint32_t>(shot.height);
+    indices = std::move(shot.indices);
+    colours = shot.colours;
+  } else {
+    Picture picture = ReadPicture(picturePath);
+    std::string paletteName;
+    const auto palette = PaletteBytes(picturePath, options, made.notes, paletteName);
+    const Screen screen = options.ega ? Screen::Ega : Screen::Vga;
+    const ShownPalette shown = ColoursShown(screen, palette);
+    if (shown.effect == PaletteEffect::WrongForm) {
+      made.notes.push_back(paletteName + " is not a palette for the " +
+                           (options.ega ? "EGA mode (17 bytes)" : "VGA mode (48 bytes)") +
+                           ": the 16 standard colours, as the viewer shows");
+    }
+    width = picture.width;
+    rows = static_cast<std::uint32_t>(picture.height);
+    indices = std::move(picture.indices);
+    colours = shown.colours;
+  }
+  if (options.aspect && options.ega) {
+    indices = StretchEgaRows(indices, static_cast<std::size_t>(width), rows);
+    rows = DisplayRowsOfEgaRows(rows);
+  }
+  made.png = IndexedPng(width, static_cast<int>(rows), indices, colours);
+  return made;
+}
+
+std::vector<std::string> ConvertPictureToPng(const std::string& picture, const std::string& output,
+                                             const PictureToPngOptions& options) {
+  MadePng made = PngFromPicture(picture, options);
+  WriteOutputFile(output, made.png);
+  return made.notes;
+}

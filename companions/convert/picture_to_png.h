@@ -1,0 +1,26 @@
+// Picture to PNG: an indexed PNG in the 16 colours the viewer shows the picture in.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct PictureToPngOptions {
+  std::optional<std::string> palette;  // this palette file instead of the picture's own
+  bool ega = false;                    // the colours of the EGA mode, and its tall pixels
+  bool aspect = false;                 // rows repeated as the display repeats them
+  bool screen = false;                 // the whole screen the viewer shows, panel included
+};
+
+struct MadePng {
+  std::vector<std::uint8_t> png;
+  std::vector<std::string> notes;  // what the viewer would have said about the palette
+};
+
+// Throws Failure.
+MadePng PngFromPicture(const std::string& picture, const PictureToPngOptions& options);
+
+// Writes the PNG to `output`, whole or not at all. Returns the notes. Throws Failure.
+std::vector<std::string> ConvertPictureToPng(const std::string& picture, const std::string& output,
+                                             const PictureToPngOptions& options);

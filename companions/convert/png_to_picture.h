@@ -1,0 +1,42 @@
+// PNG to picture: any PNG that libpng reads becomes a picture the viewer shows and the
+// palette file that gives it its colours.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "companions/common/png_reader.h"
+#include "companions/convert/fit.h"
+
+struct PngToPictureOptions {
+  bool ega = false;     // the 17-byte EGA palette of 16 of the 64 EGA colours
+  bool dither = false;  // Floyd-Steinberg error diffusion
+  bool fit = false;     // scale a source too big for a picture down until it fits
+};
+
+// What a source to be scaled down may claim: past these it is refused unread.
+struct SourceLimits {
+  std::uint32_t maxSide = 65535;
+  std::uint64_t maxPixels = std::uint64_t{1} << 28;
+};
+
+struct MadePicture {
+  std::vector<std::uint8_t> picture;  // the bit-image file
+  std::vector<std::uint8_t> palette;  // its palette file
+  PictureSize size;
+  bool keptIndices = false;  // an indexed PNG whose indices became the picture's
+};
+
+// Throws Failure, naming the source as the reader does.
+MadePicture PictureFromPng(PngReader& png, const PngToPictureOptions& options,
+                           SourceLimits limits = {});
+
+// The palette file the viewer looks for beside `picture`: its name up to the first dot, in
+// capitals, with .PAL, which the viewer finds before any other spelling of it.
+std::string PaletteFileFor(const std::string& picture);
+
+// Reads `input`, writes the picture to `output` and its palette beside it, each whole or not
+// at all. Returns notes for the user (a name the viewer would not find). Throws Failure.
+std::vector<std::string> ConvertPngToPicture(const std::string& input, const std::string& output,
+                                             const PngToPictureOptions& options);

@@ -1,0 +1,94 @@
+#include "companions/convert/screen_capture.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "companions/common/failure.h"
+#include "companions/common/host_file.h"
+#include "companions/common/palette_files.h"
+#include "companions/common/shown_picture.h"
+#include "platform/dos/names.h"
+#include "platform/host/headless/headless_display.h"
+#include "platform/machine/run.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+// A directory of its own, removed with the object.
+class StageDirectory {
+ public:
+  StageDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tarvenox-convert-XXXXXX");
+    if (!mkdtemp(pattern.data())) throw Failure("cannot make a directory to run the viewer in");
+    path_ = pattern;
+  }
+  ~StageDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  StageDirectory(const StageDirectory&) = delete;
+  StageDirectory& operator=(const StageDirectory&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void Write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out.flush()) throw Failure(path.string() + ": cannot write");
+}
+
+std::vector<std::uint8_t> ReadWhole(const std::string& path) {
+  HostFile file = HostFile::OpenRegular(path);
+  std::vector<std::uint8_t> bytes(file.Length());
+  file.ReadExactly(bytes.data(), bytes.size());
+  return bytes;
+}
+
+}  // namespace
+
+ScreenShot ViewerScreen(const std::string& picture, const std::optional<std::string>& palette,
+                        bool ega) {
+  const std::string name = std::filesystem::path(picture).filename().string();
+  if (!IsDosName(name)) {
+    throw Failure(picture + ": not a DOS name (8.3), and the viewer shows only those");
+  }
+  ReadPicture(picture);  // the reason, when it is no picture the viewer shows
+  StageDirectory stage;
+  Write(stage.path() / name, ReadWhole(picture));
+  const std::optional<std::filesystem::path> paletteFile =
+      palette ? std::optional<std::filesystem::path>(*palette) : FindOwnPalette(picture);
+  if (paletteFile) {
+    // As far as a palette's length: the viewer looks at no more.
+    std::optional<std::vector<std::uint8_t>> bytes;
+    try {
+      bytes = ReadPaletteFile(*paletteFile);
+    } catch (const Failure&) {
+      if (palette) throw;
+    }
+    if (bytes) Write(stage.path() / (DosUpper(name.substr(0, name.find('.'))) + ".PAL"), *bytes);
+  }
+
+  HeadlessDisplay display;
+  std::ostringstream console;
+  RunSetup setup;
+  setup.arguments = {(stage.path() / name).string()};
+  if (ega) setup.arguments.push_back("/e");
+  setup.display = &display;
+  setup.console = &console;
+  // No key is scripted: the wait after the first picture ends the run with a break.
+  RunProgram(std::move(setup), ViewerMain);
+  if (display.waits.empty()) {
+    std::string said = console.str();
+    said = said.substr(0, said.find_first_of("\r\n", said.find_first_not_of("\r\n")));
+    throw Failure(picture + ": the viewer showed nothing" + (said.empty() ? "" : ": " + said));
+  }
+  const ShownFrame& frame = display.waits.front();
+  return ScreenShot{frame.width, frame.height, frame.indices, frame.colours};
+}

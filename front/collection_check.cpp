@@ -1,0 +1,199 @@
+#include "front/collection_check.h"
+
+#include <string>
+
+#include "front/long_names.h"
+#include "front/printable.h"
+#include "front/shell_hints.h"
+#include "image/bit_image.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/run.h"
+#include "platform/system.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+constexpr std::size_t NameColumn = 12;  // the longest DOS name, 8.3
+constexpr std::size_t SizeColumn = 9;   // width x height
+constexpr std::size_t LengthColumn = 6;
+constexpr std::size_t VerdictColumn = 13;  // "passed over: "
+constexpr std::uint32_t EgaRows = 350;
+
+// What the viewer does with one match.
+struct Verdict {
+  std::string size;    // "640x204", once the header is read
+  std::string length;  // in bytes, once the file is open
+  std::string text;
+  bool passedOver = true;
+};
+
+std::string Padded(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+std::string RightAligned(const std::string& text, std::size_t width) {
+  return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+std::string DosErrorText(int code) {
+  switch (code) {
+    case DosFileNotFound:
+      return "file not found";
+    case DosPathNotFound:
+      return "path not found";
+    case DosTooManyOpenFiles:
+      return "too many open files";
+    case DosAccessDenied:
+      return "access denied";
+    default:
+      return "DOS error " + std::to_string(code);
+  }
+}
+
+std::string PaletteText(const std::string& picturePath, bool vga) {
+  const std::string palettePath = PalettePathOf(SplitPath(picturePath));
+  const PathParts parts = SplitPath(palettePath);
+  const std::string name = Printable(parts.name + parts.extension);
+  FileHandle file;
+  if (const int error = OpenFile(file, palettePath); error != 0) {
+    if (error != DosFileNotFound && error != DosPathNotFound) {
+      return "palette: none, " + name + " cannot be opened (" + DosErrorText(error) + ")";
+    }
+    return PaletteName.empty() ? "palette: none"
+                               : "palette: none, no " + name + " in the picture's directory";
+  }
+  const std::uint32_t length = FileLength(file);
+  CloseFile(file);
+  switch (PaletteFitOf(length, vga)) {
+    case PaletteFit::Ega:
+      return "palette: " + name + " (EGA form)";
+    case PaletteFit::Vga:
+      return "palette: " + name + " (VGA form)";
+    case PaletteFit::Invalid:
+      break;
+  }
+  if (vga && PaletteFitOf(length, false) == PaletteFit::Ega) {
+    return "palette: " + name + " is the EGA form: add /e";
+  }
+  if (!vga && PaletteFitOf(length, true) == PaletteFit::Vga) {
+    return "palette: " + name + " is the VGA form: leave out /e";
+  }
+  return "palette: " + name + " is invalid: " + std::to_string(length) + " bytes, not " +
+         std::to_string(vga ? VgaPaletteBytes : EgaPaletteBytes);
+}
+
+// The steps of ShowImage up to the drawing, each judged by the rule the viewer applies.
+Verdict JudgePicture(const SearchRecord& match, bool vga) {
+  // Opened by the host file the search found, as ShowImage opens it; its palette looked for by
+  // its DOS name.
+  const std::string picturePath = ImageDir + match.name;
+  Verdict verdict;
+  FileHandle file;
+  if (const int error = OpenFoundFile(file, match); error != 0) {
+    verdict.text = "passed over: cannot be opened (" + DosErrorText(error) + ")";
+    return verdict;
+  }
+  const std::uint32_t fileLength = FileLength(file);
+  verdict.length = std::to_string(fileLength);
+  if (!HoldsPictureHeader(fileLength)) {
+    verdict.text = "passed over: too short for a header";
+    return verdict;
+  }
+  std::uint8_t header[BitImageHeaderBytes];
+  ReadFile(file, header, sizeof header);
+  CloseFile(file);
+  const auto lastColumn = static_cast<std::uint16_t>(header[0] | header[1] << 8);
+  const auto lastRow = static_cast<std::uint16_t>(header[2] | header[3] << 8);
+  const std::uint32_t width = lastColumn + 1U;
+  const std::uint32_t height = lastRow + 1U;
+  verdict.size = std::to_string(width) + "x" + std::to_string(height);
+  // The count the graphics library gives for this header (BitImageBytes), with no screen.
+  const std::uint16_t byteCount = BitImageCount(lastColumn, lastRow);
+  switch (PictureFaultOf(fileLength, lastColumn, lastRow, byteCount)) {
+    case PictureFault::TooManyBytes:
+      verdict.text = "passed over: needs " + std::to_string(ImageBytes(lastColumn, lastRow)) +
+                     " bytes, more than " + std::to_string(MaxImageBytes);
+      return verdict;
+    case PictureFault::WrongLength:
+      verdict.text = "passed over: " + verdict.length + " bytes, the header asks for " +
+                     std::to_string(byteCount);
+      return verdict;
+    case PictureFault::TooTall:
+      verdict.text = "passed over: " + std::to_string(height) + " rows, more than " +
+                     std::to_string(MaxLastRow + 1);
+      return verdict;
+    case PictureFault::TooWide:
+      verdict.text = "passed over: " + std::to_string(width) + " pixels wide, more than " +
+                     std::to_string(MaxLastColumn + 1);
+      return verdict;
+    case PictureFault::None:
+      break;
+  }
+  verdict.passedOver = false;
+  verdict.text = Padded("shown", VerdictColumn) + PaletteText(picturePath, vga);
+  if (!vga && height > EgaRows) {
+    verdict.text += "; the EGA screen shows its first " + std::to_string(EgaRows) + " rows";
+  }
+  return verdict;
+}
+
+// A file the viewer's reading ends the program on (one that changed under it) is reported,
+// and the check goes on.
+Verdict JudgeOrNote(const SearchRecord& match, bool vga) {
+  try {
+    return JudgePicture(match, vga);
+  } catch (const ProgramEnd& end) {
+    Verdict verdict;
+    verdict.text = "ends the viewer: the file changed while it was read (error " +
+                   std::to_string(end.status) + ")";
+    return verdict;
+  }
+}
+
+void Report(const std::string& name, const Verdict& verdict) {
+  std::string line = Padded(name, NameColumn) + "  " + Padded(verdict.size, SizeColumn) + " " +
+                     RightAligned(verdict.length, LengthColumn) +
+                     (verdict.length.empty() ? "      " : " bytes") + "  " + verdict.text;
+  if (const std::optional<std::string> host = HostNameBehind(Search)) {
+    line += "  (" + Printable(*host) + ")";
+  }
+  WriteLine(line);
+  // Nobody reads the report any more: the end of it is no use to anyone.
+  if (std::ostream* console = TheMachine().setup.console; console && !*console) EndProgram(0);
+}
+
+// Reports the search's current match; true when the viewer would pass it over.
+bool CheckMatch(bool first, bool vga) {
+  // The walk passes palette files by; only the first match is shown whatever its name.
+  if (!first && IsPaletteName(Search.name)) {
+    Report(Search.name, {"", "", Padded("skipped:", VerdictColumn) + "a palette file", false});
+    return false;
+  }
+  const Verdict verdict = JudgeOrNote(Search, vga);
+  Report(Search.name, verdict);
+  return verdict.passedOver;
+}
+
+}  // namespace
+
+int CheckCollection(const std::vector<std::string>& arguments, std::ostream& hints) {
+  WriteArgumentHints(arguments, "tarvenox --check", hints);
+  if (arguments.empty() || arguments.size() > 3) {
+    hints << "tarvenox: usage: tarvenox --check PATTERN [palfile] [/e]\n";
+    return CheckUsageError;
+  }
+  // The viewer reads the words after --check as its own command line.
+  TheMachine().setup.arguments = arguments;
+  ResetViewerGlobals();
+  ReadCommandLine();
+  if (!FindFirstMatch()) {
+    WriteNoMatchHint(FilePattern, "", hints);
+    return CheckSomePassedOver;
+  }
+  // A host with a window system is a VGA; /e gives its EGA mode.
+  const bool vga = !ForceEGA;
+  bool anyPassedOver = CheckMatch(true, vga);
+  while (SearchNext(Search) == 0) anyPassedOver = CheckMatch(false, vga) || anyPassedOver;
+  return anyPassedOver ? CheckSomePassedOver : CheckAllShown;
+}

@@ -1,0 +1,28 @@
+#include "front/help.h"
+
+#include <string>
+
+#include "platform/system.h"
+#include "viewer/viewer.h"
+
+#ifndef TARVENOX_VERSION
+#error "the build defines TARVENOX_VERSION from the project's version"
+#endif
+
+void WriteHelp() {
+  WriteUsage();
+  WriteLine();
+  WriteLine("On Linux:");
+  WriteLine("  Quote the pattern, so that the shell hands it over as it stands:");
+  WriteLine("    tarvenox 'pics/*.img' [palfile] [/e]");
+  WriteLine("  Keys: Enter, PgDn or Q the next picture; Esc, Alt+X, F10, - or D quit;");
+  WriteLine("    Alt+Enter full screen; Ctrl+C quit at once.");
+  WriteLine("  tarvenox --check PATTERN [palfile] [/e]");
+  WriteLine("    without a window: what the viewer would do with each match, and why.");
+  WriteLine("  tarvenox --version    the version.");
+  WriteLine("  man tarvenox          file names, palettes, the picture layout.");
+}
+
+void WriteVersion() {
+  WriteLine(std::string("tarvenox ") + TARVENOX_VERSION);
+}

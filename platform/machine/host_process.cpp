@@ -1,0 +1,77 @@
+#include "platform/machine/host_process.h"
+
+#include <fcntl.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+
+#include "platform/host/display_loss.h"
+#include "platform/machine/run.h"
+
+namespace {
+
+std::atomic<int> breakSignals{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void ReopenClosedStandardDescriptors() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor, which is this one: those below it are open by now.
+    const int opened = open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
+    if (opened > descriptor) {
+      dup2(opened, descriptor);
+      close(opened);
+    }
+  }
+}
+
+[[noreturn]] void EndAtOnce() {
+  _exit(ForcedEndStatus());
+}
+
+void OnGraceOver(int) {
+  if (BreakPending()) EndAtOnce();
+}
+
+void OnBreakSignal(int) {
+  if (breakSignals.fetch_add(1, std::memory_order_relaxed) > 0) EndAtOnce();
+  RequestBreak();
+  itimerval grace{};
+  grace.it_value.tv_sec = BreakGraceMs / 1000;
+  grace.it_value.tv_usec = BreakGraceMs % 1000 * 1000;
+  setitimer(ITIMER_REAL, &grace, nullptr);
+}
+
+void Handle(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  // Library code below the program (the window system's) is spared calls cut short.
+  action.sa_flags = SA_RESTART;
+  sigaction(signal, &action, nullptr);
+}
+
+// The window system went away in the middle of a display call: the run ends from there, its
+// exit routine run, and the process with the run's status. Should the display be lost again
+// on the way (the routine using it), the process ends at once.
+[[noreturn]] void EndForLostDisplayInPlace() {
+  static std::atomic<bool> ending{false};
+  if (ending.exchange(true)) EndAtOnce();
+  const int status = EndRunInPlace();
+  std::fflush(nullptr);
+  _exit(status);
+}
+
+}  // namespace
+
+void GuardHostProcess() {
+  ReopenClosedStandardDescriptors();
+  Handle(SIGPIPE, SIG_IGN);
+  Handle(SIGALRM, OnGraceOver);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) Handle(signal, OnBreakSignal);
+  SetDisplayLostAction(EndForLostDisplayInPlace);
+}

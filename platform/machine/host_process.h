@@ -1,0 +1,17 @@
+// The process the program runs in on Linux, made safe for it before the run starts: what DOS
+// never had to face (closed standard descriptors, signals, a window system that goes away).
+// Backend-neutral: every display backend gets the same behaviour from it.
+#pragma once
+
+// Called once by the program's entry, before anything opens a file or a window:
+// - puts /dev/null on any of descriptors 0-2 that is closed, so that no file or window-system
+//   connection opened later takes its place and receives the console text;
+// - ignores SIGPIPE: writing to a closed pipe or a dead window-system connection fails instead
+//   of ending the process;
+// - makes SIGINT, SIGTERM and SIGHUP a break; a second one, or a break still not noticed after
+//   BreakGraceMs (the program is stuck where it cannot look, as in connecting to a display that
+//   never answers), ends the process at once with ForcedEndStatus();
+// - makes a lost display (display_loss.h) end the run in place, through the exit routine.
+void GuardHostProcess();
+
+constexpr int BreakGraceMs = 1000;

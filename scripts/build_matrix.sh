@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds every target with GCC and clang in the Debug, RelWithDebInfo and Release build types,
+# warnings as errors, and fails on any warning left in the log (the linker's too). Build only:
+# the test run covers behaviour. What scripts/test.sh builds already is not built again here:
+#   GCC RelWithDebInfo   build/, the dev preset
+#   GCC Debug            build-sanitize/ (Debug, sanitizers on), all but the benchmarks
+# The builds go to build-matrix/<compiler>-<type>/, so that a second run only relinks.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+# compiler, build type, extra cache settings
+configs=(
+  "g++ Debug -DTARVENOX_TESTS=OFF"
+  "g++ Release"
+  "clang++ Debug"
+  "clang++ RelWithDebInfo"
+  "clang++ Release"
+)
+
+for config in "${configs[@]}"; do
+  read -r compiler type extra <<<"$config"
+  dir=build-matrix/$compiler-$type
+  log=$dir.log
+  mkdir -p build-matrix
+  start=$SECONDS
+  # shellcheck disable=SC2086 # $extra holds zero or more words
+  if ! { cmake --preset dev -B "$dir" -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE="$type" \
+           $extra && cmake --build "$dir" -j "$jobs"; } >"$log" 2>&1; then
+    tail -n 40 "$log"
+    echo "build matrix: $compiler $type failed; the log is $log" >&2
+    exit 1
+  fi
+  if grep -i 'warning' "$log" | grep -v -e '^\[' -e '^--'; then
+    echo "build matrix: $compiler $type built with a warning; the log is $log" >&2
+    exit 1
+  fi
+  echo "build matrix: $compiler $type ${extra:+($extra) }built without a warning in $((SECONDS - start)) s"
+done

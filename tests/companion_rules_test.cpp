@@ -1,0 +1,211 @@
+// The companions' view of which files are pictures, against the viewer's own; the thumbnailer;
+// the converter's command line; output files written whole or not at all.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "companions/common/failure.h"
+#include "companions/common/output_file.h"
+#include "companions/common/png_reader.h"
+#include "companions/common/shown_picture.h"
+#include "companions/convert/command_line.h"
+#include "companions/thumbnailer/thumbnail.h"
+#include "tests/support/oracles.h"
+#include "tests/support/png_fixtures.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Header(std::uint16_t lastColumn, std::uint16_t lastRow) {
+  return {static_cast<std::uint8_t>(lastColumn), static_cast<std::uint8_t>(lastColumn >> 8),
+          static_cast<std::uint8_t>(lastRow), static_cast<std::uint8_t>(lastRow >> 8)};
+}
+
+std::string FailureOf(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const Failure& failure) {
+    return failure.what();
+  }
+  return "";
+}
+
+TEST(CompanionRules, PicturesAreThoseTheViewerShows) {
+  struct Case {
+    std::uint16_t lastColumn, lastRow;
+    long lengthChange;  // from the length the header needs
+  };
+  for (const Case& c : {
+           Case{0, 0, 0},
+           Case{639, 203, 0},
+           Case{639, 204, 0},
+           Case{271, 479, 0},
+           Case{272, 479, 0},
+           Case{640, 0, 0},
+           Case{0, 480, 0},
+           Case{36, 22, 1},
+           Case{36, 22, -1},
+           Case{65535, 65535, 0},
+           Case{7, 7, -4},
+       }) {
+    const std::uint64_t needed = ImageBytes(c.lastColumn, c.lastRow);
+    Bytes file = Header(c.lastColumn, c.lastRow);
+    file.resize(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(needed + c.lengthChange), 70000));
+    SCOPED_TRACE(std::to_string(c.lastColumn) + "," + std::to_string(c.lastRow) + " " +
+                 std::to_string(file.size()) + " bytes");
+    ScratchDir dir;
+    dir.Write("X.IMG", file);
+    HeadlessDisplay display;
+    RunViewer(display, {"X.IMG"});
+    const bool viewerShows = !display.waits.empty();
+    EXPECT_EQ(oracle::IsShowablePicture(file), viewerShows);
+    const std::span<const std::uint8_t, 4> header(file.data(), 4);
+    EXPECT_EQ(!PictureRefusal(file.size(), header).has_value(), viewerShows);
+    EXPECT_EQ(FailureOf([] { ReadPicture("X.IMG"); }).empty(), viewerShows);
+  }
+  EXPECT_EQ(LengthRefusal(3), "not a picture: 3 bytes, too short for its header");
+}
+
+TEST(CompanionRules, ThumbnailerRejectsANonPictureAtOnce) {
+  ScratchDir dir;
+  // A 4 GiB disk image (sparse, so it costs no disk): refused on its length alone.
+  { std::ofstream("DISK.IMG", std::ios::binary) << "\x00\x00\x00\x00"; }
+  ASSERT_EQ(truncate("DISK.IMG", std::int64_t{4} << 30), 0);
+  EXPECT_EQ(FailureOf([] { MakeThumbnail("DISK.IMG", 128); }),
+            "DISK.IMG: not a picture: 4294967296 bytes, and a picture has at most 65521");
+  dir.Write("SHORT.IMG", {1, 0});
+  EXPECT_EQ(FailureOf([] { MakeThumbnail("SHORT.IMG", 128); }),
+            "SHORT.IMG: not a picture: 2 bytes, too short for its header");
+  Bytes header = Header(639, 203);
+  header.resize(1000);
+  dir.Write("LIES.IMG", header);
+  EXPECT_EQ(FailureOf([] { MakeThumbnail("LIES.IMG", 128); }),
+            "LIES.IMG: not a picture: its header says 640x204, which needs 65286 bytes, but the "
+            "file has 1000");
+  mkfifo("FIFO.IMG", 0600);
+  EXPECT_EQ(FailureOf([] { MakeThumbnail("FIFO.IMG", 128); }), "FIFO.IMG: not a regular file");
+}
+
+TEST(CompanionRules, ThumbnailsFitTheSizeInThePalettesMode) {
+  struct Case {
+    int width, height;
+    std::size_t paletteBytes;
+    int size;
+    std::uint32_t thumbWidth, thumbHeight;
+  };
+  for (const Case& c : {
+           Case{640, 204, 0, 128, 128, 41},
+           Case{37, 23, 0, 128, 37, 23},  // never larger than the picture
+           Case{272, 480, 48, 256, 145, 256},
+           Case{404, 160, 17, 128, 128, 69},  // EGA: 160 rows shown as 219
+           Case{404, 160, 17, 1024, 404, 219},
+       }) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    ScratchDir dir;
+    dir.Write("PIC.IMG", MakeImage(c.width, c.height, [](int, int) { return 1; }));
+    if (c.paletteBytes == 48) dir.Write("PIC.PAL", Bytes(48, 40));
+    if (c.paletteBytes == 17)
+      dir.Write("PIC.PAL", {16, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4});
+    const Bytes png = MakeThumbnail("PIC.IMG", c.size);
+    auto reader = PngReader::FromBytes(png, "thumb.png");
+    EXPECT_EQ(reader->header().width, c.thumbWidth);
+    EXPECT_EQ(reader->header().height, c.thumbHeight);
+    const std::uint32_t expected = c.paletteBytes == 48   ? oracle::DacColour(40, 40, 40)
+                                   : c.paletteBytes == 17 ? oracle::EgaColour(4)
+                                                          : oracle::EgaColour(1);
+    reader->ReadRgb([&](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t count,
+                        const std::uint8_t* rgb) {
+      for (std::uint32_t i = 0; i < count; ++i) {
+        ASSERT_EQ(std::uint32_t{rgb[3 * i]} << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2], expected);
+      }
+    });
+  }
+}
+
+TEST(CompanionRules, CommandLineTellsTheDirectionAndRefusesTheRest) {
+  struct Case {
+    std::vector<const char*> args;
+    int status;  // -1: a command to carry out
+  };
+  for (const Case& c : {
+           Case{{"photo.png", "PHOTO.IMG", "--ega", "--dither", "--fit"}, -1},
+           Case{{"CARD.IMG", "card.PNG", "--palette", "P.PAL", "--ega", "--aspect", "--screen"},
+                -1},
+           Case{{"--help"}, 0},
+           Case{{"--version"}, 0},
+           Case{{"a.png", "b.png"}, 2},
+           Case{{"A.IMG", "B.IMG"}, 2},
+           Case{{"a.png"}, 2},
+           Case{{"a.png", "B.IMG", "--screen"}, 2},
+           Case{{"a.png", "B.IMG", "--palette", "P.PAL"}, 2},
+           Case{{"A.IMG", "b.png", "--fit"}, 2},
+           Case{{"A.IMG", "b.png", "--frobnicate"}, 2},
+           Case{{"A.IMG", "b.png", "--palette"}, 2},
+           Case{{"A.IMG", "b.png", "c"}, 2},
+       }) {
+    std::vector<const char*> argv{"tarvenox-convert"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(argv.size() > 1 ? argv[1] : "");
+    const ParsedCommandLine parsed =
+        ParseConvertCommandLine(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(parsed.command.has_value(), c.status < 0);
+    if (c.status >= 0) {
+      EXPECT_EQ(parsed.status, c.status);
+    }
+    if (c.status == 2) {
+      EXPECT_TRUE(parsed.text.starts_with("tarvenox-convert: "));
+      EXPECT_EQ(std::count(parsed.text.begin(), parsed.text.end(), '\n'), 1) << parsed.text;
+    }
+  }
+  const char* args[] = {"tarvenox-convert", "card.img", "CARD.png", "--ega", "--palette", "X"};
+  const auto parsed = ParseConvertCommandLine(6, args);
+  ASSERT_TRUE(parsed.command);
+  EXPECT_EQ(parsed.command->direction, ConvertCommand::Direction::PictureToPng);
+  EXPECT_EQ(parsed.command->toPng.palette, "X");
+  EXPECT_TRUE(parsed.command->toPng.ega);
+}
+
+TEST(CompanionRules, OutputsAreWholeOrNotThere) {
+  ScratchDir dir;
+  auto listing = [] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  dir.Write("OLD.IMG", {1, 2, 3});
+  dir.Write("OLD.PAL", {4, 5, 6});
+  dir.Write("BIG.png", MakeRgbPng(800, 600, [](int x, int) { return x; }));
+  const auto before = listing();
+  // A failed conversion leaves the earlier files as they were, and no temporary file.
+  EXPECT_NE(FailureOf([] { ConvertPngToPicture("BIG.png", "OLD.IMG", {}); }), "");
+  // A picture named as its own palette file would be.
+  PngToPictureOptions fit;
+  fit.fit = true;
+  EXPECT_EQ(FailureOf([&] { ConvertPngToPicture("BIG.png", "OLD.pal", fit); }),
+            "OLD.pal: the viewer passes over .PAL files; name the picture otherwise");
+  EXPECT_EQ(listing(), before);
+  // A name that cannot be replaced: the rename fails, and the temporary file goes too.
+  std::filesystem::create_directory("TAKEN.IMG");
+  EXPECT_NE(FailureOf([] { WriteOutputFile("TAKEN.IMG", Bytes(10, 1)); }), "");
+  EXPECT_NE(FailureOf([] { WriteOutputFile("NO/SUCH/DIR.IMG", Bytes(10, 1)); }), "");
+  std::filesystem::remove("TAKEN.IMG");
+  EXPECT_EQ(listing(), before);
+  // A new file gets the mode any new file would.
+  WriteOutputFile("NEW.IMG", Bytes(10, 1));
+  struct stat info;
+  ASSERT_EQ(stat("NEW.IMG", &info), 0);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+}
+
+}  // namespace

@@ -1,0 +1,299 @@
+#!/usr/bin/env python3
+"""The companion programs as a user and a file manager run them: whole processes, their exit
+statuses and lines on standard error, the files they leave, the installed .thumbnailer file's
+Exec line, and the converter's error beside ImageMagick's.
+
+  run_companions.py --build <build dir> --work <scratch dir> <case>...
+
+A case that needs a program this machine lacks (ImageMagick's convert) exits with status 77,
+which ctest counts as skipped.
+"""
+
+import argparse
+import configparser
+import os
+import shlex
+import shutil
+import struct
+import subprocess
+import sys
+import urllib.parse
+import zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+SAMPLES = os.path.join(ROOT, "samples")
+SKIPPED = 77
+RAW_DISK_IMAGE = "application/x-raw-disk-image"
+
+
+class Failure(AssertionError):
+    pass
+
+
+class Skip(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    check(head[:8] == b"\x89PNG\r\n\x1a\n" and head[12:16] == b"IHDR", f"{path} is no PNG")
+    return struct.unpack(">II", head[16:24])
+
+
+def listing(directory):
+    return sorted(os.listdir(directory))
+
+
+class Programs:
+    def __init__(self, build, work):
+        self.build = build
+        self.work = work
+        self.convert = os.path.join(build, "companions", "convert", "tarvenox-convert")
+        self.photo = os.path.join(build, "tools", "make_photo")
+        self.quality = os.path.join(build, "tools", "convert_quality")
+
+    def run(self, args, cwd=None, env=None):
+        return subprocess.run(args, cwd=cwd or self.work, env=env, capture_output=True,
+                              text=True, timeout=60)
+
+    def fresh(self, name):
+        directory = os.path.join(self.work, name)
+        shutil.rmtree(directory, ignore_errors=True)
+        os.makedirs(directory)
+        return directory
+
+
+def expect_failure(result, status, line=None):
+    """One line on standard error and the status; nothing on standard output."""
+    check(result.returncode == status, f"status {result.returncode}, not {status}: {result.stderr}")
+    lines = result.stderr.splitlines()
+    check(len(lines) == 1, f"{len(lines)} lines on standard error: {result.stderr!r}")
+    if line is not None:
+        check(lines[0] == line, f"said {lines[0]!r}, not {line!r}")
+    check(result.stdout == "", f"wrote {result.stdout!r} to standard output")
+
+
+def case_convert_command_line(p):
+    """Help and version on standard output with status 0; usage errors status 2; failures
+    status 1; every failure one line, and no output file, partial or temporary."""
+    d = p.fresh("command_line")
+    for flag in ("--help", "--version"):
+        result = p.run([p.convert, flag], cwd=d)
+        check(result.returncode == 0 and "tarvenox-convert" in result.stdout and not result.stderr,
+              f"{flag}: {result.returncode} {result.stderr}")
+    for args in (["a.png", "b.png"], ["A.IMG"], ["a.png", "B.IMG", "--screen"], ["--frob"]):
+        expect_failure(p.run([p.convert] + args, cwd=d), 2)
+
+    subprocess.run([p.photo, "800", "600", os.path.join(d, "big.png")], check=True)
+    with open(os.path.join(d, "big.png"), "rb") as f:
+        big = f.read()
+    with open(os.path.join(d, "cut.png"), "wb") as f:
+        f.write(big[: len(big) // 2])
+    before = listing(d)
+    expect_failure(p.run([p.convert, "big.png", "BIG.IMG"], cwd=d), 1,
+                   "tarvenox-convert: big.png: 800x600 needs 240006 bytes, at most 65521: use --fit")
+    expect_failure(p.run([p.convert, "cut.png", "CUT.IMG", "--fit"], cwd=d), 1)
+    expect_failure(p.run([p.convert, "none.png", "NONE.IMG"], cwd=d), 1,
+                   "tarvenox-convert: none.png: No such file or directory")
+    expect_failure(p.run([p.convert, "big.png", "no/such/dir/BIG.IMG", "--fit"], cwd=d), 1)
+    check(listing(d) == before, f"failures left files: {listing(d)}")
+
+    result = p.run([p.convert, "big.png", "BIG.IMG", "--fit", "--dither"], cwd=d)
+    check(result.returncode == 0 and not result.stderr, f"--fit: {result.stderr}")
+    check(listing(d) == sorted(before + ["BIG.IMG", "BIG.PAL"]), f"left {listing(d)}")
+    check(os.path.getsize(os.path.join(d, "BIG.PAL")) == 48, "BIG.PAL is not a VGA palette")
+    result = p.run([p.convert, "BIG.IMG", "big-again.png"], cwd=d)
+    check(result.returncode == 0 and png_size(os.path.join(d, "big-again.png")) == (416, 312),
+          "BIG.IMG is not 416x312")
+
+
+def png_file(path, width, height, row):
+    """An 8-bit grey PNG of `height` copies of `row`, compressed as it is made."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    packer = zlib.compressobj(9)
+    line = b"\0" + row
+    idat = b"".join(packer.compress(line) for _ in range(height)) + packer.flush()
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0,
+                                                                  0, 0, 0)) +
+                chunk(b"IDAT", idat) + chunk(b"IEND", b""))
+
+
+def peak_memory(args, cwd):
+    """The exit status and the peak resident memory in MiB of a whole run."""
+    child = subprocess.Popen(args, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _pid, status, usage = os.wait4(child.pid, 0)
+    child.stderr.close()
+    return os.waitstatus_to_exitcode(status), usage.ru_maxrss / 1024
+
+
+def case_memory_bounded_whatever_the_png_claims(p):
+    """An 8000x8000 PNG (256 MiB as RGBA if held whole) scaled down with --fit, and a header
+    claiming 100000x100000 without it: the converter's peak memory stays a few MiB."""
+    d = p.fresh("memory")
+    width = 8000
+    png_file(os.path.join(d, "big.png"), width, 8000, bytes(x * 255 // width for x in range(width)))
+    status, peak = peak_memory([p.convert, "big.png", "BIG.IMG", "--fit"], d)
+    print(f"  8000x8000 with --fit: peak {peak:.1f} MiB")
+    check(status == 0, f"--fit failed: {status}")
+    check(peak < 64, f"peak memory {peak:.1f} MiB")
+    png_file(os.path.join(d, "claims.png"), 100000, 1, bytes(100000))
+    with open(os.path.join(d, "claims.png"), "r+b") as f:
+        f.seek(16 + 4)
+        f.write(struct.pack(">I", 100000))  # the height, with the IHDR's CRC now wrong
+    status, peak = peak_memory([p.convert, "claims.png", "CLAIMS.IMG"], d)
+    check(status == 1, f"a lying header: status {status}")
+    check(peak < 64, f"peak memory {peak:.1f} MiB")
+
+
+def install(p, name):
+    destdir = p.fresh(name)
+    env = dict(os.environ, DESTDIR=destdir)
+    subprocess.run(["cmake", "--install", p.build, "--prefix", "/usr/local"], env=env,
+                   check=True, capture_output=True)
+    return os.path.join(destdir, "usr", "local")
+
+
+def case_thumbnailer_exec_line(p):
+    """The installed .thumbnailer file's Exec line, run as a file manager runs it: the program
+    found on PATH by its TryExec name, %s %i %o %u filled in."""
+    prefix = install(p, "thumbnailer_install")
+    entry = configparser.ConfigParser(interpolation=None)
+    entry.read(os.path.join(prefix, "share", "thumbnailers", "tarvenox.thumbnailer"))
+    group = entry["Thumbnailer Entry"]
+    check(RAW_DISK_IMAGE in group["MimeType"].split(";"), "not offered for *.img files")
+    env = dict(os.environ, PATH=os.path.join(prefix, "bin") + os.pathsep + os.environ["PATH"])
+    check(shutil.which(group["TryExec"], path=env["PATH"]) is not None, "TryExec not on PATH")
+    # Never the default for disk images: the viewer's desktop entry may offer itself under
+    # "Open with", but nothing installed makes it (or anything) the type's default.
+    for root, _dirs, files in os.walk(prefix):
+        for name in files:
+            if name in ("mimeapps.list", "defaults.list"):
+                with open(os.path.join(root, name), errors="replace") as f:
+                    check(RAW_DISK_IMAGE not in f.read(), f"{name} makes disk images ours")
+            if name.endswith(".desktop"):
+                with open(os.path.join(root, name), errors="replace") as f:
+                    check("InitialPreference" not in f.read(), f"{name} asks to be preferred")
+
+    d = p.fresh("thumbnails")
+    disk = os.path.join(d, "disk.img")
+    with open(disk, "wb") as f:
+        f.truncate(4 << 30)  # sparse: a 4 GiB disk image that costs no disk
+    shutil.copy(os.path.join(SAMPLES, "RINGS.IMG"), d)
+    shutil.copy(os.path.join(SAMPLES, "RINGS.PAL"), d)
+
+    def thumbnail(source, size):
+        out = os.path.join(d, os.path.basename(source) + f".{size}.png")
+        fields = {"%s": str(size), "%i": source, "%o": out,
+                  "%u": "file://" + urllib.parse.quote(source), "%%": "%"}
+        args = [fields.get(word, word) for word in shlex.split(group["Exec"])]
+        return p.run(args, cwd=d, env=env), out
+
+    for source, size, expected in ((os.path.join(SAMPLES, "CARD.IMG"), 128, (128, 41)),
+                                   (os.path.join(SAMPLES, "TOWER.IMG"), 256, (145, 256)),
+                                   (os.path.join(d, "RINGS.IMG"), 128, (128, 69)),
+                                   (os.path.join(SAMPLES, "ICON.IMG"), 128, (37, 23))):
+        result, out = thumbnail(source, size)
+        check(result.returncode == 0, f"{source}: {result.stderr}")
+        check(png_size(out) == expected, f"{source}: {png_size(out)}, not {expected}")
+    before = listing(d)
+    for source in (disk, os.path.join(SAMPLES, "RINGS.PAL")):
+        result, out = thumbnail(source, 128)
+        expect_failure(result, 1)
+        check(not os.path.exists(out), f"{out} was written")
+    check(listing(d) == before, f"a refusal left files: {listing(d)}")
+
+
+def case_installed_samples_round_trip(p):
+    """Every sample through the installed converter to PNG and back, byte for byte."""
+    prefix = install(p, "convert_install")
+    convert = os.path.join(prefix, "bin", "tarvenox-convert")
+    for manual in ("tarvenox-convert.1", "tarvenox-thumbnailer.1"):
+        check(os.path.isfile(os.path.join(prefix, "share", "man", "man1", manual)), manual)
+    d = p.fresh("round_trip")
+    for picture, palette, ega in (("CARD.IMG", None, False), ("SUNSET.IMG", "SUNSET.PAL", False),
+                                  ("TOWER.IMG", "TOWER.PAL", False), ("ICON.IMG", None, False),
+                                  ("MANDEL.IMG", "MANDEL.PAL", False),
+                                  ("RINGS.IMG", "RINGS.PAL", True)):
+        mode = ["--ega"] if ega else []
+        png = os.path.join(d, picture + ".png")
+        back = os.path.join(d, "BACK", picture)
+        os.makedirs(os.path.dirname(back), exist_ok=True)
+        for args in ([convert, os.path.join(SAMPLES, picture), png] + mode,
+                     [convert, png, back] + mode):
+            result = p.run(args, cwd=d)
+            check(result.returncode == 0 and not result.stderr, f"{args}: {result.stderr}")
+        for name in (picture, palette):
+            if name:
+                with open(os.path.join(SAMPLES, name), "rb") as a, \
+                        open(os.path.join(d, "BACK", name), "rb") as b:
+                    check(a.read() == b.read(), f"{name} differs after the round trip")
+
+
+def case_quality_beside_imagemagick(p):
+    """The converter's mean squared error after the DAC's 6-bit rounding, on a photo-like
+    640x204 PNG, no worse than ImageMagick's -colors 16; both are printed."""
+    magick = shutil.which("convert")
+    if not magick:
+        raise Skip("ImageMagick's convert is not installed")
+    d = p.fresh("quality")
+    subprocess.run([p.photo, "640", "204", os.path.join(d, "photo.png")], check=True)
+    renderings = {}
+    for name, args in (("ours", []), ("ours --dither", ["--dither"])):
+        out = name.replace(" --", "-") + ".png"
+        for step in ([p.convert, "photo.png", "PHOTO.IMG"] + args, [p.convert, "PHOTO.IMG", out]):
+            check(p.run(step, cwd=d).returncode == 0, f"{step} failed")
+        renderings[name] = out
+    for name, args in (("ImageMagick -colors 16", ["-colors", "16"]),
+                       ("ImageMagick +dither -colors 16", ["+dither", "-colors", "16"])):
+        out = name.split()[1].strip("+-") + ".png"
+        subprocess.run([magick, "photo.png"] + args + [out], cwd=d, check=True)
+        renderings[name] = out
+    result = p.run([p.quality, "photo.png"] + list(renderings.values()), cwd=d)
+    check(result.returncode == 0, result.stderr)
+    errors = dict(zip(renderings, (float(line.split()[-1]) for line in result.stdout.splitlines())))
+    for name, error in errors.items():
+        print(f"  mean squared error, {name}: {error:.2f}")
+    check(errors["ours"] <= errors["ImageMagick -colors 16"], "more error than ImageMagick's")
+    check(errors["ours"] <= errors["ImageMagick +dither -colors 16"],
+          "more error than ImageMagick's without dithering")
+    check(errors["ours --dither"] <= errors["ImageMagick -colors 16"],
+          "dithered, more error than ImageMagick's dithered")
+
+
+CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("cases", nargs="+", choices=sorted(CASES))
+    args = parser.parse_args()
+    os.makedirs(args.work, exist_ok=True)
+    programs = Programs(os.path.abspath(args.build), os.path.abspath(args.work))
+    status = 0
+    for name in args.cases:
+        try:
+            CASES[name](programs)
+            print(f"{name}: passed")
+        except Skip as skip:
+            print(f"{name}: skipped: {skip}")
+            status = status or SKIPPED
+        except Failure as failure:
+            print(f"{name}: FAILED: {failure}")
+            status = 1
+    return status
+
+
+if __name__ == "__main__":
+    sys.dont_write_bytecode = True
+    sys.exit(main())

@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""The real program at the command line, with no window system: what only a real process
+shows (its exit status when the reader of its output is gone, what a library prints on
+standard error with no display at all) and the front door's options as the shell runs them.
+
+  run_cli.py --program <tarvenox> --version <X.Y.Z> <case>...
+"""
+
+import argparse
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+SAMPLES = os.path.join(ROOT, "samples")
+USAGE = ("\nUsage:\n\nTARVENOX [path]imfile[.ext] [palfile[.ext]] [/e]\n\n"
+         "Wildcards are allowed. [/e] forces EGA 640x350 resolution.\n")
+
+
+class Failure(AssertionError):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def no_display_env():
+    """The environment of a console with no window system: no X display, no Wayland display,
+    no runtime directory, no video driver chosen."""
+    env = dict(os.environ)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"):
+        env.pop(name, None)
+    suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+    env["LSAN_OPTIONS"] = ":".join(
+        filter(None, [env.get("LSAN_OPTIONS"), f"suppressions={suppressions}"]))
+    return env
+
+
+def run(ctx, args, **kwargs):
+    return subprocess.run([ctx.program] + args, env=no_display_env(), capture_output=True,
+                          timeout=30, **kwargs)
+
+
+def case_help(ctx):
+    for option in ("--help", "-h", "/?"):
+        done = run(ctx, [option])
+        check(done.returncode == 0, f"{option}: status {done.returncode}")
+        out = done.stdout.decode()
+        check(out.startswith(USAGE) and "man tarvenox" in out, f"{option}: {out!r}")
+        check(done.stderr == b"", f"{option}: standard error {done.stderr!r}")
+
+
+def case_version(ctx):
+    for option in ("--version", "-V"):
+        done = run(ctx, [option])
+        check(done.returncode == 0, f"{option}: status {done.returncode}")
+        check(done.stdout.decode() == f"tarvenox {ctx.version}\n", f"{option}: {done.stdout!r}")
+
+
+def case_check_status(ctx):
+    for args, status in ((["--check", os.path.join(SAMPLES, "*.IMG")], 0),
+                         (["--check", os.path.join(SAMPLES, "*.PAL")], 1),
+                         (["--check", os.path.join(SAMPLES, "*.TXT")], 1),
+                         (["--check"], 2)):
+        done = run(ctx, args)
+        check(done.returncode == status, f"{args}: status {done.returncode}, not {status}")
+
+
+def case_closed_pipe(ctx):
+    """Standard output is a pipe whose reader is gone before the first write, so that every
+    write fails at once; and the shell's own `tarvenox | head -c1` over a long report."""
+    with tempfile.TemporaryDirectory() as work:
+        for i in range(3000):
+            open(os.path.join(work, f"F{i:04d}.IMG"), "wb").close()
+        for args in ([], ["--help"], ["--check", os.path.join(work, "*.IMG")]):
+            reader, writer = os.pipe()
+            os.close(reader)
+            try:
+                done = subprocess.run([ctx.program] + args, env=no_display_env(), stdout=writer,
+                                      stderr=subprocess.PIPE, timeout=30)
+            finally:
+                os.close(writer)
+            check(done.returncode == 0, f"{args}: status {done.returncode} with the reader gone")
+        pipeline = subprocess.run(
+            ["bash", "-c", 'set -o pipefail; "$0" --check "$1" | head -c1 >/dev/null',
+             ctx.program, os.path.join(work, "*.IMG")],
+            env=no_display_env(), capture_output=True, timeout=30)
+        check(pipeline.returncode == 0, f"tarvenox | head -c1: status {pipeline.returncode}")
+
+
+def case_signals(ctx):
+    """SIGINT, SIGTERM and SIGHUP while a long report is being written each end the program as
+    Ctrl-Break does: "^C" and status 255. The program is stopped mid-report: its output fills
+    the pipe, which is not read until the signal has been sent."""
+    with tempfile.TemporaryDirectory() as work:
+        for i in range(20000):
+            open(os.path.join(work, f"F{i:05d}.IMG"), "wb").close()
+        for signal_number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            process = subprocess.Popen(
+                [ctx.program, "--check", os.path.join(work, "*.IMG")], env=no_display_env(),
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            first = process.stdout.read(1)
+            process.send_signal(signal_number)
+            out, _ = process.communicate(timeout=30)
+            name = signal.Signals(signal_number).name
+            check(first == b"F", f"{name}: the report began {first!r}")
+            check(process.returncode == 255, f"{name}: status {process.returncode}")
+            check(out.endswith(b"^C\n"), f"{name}: the report ends {out[-40:]!r}")
+
+
+def case_no_display(ctx):
+    done = run(ctx, [os.path.join(SAMPLES, "CARD.IMG")])
+    check(done.returncode == 0, f"status {done.returncode}")
+    check(done.stdout == b"EGA/VGA graphics required.\n", f"standard output {done.stdout!r}")
+    check(done.stderr == b"", f"standard error {done.stderr!r}")
+
+
+CASES = {
+    "help": case_help,
+    "version": case_version,
+    "check_status": case_check_status,
+    "closed_pipe": case_closed_pipe,
+    "no_display": case_no_display,
+    "signals": case_signals,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("cases", nargs="+", choices=sorted(CASES))
+    ctx = parser.parse_args()
+    failed = 0
+    for name in ctx.cases:
+        try:
+            CASES[name](ctx)
+            print(f"{name}: ok")
+        except Failure as failure:
+            failed += 1
+            print(f"{name}: FAILED: {failure}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,288 @@
+// The Linux front door: help and version, and the hints on the shell's traps. Whatever it adds
+// goes to standard error or replaces a command line DOS could not have meant; the console, the
+// screen and the status of every other run are the viewer's own.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "front/printable.h"
+#include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* UsageText =
+    "\nUsage:\n\nTARVENOX [path]imfile[.ext] [palfile[.ext]] [/e]\n\n"
+    "Wildcards are allowed. [/e] forces EGA 640x350 resolution.\n";
+constexpr const char* NoMatchingFiles = "No matching files.\n";
+
+std::string Joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) text += "[" + word + "]";
+  return text;
+}
+
+TEST(FrontDoor, HelpIsTheUsageThenTheLinuxSection) {
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"/?"}, {"--help", "*.IMG"}}) {
+    SCOPED_TRACE(Joined(arguments));
+    HeadlessDisplay display;
+    std::string hints;
+    const RunResult run = RunTarvenox(display, arguments, hints);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_TRUE(run.console.starts_with(UsageText)) << run.console;
+    const std::string linux = run.console.substr(std::string(UsageText).size());
+    EXPECT_TRUE(linux.starts_with("\nOn Linux:\n")) << linux;
+    for (const char* part :
+         {"tarvenox 'pics/*.img'", "tarvenox --check PATTERN", "Alt+Enter", "man tarvenox"}) {
+      EXPECT_NE(linux.find(part), std::string::npos) << part;
+    }
+    EXPECT_EQ(hints, "");
+    EXPECT_EQ(display.screensOpened, 0);
+  }
+}
+
+TEST(FrontDoor, VersionIsTheProjects) {
+  for (const char* option : {"--version", "-V"}) {
+    HeadlessDisplay display;
+    std::string hints;
+    const RunResult run = RunTarvenox(display, {option}, hints);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console, std::string("tarvenox ") + TARVENOX_VERSION + "\n");
+    EXPECT_EQ(hints, "");
+    EXPECT_EQ(display.screensOpened, 0);
+  }
+}
+
+// Only the exact words are options; anything else is the pattern it always was.
+TEST(FrontDoor, NearMissesArePatterns) {
+  ScratchDir dir;
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--HELP"},
+                                             {"-H"},
+                                             {"-help"},
+                                             {"--versions"},
+                                             {"-v"},
+                                             {"--check=*.IMG"},
+                                             {"*.IMG", "--help"},
+                                             {"*.IMG", "--check"}}) {
+    SCOPED_TRACE(Joined(arguments));
+    HeadlessDisplay display;
+    std::string hints;
+    const RunResult run = RunTarvenox(display, arguments, hints);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console, NoMatchingFiles);
+    EXPECT_EQ(hints, "");
+  }
+}
+
+// A scratch directory: pictures A-D.IMG, a palette A.PAL and a 48-byte GREY.VGA, and pics/
+// with two pictures.
+void MakeFiles() {
+  for (const char* name : {"A.IMG", "B.IMG", "C.IMG", "D.IMG", "pics/A.IMG", "pics/B.IMG"}) {
+    std::vector<std::uint8_t> bytes = MakeFilledImage(8, 8, 1);
+    fs::create_directories(fs::path(name).parent_path().empty() ? "."
+                                                                : fs::path(name).parent_path());
+    FILE* file = std::fopen(name, "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
+  for (const char* name : {"A.PAL", "GREY.VGA"}) {
+    FILE* file = std::fopen(name, "wb");
+    const std::vector<std::uint8_t> bytes(48, 1);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
+}
+
+void MakePicture(const std::string& name) {
+  const std::vector<std::uint8_t> bytes = MakeFilledImage(8, 8, 2);
+  FILE* file = std::fopen(name.c_str(), "wb");
+  ASSERT_NE(file, nullptr) << name;
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+}
+
+struct HintCase {
+  const char* name;
+  std::vector<std::string> arguments;  // "{dir}" stands for the scratch directory's path
+  std::string hints;
+  void (*setUp)() = nullptr;
+};
+
+const HintCase HintCases[] = {
+    {"ExpandedIntoMoreThanThree",
+     {"A.IMG", "B.IMG", "C.IMG", "D.IMG"},
+     "tarvenox: the shell expanded the pattern: 4 names arrived, and only the first is the "
+     "pattern; quote it instead: tarvenox '*.IMG'\n"},
+    {"ExpandedWithADirectory",
+     {"pics/A.IMG", "pics/B.IMG"},
+     "tarvenox: the shell expanded the pattern: 2 names arrived, and only the first is the "
+     "pattern; quote it instead: tarvenox 'pics/*.IMG'\n"},
+    {"ExpandedBeforeTheSwitch",
+     {"A.IMG", "B.IMG", "/e"},
+     "tarvenox: the shell expanded the pattern: 2 names arrived, and only the first is the "
+     "pattern; quote it instead: tarvenox '*.IMG' /e\n"},
+    {"ExpandedOverMixedExtensions",
+     {"A.IMG", "A.PAL", "B.IMG"},
+     "tarvenox: the shell expanded the pattern: 3 names arrived, and only the first is the "
+     "pattern; quote it instead: tarvenox '*.*'\n"},
+    {"AbsoluteNamesExpanded",
+     {"{dir}/pics/A.IMG", "{dir}/pics/B.IMG"},
+     "tarvenox: the shell expanded the pattern: 2 names arrived, and only the first is the "
+     "pattern; quote it instead: tarvenox '{dir}/pics/*.IMG'\n"},
+    {"FourWordsThatNameNothing",
+     {"x*", "y", "z", "w"},
+     "tarvenox: 4 arguments arrived, and only three are read (the pattern, a palette, /e); if "
+     "the shell expanded the pattern, quote it: tarvenox 'x*'\n"},
+    {"PaletteByItsName", {"A.IMG", "A.PAL"}, ""},
+    {"PaletteOfAnotherExtension", {"A.IMG", "GREY.VGA", "/e"}, ""},
+    {"PaletteThatIsNotThere", {"*.IMG", "WARM", "/e"}, ""},
+    {"DirectoryAsThePattern",
+     {"pics"},
+     "tarvenox: pics is a directory, not a pattern; for the pictures in it: tarvenox "
+     "'pics/*.*'\n"},
+    {"DirectoryWithASlashAndMore",
+     {"pics/", "grey", "/e"},
+     "tarvenox: pics/ is a directory, not a pattern; for the pictures in it: tarvenox "
+     "'pics/*.*' grey /e\n"},
+    {"PaletteByItsHostPath",
+     {"A.IMG", "{dir}/A.PAL"},
+     "tarvenox: {dir}/A.PAL is ignored: an argument that starts with \"/\" is the switch or "
+     "nothing. A palette is named by its name alone (A.PAL) and looked for in each picture's "
+     "directory\n"},
+    {"HostPathThatCountsAsTheSwitch",
+     {"A.IMG", "/etc"},
+     "tarvenox: /etc counts as the /e switch: an argument that starts with \"/\" is the switch "
+     "or nothing. A palette is named by its name alone and looked for in each picture's "
+     "directory\n"},
+    {"HostPathAsTheThirdArgument",
+     {"A.IMG", "GREY", "{dir}/pics"},
+     "tarvenox: {dir}/pics is ignored: an argument that starts with \"/\" is the switch or "
+     "nothing. A palette is named by its name alone and looked for in each picture's "
+     "directory\n"},
+    {"SlashWordsThatNameNothing", {"A.IMG", "/x", "/EGA"}, ""},
+    // Long names are found by their aliases: no hint, the run shows them.
+    {"LongNameNamedAlone", {"my_picture_01.img"}, "", [] { MakePicture("my_picture_01.img"); }},
+    {"LongNamesUnderAPatternInAFoldedDirectory",
+     {"LONG\\*.IMG"},
+     "",
+     [] {
+       fs::create_directory("long");
+       MakePicture("long/zz top.img");
+       MakePicture("long/my picture.img");
+       MakePicture("long/picture.jpeg");
+     }},
+    {"LongNameThatIsNotUtf8", {"caf*.img"}, "", [] { MakePicture("caf\xe9 au lait.img"); }},
+    // A name of blanks before its extension gets no alias: the search cannot see it.
+    {"NameThatGetsNoAlias",
+     {"blank/*.img"},
+     "tarvenox:    .img would match, but DOS cannot hold that name (at most 8 characters, a dot "
+     "and 3 more, no blanks), so the search does not see it; tarvenox --check 'blank/*.img' "
+     "shows what is found\n",
+     [] {
+       fs::create_directory("blank");
+       MakePicture("blank/   .img");
+     }},
+    // Only regular files count, and dot files stay hidden; the rest is no match at all.
+    {"LongNamesThatAreNoFiles",
+     {"*.img"},
+     "",
+     [] {
+       mkfifo("a fifo.img", 0644);
+       fs::create_directory("a directory.img");
+       fs::create_symlink("nowhere", "a dangling link.img");
+       MakePicture(".hidden picture.img");
+     }},
+    {"LongNamesBesideAMatch", {"A.*"}, "", [] { MakePicture("A.long.img"); }},
+};
+
+void PrintTo(const HintCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+std::string WithDirectory(std::string text, const std::string& directory) {
+  for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) {
+    text.replace(at, 5, directory);
+  }
+  return text;
+}
+
+class Hints : public testing::TestWithParam<HintCase> {};
+
+TEST_P(Hints, OnStandardErrorWithTheRunUnchanged) {
+  const HintCase& c = GetParam();
+  ScratchDir dir;
+  MakeFiles();
+  if (c.setUp) c.setUp();
+  std::vector<std::string> arguments;
+  for (const std::string& argument : c.arguments) {
+    arguments.push_back(WithDirectory(argument, dir.path().string()));
+  }
+
+  HeadlessDisplay plainDisplay;
+  plainDisplay.Keys({keys::Enter, keys::Enter, keys::Enter, keys::Enter, keys::Enter});
+  const RunResult plain = RunViewer(plainDisplay, arguments);
+  HeadlessDisplay display;
+  display.Keys({keys::Enter, keys::Enter, keys::Enter, keys::Enter, keys::Enter});
+  std::string hints;
+  const RunResult run = RunTarvenox(display, arguments, hints);
+
+  EXPECT_EQ(hints, WithDirectory(c.hints, Printable(dir.path().string())));
+  EXPECT_EQ(run.status, plain.status);
+  EXPECT_EQ(run.console, plain.console);
+  ASSERT_EQ(display.waits.size(), plainDisplay.waits.size());
+  for (std::size_t i = 0; i < display.waits.size(); ++i) {
+    EXPECT_EQ(display.waits[i].indices, plainDisplay.waits[i].indices) << "screen " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ShellTraps, Hints, testing::ValuesIn(HintCases),
+                         [](const testing::TestParamInfo<HintCase>& param) {
+                           return param.param.name;
+                         });
+
+// A pattern the shell expanded in a huge directory: every name is looked at once.
+TEST(FrontDoor, HundredThousandArguments) {
+  ScratchDir dir;
+  std::vector<std::string> arguments;
+  for (int i = 0; i < 100000; ++i) {
+    std::string name = "F";
+    name += std::to_string(i);
+    arguments.push_back(name + ".IMG");
+  }
+  for (bool check : {false, true}) {
+    if (check) arguments.insert(arguments.begin(), "--check");
+    HeadlessDisplay display;
+    std::string hints;
+    const RunResult run = RunTarvenox(display, arguments, hints);
+    EXPECT_EQ(run.status, check ? 2 : 0);
+    EXPECT_TRUE(hints.starts_with("tarvenox: 100000 arguments arrived")) << hints;
+  }
+}
+
+TEST(FrontDoor, PrintableNamesAndShellWords) {
+  const std::pair<std::string, std::string> printable[] = {
+      {"CARD.IMG", "CARD.IMG"},
+      {"caf\xc3\xa9.img", "caf\xc3\xa9.img"},           // UTF-8 as it stands
+      {"caf\xe9.img", "caf\\xE9.img"},                  // Latin-1
+      {"a\nb\tc\x7f", "a\\x0Ab\\x09c\\x7F"},            // controls
+      {"\xc2\x85", "\\xC2\\x85"},                       // a C1 control
+      {"\xc0\xaf", "\\xC0\\xAF"},                       // overlong
+      {"\xed\xa0\x80", "\\xED\\xA0\\x80"},              // a surrogate
+      {"\xe2\x82", "\\xE2\\x82"},                       // cut short
+      {"\xf0\x9f\x96\xbc.img", "\xf0\x9f\x96\xbc.img"}  // four bytes
+  };
+  for (const auto& [text, shown] : printable) EXPECT_EQ(Printable(text), shown) << shown;
+  EXPECT_EQ(ShellWord("samples/CARD.IMG"), "samples/CARD.IMG");
+  EXPECT_EQ(ShellWord("*.IMG"), "'*.IMG'");
+  EXPECT_EQ(ShellWord("my pics/*.img"), "'my pics/*.img'");
+  EXPECT_EQ(ShellWord("it's"), "'it'\\''s'");
+  EXPECT_EQ(ShellWord(""), "''");
+}
+
+}  // namespace
