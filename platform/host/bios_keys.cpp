@@ -236,3 +236,21 @@ std::optional<std::uint8_t> AltKeypadCode::TakeAltRelease() {
   if (!code) return std::nullopt;
   return static_cast<std::uint8_t>(*code);
 }
+
+PressLeft DeliverPress(const KeyMeaning& meaning, bool repeat, InputSink& input) {
+  switch (meaning.kind) {
+    case KeyMeaning::Kind::Ignored:
+      return PressLeft::Nothing;
+    case KeyMeaning::Kind::Break:
+      input.BreakTyped();
+      return PressLeft::Nothing;
+    case KeyMeaning::Kind::ToggleFullScreen:
+      return repeat ? PressLeft::Nothing : PressLeft::ToggleFullScreen;
+    case KeyMeaning::Kind::Key:
+      input.KeyTyped(meaning.key, repeat);
+      return PressLeft::Nothing;
+    case KeyMeaning::Kind::Text:
+      return PressLeft::Character;
+  }
+  return PressLeft::Nothing;
+}

@@ -53,6 +53,12 @@ struct KeyMeaning {
 
 KeyMeaning TranslateKeyPress(const KeyPress& press);
 
+// What is left for a backend once a press's meaning has gone where it goes: keys and breaks to
+// `input`; a printable key's character is for the backend to find, the way its window system
+// types it; Alt+Enter (not its repeats) asks for full screen.
+enum class PressLeft { Nothing, Character, ToggleFullScreen };
+PressLeft DeliverPress(const KeyMeaning& meaning, bool repeat, InputSink& input);
+
 // Alt held while keypad digits are typed composes a character code, which the BIOS gives (with
 // scan code 0) when the last Alt is let go; the digits themselves give nothing.
 class AltKeypadCode {

@@ -14,6 +14,7 @@
 
 #include "platform/host/display_loss.h"
 #include "platform/host/frame_presentation.h"
+#include "platform/host/picture_rect.h"
 #include "platform/host/sdl/sdl_keys.h"
 #include "platform/host/sdl/sdl_x11_connection.h"
 #include "platform/host/wake_pipe.h"
@@ -21,8 +22,8 @@
 
 namespace {
 
-constexpr int ReferenceWidth = 640;
-constexpr int ReferenceHeight = 480;  // both modes are shown at 4:3
+constexpr int ReferenceWidth = ReferenceWidthPx;
+constexpr int ReferenceHeight = ReferenceHeightPx;
 // The widest and tallest a window's surface may be, in pixels: SDL sizes a surface in an int of
 // bytes, which 23171 x 23171 pixels overflow. 8192 a side still spans an 8K screen.
 constexpr int LargestSurfaceSide = 8192;
@@ -70,14 +71,9 @@ void LeaveOutWaylandWithoutDisplay() {
 }
 
 // The largest 4:3 rectangle that fits the drawable, centred; the rest stays black.
-SDL_Rect PictureRect(int drawableWidth, int drawableHeight) {
-  int width = drawableWidth;
-  int height = drawableWidth * ReferenceHeight / ReferenceWidth;
-  if (height > drawableHeight) {
-    height = drawableHeight;
-    width = drawableHeight * ReferenceWidth / ReferenceHeight;
-  }
-  return {(drawableWidth - width) / 2, (drawableHeight - height) / 2, width, height};
+SDL_Rect PictureRectOf(int drawableWidth, int drawableHeight) {
+  const PixelRect rect = PictureRect(drawableWidth, drawableHeight);
+  return {rect.x, rect.y, rect.width, rect.height};
 }
 
 // The program's icon on the window, for the window manager's title bar and task list.
@@ -217,7 +213,7 @@ struct SdlDisplay::State {
     // The surface is in pixels, not window units: sharp on a HiDPI screen too.
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (!surface || surface->w <= 0 || surface->h <= 0) return;
-    const SDL_Rect picture = PictureRect(surface->w, surface->h);
+    const SDL_Rect picture = PictureRectOf(surface->w, surface->h);
     FillBars(surface, picture);
     if (surface->format->BytesPerPixel == 4) {
       std::array<std::uint32_t, 16> mapped;
@@ -361,7 +357,7 @@ bool SdlDisplay::OpenScreen(int width, int height) {
   if (!s.window) {
     SDL_Rect usable{0, 0, ReferenceWidth, ReferenceHeight};
     SDL_GetDisplayUsableBounds(0, &usable);
-    const int scale = std::max(1, std::min(usable.w / ReferenceWidth, usable.h / ReferenceHeight));
+    const int scale = DefaultWindowScale(usable.w, usable.h);
     s.title = ProgramTitle;
     s.window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 ReferenceWidth * scale, ReferenceHeight * scale,

@@ -91,18 +91,13 @@ SdlKeyTranslator::Action SdlKeyTranslator::KeyDown(const SDL_KeyboardEvent& pres
     return Action::None;
   }
   const KeyMeaning meaning = TranslateKeyDown(press);
-  switch (meaning.kind) {
-    case KeyMeaning::Kind::Ignored:
+  switch (DeliverPress(meaning, repeat, input)) {
+    case PressLeft::Nothing:
       return Action::None;
-    case KeyMeaning::Kind::Break:
-      input.BreakTyped();
-      return Action::None;
-    case KeyMeaning::Kind::ToggleFullScreen:
-      return repeat ? Action::None : Action::ToggleFullScreen;
-    case KeyMeaning::Kind::Key:
-      input.KeyTyped(meaning.key, repeat);
-      return Action::None;
-    case KeyMeaning::Kind::Text:
+    case PressLeft::ToggleFullScreen:
+      return Action::ToggleFullScreen;
+    case PressLeft::Character:
+      // The character follows as text input, with the layout applied.
       textScan_ = meaning.key.scan;
       textRepeat_ = repeat;
       return Action::None;

@@ -8,18 +8,12 @@ X11KeyInput::Action X11KeyInput::Pressed(const X11Keyboard& keyboard, std::uint8
   const KeyPress press = keyboard.PressOf(keycode, state);
   if (press.alt && altCode_.TakePress(press.place, repeat)) return Action::None;
   const KeyMeaning meaning = TranslateKeyPress(press);
-  switch (meaning.kind) {
-    case KeyMeaning::Kind::Ignored:
+  switch (DeliverPress(meaning, repeat, input)) {
+    case PressLeft::Nothing:
       return Action::None;
-    case KeyMeaning::Kind::Break:
-      input.BreakTyped();
-      return Action::None;
-    case KeyMeaning::Kind::ToggleFullScreen:
-      return repeat ? Action::None : Action::ToggleFullScreen;
-    case KeyMeaning::Kind::Key:
-      input.KeyTyped(meaning.key, repeat);
-      return Action::None;
-    case KeyMeaning::Kind::Text:
+    case PressLeft::ToggleFullScreen:
+      return Action::ToggleFullScreen;
+    case PressLeft::Character:
       if (const char typed = keyboard.CharacterOf(keycode, state)) {
         input.KeyTyped({static_cast<std::uint8_t>(typed), meaning.key.scan}, repeat);
       }
