@@ -36,6 +36,8 @@ sys.path.insert(0, os.path.join(ROOT, "tools", "python"))
 from xserver import XServer  # noqa: E402  (tools/python)
 
 PICTURES = 100
+# The viewer's window by its title: "TARVENOX", then "TARVENOX - NAME.EXT" once a picture shows.
+TITLE = "TARVENOX( - [^ ]+)?"
 # Each screen with the scale the viewer's window takes on it.
 SCREENS = {"800x600": ((800, 600), 1), "1920x1200": ((1920, 1200), 2)}
 VIEWERS = [("tarvenox (X11)", "x11"), ("tarvenox (SDL)", "sdl")]
@@ -183,7 +185,7 @@ def burst(x, probe, viewer, pics, first_probes, scale, env):
     process = subprocess.Popen([viewer, "*.IMG"], cwd=pics, env=env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        window = find_window(x, lambda: x.find_windows("TARVENOX"), process)
+        window = find_window(x, lambda: x.find_windows(TITLE), process)
         origin = x.geometry(window)[:2]
         look = probe.looks(origin, first_probes, scale)
         wait_until(lambda: probe.shows(look), process)
@@ -215,7 +217,7 @@ def run_screen(options, viewer, pics, pngs, probes, screen, scale):
             for name, backend in VIEWERS:
                 env = dict(x.env, TARVENOX_BACKEND=backend)
                 results[name].append(measure(
-                    x, probe, [viewer, "*.IMG"], pics, lambda: x.find_windows("TARVENOX"), "Return",
+                    x, probe, [viewer, "*.IMG"], pics, lambda: x.find_windows(TITLE), "Return",
                     probes, scale, env))
             results["feh"].append(measure(
                 x, probe, ["feh", "--on-last-slide", "quit", *png_list], pngs, feh_windows, "Right",

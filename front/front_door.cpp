@@ -1,5 +1,6 @@
 #include "front/front_door.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,21 +11,35 @@
 #include "platform/system.h"
 #include "viewer/viewer.h"
 
+FrontCommand CommandOf(const std::vector<std::string>& arguments) {
+  // The first word that is more than blanks and control characters, as the viewer counts them.
+  const auto first = std::find_if(arguments.begin(), arguments.end(), [](const std::string& w) {
+    return std::any_of(w.begin(), w.end(),
+                       [](char c) { return static_cast<unsigned char>(c) > 32; });
+  });
+  if (first == arguments.end()) return FrontCommand::Usage;
+  if (*first == "--help" || *first == "-h" || *first == "/?") return FrontCommand::Help;
+  if (*first == "--version" || *first == "-V") return FrontCommand::Version;
+  if (*first == "--check") return FrontCommand::Check;
+  return FrontCommand::Viewer;
+}
+
 namespace {
 
 void FrontDoorMain(std::ostream& hints) {
   const std::vector<std::string> arguments = ArgumentWords();
-  const std::string first = arguments.empty() ? std::string() : arguments.front();
-  if (first == "--help" || first == "-h" || first == "/?") {
-    WriteHelp();
-    EndProgram(0);
-  }
-  if (first == "--version" || first == "-V") {
-    WriteVersion();
-    EndProgram(0);
-  }
-  if (first == "--check") {
-    EndProgram(CheckCollection({arguments.begin() + 1, arguments.end()}, hints));
+  switch (CommandOf(arguments)) {
+    case FrontCommand::Help:
+      WriteHelp();
+      EndProgram(0);
+    case FrontCommand::Version:
+      WriteVersion();
+      EndProgram(0);
+    case FrontCommand::Check:
+      EndProgram(CheckCollection({arguments.begin() + 1, arguments.end()}, hints));
+    case FrontCommand::Usage:
+    case FrontCommand::Viewer:
+      break;
   }
   WriteArgumentHints(arguments, "tarvenox", hints);
   try {

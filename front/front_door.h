@@ -5,8 +5,15 @@
 #pragma once
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "platform/machine/run.h"
+
+// What a command line asks for: one of the front door's own commands, the viewer's usage text
+// (no argument), or the viewer on a pattern, which is the only one that opens a screen.
+enum class FrontCommand { Help, Version, Check, Usage, Viewer };
+FrontCommand CommandOf(const std::vector<std::string>& arguments);
 
 // Runs the program for `setup`; the hints go to `hints`.
 RunEnd RunFrontDoor(RunSetup setup, std::ostream& hints);

@@ -22,14 +22,21 @@ std::unique_ptr<Display> LoadSdlDisplay() {
 
 // The native X11 window wherever an X server is named and serves, else SDL's (Wayland, or an
 // X server the native display cannot use). TARVENOX_BACKEND=x11 or =sdl takes one of them only.
-FallbackDisplay ChooseDisplay() {
+// The X11 display starts connecting at once, while the viewer searches and reads, unless the
+// command line asks for nothing that needs a screen; then it is made only if one is asked for.
+FallbackDisplay ChooseDisplay(bool screenLikely) {
   const char* chosen = std::getenv("TARVENOX_BACKEND");
   const std::string_view backend = chosen ? chosen : "";
   if (backend == "sdl") return FallbackDisplay(nullptr, LoadSdlDisplay);
-  const char* x11 = std::getenv("DISPLAY");
-  if (backend == "x11") return FallbackDisplay(std::make_unique<X11Display>(), nullptr);
-  if (x11 && *x11) return FallbackDisplay(std::make_unique<X11Display>(), LoadSdlDisplay);
-  return FallbackDisplay(nullptr, LoadSdlDisplay);
+  const char* named = std::getenv("DISPLAY");
+  if (backend != "x11" && !(named && *named)) return FallbackDisplay(nullptr, LoadSdlDisplay);
+  const FallbackDisplay::Maker other = backend == "x11" ? nullptr : LoadSdlDisplay;
+  if (screenLikely) return FallbackDisplay(std::make_unique<X11Display>(), other);
+  return FallbackDisplay(nullptr, [other]() -> std::unique_ptr<Display> {
+    auto x11 = std::make_unique<X11Display>();
+    if (x11->CanShowScreen() || !other) return x11;
+    return other();
+  });
 }
 
 }  // namespace
@@ -38,9 +45,9 @@ int main(int argc, char** argv) {
   // First, so that neither the display's wake-up pipe nor its connection takes a closed
   // standard descriptor.
   GuardHostProcess();
-  FallbackDisplay display = ChooseDisplay();
   RunSetup setup;
   setup.arguments.assign(argv + 1, argv + argc);
+  FallbackDisplay display = ChooseDisplay(CommandOf(setup.arguments) == FrontCommand::Viewer);
   setup.display = &display;
   setup.console = &std::cout;
   return RunFrontDoor(std::move(setup), std::cerr).status;
