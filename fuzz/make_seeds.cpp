@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
   Seed("picture_png", "dot", Join({{0, 255}, dot}));
   Seed("picture_png", "checks-vga", Join({{0, 48}, VgaPalette(), checks}));
   Seed("picture_png", "tile-ega", Join({{1, 17}, EgaPalette(), tile}));
-  Seed("picture_png", "tall-ega-aspect", Join({{3, 17}, egaPalette, tall}));
+  Seed("picture_png", "tall-ega-stretched", Join({{3, 17}, egaPalette, tall}));
   Seed("picture_png", "nine-wrong-palette", Join({{1, 48}, VgaPalette(), nine}));
   Seed("picture_png", "too-long", Join({{0, 255}, longer}));
 
