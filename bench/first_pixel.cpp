@@ -222,9 +222,19 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(idleMs));
     wakeUpsPerSecond = static_cast<double>(ContextSwitches(pid) - before) * 1000.0 / idleMs;
   }
+  // Ended as a user would end it; a program that does not go within two seconds is killed.
   kill(pid, SIGTERM);
   rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return 1;
+  pid_t ended = 0;
+  for (int tries = 0; tries < 200 && ended == 0; ++tries) {
+    ended = wait4(pid, &status, WNOHANG, &usage);
+    if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (ended == 0) {
+    kill(pid, SIGKILL);
+    ended = wait4(pid, &status, 0, &usage);
+  }
+  if (ended != pid) return 1;
   std::printf("%lld %.1f %ld\n", static_cast<long long>((shown - start) / 1000), wakeUpsPerSecond,
               usage.ru_maxrss);
   xcb_disconnect(connection);

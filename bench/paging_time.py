@@ -142,11 +142,14 @@ def wait_until(predicate, process, timeout=10):
             raise RuntimeError("the picture did not appear")
 
 
-def find_window(x, find, process):
+def find_window(x, find, process, timeout=10):
+    deadline = time.monotonic() + timeout
     window = None
     while window is None:
         if process.poll() is not None:
             raise RuntimeError(f"the program ended with {process.returncode}")
+        if time.monotonic() > deadline:
+            raise RuntimeError("the program's window did not appear")
         windows = find()
         window = windows[0] if windows else None
     return window

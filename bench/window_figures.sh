@@ -13,8 +13,8 @@ build=$(realpath "${1:-build}")
 
 figures=$(mktemp)
 trap 'rm -f "$figures"' EXIT
-bench/startup_time.sh "$build" 25 | tee /dev/stderr | grep '^figure:' >>"$figures"
-python3 bench/paging_time.py --build "$build" --screens 1920x1200 --runs 5 | tee /dev/stderr |
+bench/startup_time.sh "$build" 25 | tee -a /dev/stderr | grep '^figure:' >>"$figures"
+python3 bench/paging_time.py --build "$build" --screens 1920x1200 --runs 5 | tee -a /dev/stderr |
   grep '^figure:' >>"$figures"
 
 table=$(awk '
