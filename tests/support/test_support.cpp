@@ -92,3 +92,13 @@ std::vector<std::uint8_t> MakeFilledImage(int width, int height, int index) {
       static_cast<std::uint8_t>(index));
   return EncodeBitImage(width, height, indices);
 }
+
+std::vector<std::uint8_t> Header(std::uint16_t lastColumn, std::uint16_t lastRow,
+                                 std::size_t length) {
+  std::vector<std::uint8_t> bytes(length, 0);
+  const std::uint8_t header[] = {
+      static_cast<std::uint8_t>(lastColumn & 0xFF), static_cast<std::uint8_t>(lastColumn >> 8),
+      static_cast<std::uint8_t>(lastRow & 0xFF), static_cast<std::uint8_t>(lastRow >> 8)};
+  for (std::size_t i = 0; i < length && i < 4; ++i) bytes[i] = header[i];
+  return bytes;
+}

@@ -83,6 +83,10 @@ class AsUnprivilegedUser {
 // A bit image of width x height whose pixel (x, y) has colour index pixel(x, y).
 std::vector<std::uint8_t> MakeImage(int width, int height,
                                     const std::function<int(int x, int y)>& pixel);
+// A picture header and then `length` bytes in all, whatever the header says the length should
+// be: files that are not pictures on purpose.
+std::vector<std::uint8_t> Header(std::uint16_t lastColumn, std::uint16_t lastRow,
+                                 std::size_t length);
 // A bit image with every pixel of one index.
 std::vector<std::uint8_t> MakeFilledImage(int width, int height, int index);
 
