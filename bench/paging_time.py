@@ -266,7 +266,7 @@ def main():
                         help="which screens, of " + ", ".join(SCREENS))
     options = parser.parse_args()
     build = options.build = os.path.abspath(options.build)
-    viewer = os.path.join(build, "viewer", "tarvenox")
+    viewer = os.path.join(build, "program", "tarvenox")
 
     work = tempfile.mkdtemp(prefix="paging-time-")
     pages = {}

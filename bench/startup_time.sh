@@ -18,7 +18,7 @@ cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
 runs=${2:-25}
 idle_runs=3
-viewer=$build/viewer/tarvenox
+viewer=$build/program/tarvenox
 detector=$build/bench/first_pixel
 for tool in Xvfb feh convert; do
   command -v "$tool" >/dev/null || { echo "startup_time: $tool is missing (scripts/setup.sh)" >&2; exit 1; }

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/dos/names.h"
-#include "platform/dos/short_names.h"
+#include "platform/names/names.h"
+#include "platform/names/short_names.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/dos/utf8.h"
+#include "platform/names/utf8.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "front/long_names.h"
 #include "front/printable.h"
+#include "platform/adapter/palette_file.h"
 #include "platform/dos/host_paths.h"
 #include "platform/system.h"
 #include "viewer/viewer.h"

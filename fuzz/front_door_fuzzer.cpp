@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/dos/names.h"
+#include "platform/names/names.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/dos/names.h"
-#include "platform/dos/short_names.h"
+#include "platform/names/names.h"
+#include "platform/names/short_names.h"
 #include "platform/system.h"
 
 namespace {

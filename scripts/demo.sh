@@ -7,4 +7,4 @@ bash scripts/setup.sh
 cmake --preset dev >/dev/null
 cmake --build --preset dev --target tarvenox
 echo "Enter or PgDn: next picture; Esc: end."
-exec build/viewer/tarvenox 'samples/*.img' "$@"
+exec build/program/tarvenox 'samples/*.img' "$@"

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Fails when a product source includes a header of a layer above its own.
 
-The layers, bottom up: image, adapter and the display interface; the machine (one run's
-state); the DOS services; the graphics operations; the viewer. A host backend sees only the
+The layers, bottom up: image, adapter, names (the DOS name rules) and the display interface;
+the machine (one run's state); the DOS services; the graphics operations; the viewer. A host backend sees only the
 display interface and what the backends share (the presentation, the icon, the picture's
 place, the BIOS key table, the signal wake-up, the module entry, the loss of a window system).
 The Linux front door (front/) stands in front of the viewer; the program's entry,
-viewer/main.cpp, is where it meets a backend and the run. The companion programs in
-companions/ stand beside the viewer: they use the picture layout and the colour model, and the
+program/main.cpp, is where it meets a backend and the run. The companion programs in
+companions/ stand beside the viewer: they use its rules (the picture layout and acceptance,
+the colour model and palette forms, the names, the safe open), never a copy, and the
 converter's --screen runs the viewer's entry on the headless display.
 """
 import os
@@ -22,10 +23,12 @@ HOST_INTERFACE = [
     "platform/host/wake_pipe.h", "platform/host/display_module.h"
 ]
 
-# What the companion programs may use of the product: the picture layout, the colour model and
-# the DOS name rules; tarvenox-convert --screen runs the viewer itself on the headless display.
+# What the companion programs may use of the product: the picture layout and acceptance, the
+# colour model and palette forms, the DOS name rules and the safe open; tarvenox-convert
+# --screen runs the viewer itself on the headless display.
 COMPANION_BASE = ["image/", "platform/adapter/adapter.h", "platform/adapter/colour_model.h",
-                  "platform/dos/names.h"]
+                  "platform/adapter/palette_file.h", "platform/names/",
+                  "platform/dos/safe_open.h"]
 VIEWER_RUN = ["viewer/viewer.h", "platform/machine/run.h",
               "platform/host/headless/headless_display.h"]
 
@@ -33,25 +36,32 @@ VIEWER_RUN = ["viewer/viewer.h", "platform/machine/run.h",
 ALLOWED = {
     "image/": [],
     "platform/adapter/": [],
+    "platform/names/": [],
+    # The safe open needs no run: the companions use it too.
+    "platform/dos/safe_open.h": ["platform/names/"],
+    "platform/dos/safe_open.cpp": ["platform/dos/safe_open.h", "platform/names/"],
     "platform/host/": [],
     "platform/host/headless/": ["platform/host/display.h"],
     "platform/host/sdl/": HOST_INTERFACE,
     "platform/host/x11/": HOST_INTERFACE,
-    "platform/machine/": ["platform/adapter/", "platform/host/display.h",
+    "platform/machine/": ["platform/adapter/", "platform/names/", "platform/host/display.h",
                           "platform/host/display_loss.h"],
     "platform/dos/": ["platform/system.h", "platform/machine/", "platform/adapter/",
-                      "platform/host/display.h"],
+                      "platform/names/", "platform/dos/safe_open.h", "platform/host/display.h"],
     "platform/graphics/": ["platform/graphics.h", "platform/system.h", "platform/machine/",
                            "platform/adapter/", "image/"],
     "platform/graphics.h": [],
     "platform/system.h": [],
-    "viewer/": ["platform/graphics.h", "platform/system.h", "image/"],
+    # Beside the two faces, the rules the viewer shares with the companions: the palette forms
+    # and the own-palette name.
+    "viewer/": ["platform/graphics.h", "platform/system.h", "image/",
+                "platform/adapter/palette_file.h", "platform/names/own_palette.h"],
     # The Linux front door: runs the viewer (and its rules, for the check) on a machine, and
     # reads host directories with the DOS name rules for its hints.
     "front/": ["viewer/viewer.h", "platform/system.h", "platform/machine/", "image/",
-               "platform/dos/arguments.h", "platform/dos/names.h", "platform/dos/host_paths.h",
-               "platform/dos/short_names.h", "platform/dos/utf8.h"],
-    "viewer/main.cpp": ["front/front_door.h", "platform/machine/run.h",
+               "platform/dos/arguments.h", "platform/dos/host_paths.h", "platform/names/",
+               "platform/adapter/palette_file.h"],
+    "program/": ["front/front_door.h", "platform/machine/run.h",
                         "platform/machine/host_process.h", "platform/host/x11/x11_display.h",
                         "platform/host/fallback_display.h", "platform/host/display_module.h"],
     "companions/common/": COMPANION_BASE,

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos/names.h"
+#include "platform/names/names.h"
 #include "tests/support/test_support.h"
 #include "viewer/viewer.h"
 

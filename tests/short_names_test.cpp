@@ -1,6 +1,6 @@
 // Long host names as DOS sees them on a VFAT disk: the short alias each gets, and whole runs
 // that find, show and open files by their aliases.
-#include "platform/dos/short_names.h"
+#include "platform/names/short_names.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,9 @@
 // VGA form in the VGA mode.
 #include <cstring>
 
+#include "platform/adapter/palette_file.h"
 #include "platform/graphics.h"
+#include "platform/names/own_palette.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -15,14 +17,8 @@ void WritePaletteMessage(std::string_view text) {
 
 }  // namespace
 
-PaletteFit PaletteFitOf(std::uint32_t length, bool vga) {
-  if (!vga && length == EgaPaletteBytes) return PaletteFit::Ega;
-  if (vga && length == VgaPaletteBytes) return PaletteFit::Vga;
-  return PaletteFit::Invalid;
-}
-
 std::string PalettePathOf(const PathParts& picture) {
-  return picture.directory + (PaletteName.empty() ? picture.name + ".PAL" : PaletteName);
+  return picture.directory + (PaletteName.empty() ? OwnPaletteName(picture.name) : PaletteName);
 }
 
 void LoadPalette(std::string_view palettePath) {

@@ -2,7 +2,7 @@
 #include <memory>
 #include <new>
 
-#include "image/bit_image.h"
+#include "image/picture_rule.h"
 #include "platform/graphics.h"
 #include "viewer/viewer.h"
 
@@ -43,19 +43,6 @@ std::uint8_t WaitForKey() {
 }
 
 }  // namespace
-
-bool HoldsPictureHeader(std::uint32_t fileLength) {
-  return fileLength >= BitImageHeaderBytes;
-}
-
-PictureFault PictureFaultOf(std::uint32_t fileLength, std::uint16_t lastColumn,
-                            std::uint16_t lastRow, std::uint16_t byteCount) {
-  if (byteCount == 0 || byteCount > MaxImageBytes) return PictureFault::TooManyBytes;
-  if (fileLength != byteCount) return PictureFault::WrongLength;
-  if (lastRow > MaxLastRow) return PictureFault::TooTall;
-  if (lastColumn > MaxLastColumn) return PictureFault::TooWide;
-  return PictureFault::None;
-}
 
 void ShowImage(const SearchRecord& match) {
   // Opened by the host file the search found; named, and its palette looked for, by its DOS

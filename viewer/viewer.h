@@ -56,28 +56,6 @@ bool IsPaletteName(std::string_view name);
 // there is none.
 bool FindFirstMatch();
 
-// Why a picture file is passed over, by the first of the rules it breaks.
-enum class PictureFault {
-  None,          // shown
-  TooManyBytes,  // the header asks for more than MaxImageBytes
-  WrongLength,   // the file is not as long as the header asks
-  TooTall,       // more rows than the VGA screen
-  TooWide,       // wider than the screen
-};
-constexpr std::uint16_t MaxImageBytes = 65521;
-constexpr std::uint16_t MaxLastColumn = 639;
-constexpr std::uint16_t MaxLastRow = 479;
-// A file shorter than a header is passed over before anything is read.
-bool HoldsPictureHeader(std::uint32_t fileLength);
-// `byteCount` is the header's size as the graphics library gives it (0 above 16 bits).
-PictureFault PictureFaultOf(std::uint32_t fileLength, std::uint16_t lastColumn,
-                            std::uint16_t lastRow, std::uint16_t byteCount);
-
-// Which form a palette file of `length` bytes is applied as on the screen in use.
-enum class PaletteFit { Ega, Vga, Invalid };
-constexpr std::uint32_t EgaPaletteBytes = 17;
-constexpr std::uint32_t VgaPaletteBytes = 48;
-PaletteFit PaletteFitOf(std::uint32_t length, bool vga);
 // The palette file of a picture: the named one, or the picture's own name with .PAL, in the
 // picture's directory.
 std::string PalettePathOf(const PathParts& picture);

@@ -9,22 +9,37 @@
 #include <utility>
 
 #include "companions/common/failure.h"
+#include "platform/dos/safe_open.h"
 
 std::string ErrnoText(int error) {
   return std::strerror(error);
 }
 
+namespace {
+
+// Held for the life of the process, as every open goes through it.
+int ProcessDescriptors() {
+  static const int descriptors = OpenProcessDescriptors();
+  return descriptors;
+}
+
+OpenedRegular Open(const std::string& path) {
+  return OpenRegularFile(path, AT_FDCWD, ProcessDescriptors());
+}
+
+}  // namespace
+
 HostFile HostFile::OpenRegular(const std::string& path) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) throw Failure(path + ": " + ErrnoText(errno));
-  if (!S_ISREG(info.st_mode)) throw Failure(path + ": not a regular file");
-  const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (descriptor < 0) throw Failure(path + ": " + ErrnoText(errno));
-  HostFile file(path, descriptor);
-  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-    throw Failure(path + ": not a regular file");
-  }
-  return file;
+  const OpenedRegular opened = Open(path);
+  if (opened.notRegular) throw Failure(path + ": not a regular file");
+  if (opened.descriptor < 0) throw Failure(path + ": " + ErrnoText(opened.error));
+  return HostFile(path, opened.descriptor);
+}
+
+bool IsRegularFile(const std::string& path) {
+  const OpenedRegular opened = Open(path);
+  if (opened.descriptor >= 0) close(opened.descriptor);
+  return opened.descriptor >= 0;
 }
 
 HostFile::HostFile(HostFile&& other) noexcept

@@ -7,8 +7,8 @@
 
 class HostFile {
  public:
-  // Opens `path` for reading. A device or a FIFO is refused before it is opened, so that
-  // nothing waits on it, and again after, in case the name was replaced in between.
+  // Opens `path` for reading through the viewer's safe open: only a regular file at that
+  // moment, so that no device or FIFO is ever opened, whatever is swapped under the name.
   static HostFile OpenRegular(const std::string& path);
   HostFile(HostFile&& other) noexcept;
   HostFile& operator=(HostFile&&) = delete;
@@ -30,6 +30,9 @@ class HostFile {
   std::string path_;
   int descriptor_ = -1;
 };
+
+// Whether `path` opens as a regular file now.
+bool IsRegularFile(const std::string& path);
 
 // The text of errno for a message.
 std::string ErrnoText(int error);

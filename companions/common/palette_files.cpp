@@ -1,43 +1,29 @@
 #include "companions/common/palette_files.h"
 
-#include <sys/stat.h>
-
-#include <system_error>
-
 #include "companions/common/host_file.h"
 #include "platform/adapter/adapter.h"
 #include "platform/adapter/colour_model.h"
-#include "platform/dos/names.h"
+#include "platform/adapter/palette_file.h"
+#include "platform/dos/safe_open.h"
+#include "platform/names/own_palette.h"
 
-// The viewer's HostPath (platform/dos/host_paths.h) is not called: it folds names through the
-// directory listings of the running machine, which exist only inside a run of the viewer, and
-// it reads `\` and a drive prefix as DOS syntax, where the path given here is the host's own.
-// The rule is the same: the same folding (DosUpper), the exact name first, then the first
-// entry in byte order.
 std::optional<std::filesystem::path> FindOwnPalette(const std::filesystem::path& picture) {
-  const std::string name = picture.filename().string();
-  // The viewer builds the name from the one its directory search gave, in capitals.
-  const std::string wanted = DosUpper(name.substr(0, name.find('.'))) + ".PAL";
   const std::filesystem::path directory = picture.parent_path();
-  const std::filesystem::path exact = directory / wanted;
-  struct stat info;
-  if (lstat(exact.c_str(), &info) == 0) return exact;
-
-  const std::string folded = DosUpper(wanted);
-  std::optional<std::string> first;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(
-           directory.empty() ? std::filesystem::path(".") : directory, error)) {
-    std::string candidate = entry.path().filename().string();
-    if (DosUpper(candidate) == folded && (!first || candidate < *first)) first = candidate;
+  const std::optional<DirectoryNames> names =
+      ReadDirectoryNames(directory.empty() ? "" : directory.string() + "/");
+  if (!names) return std::nullopt;
+  const std::optional<std::string> dosName = names->DosNameOf(picture.filename().string());
+  if (!dosName) return std::nullopt;
+  for (const std::string& candidate : OwnPaletteCandidates(*names, *dosName)) {
+    const std::filesystem::path path = directory / candidate;
+    if (IsRegularFile(path.string())) return path;
   }
-  if (!first) return std::nullopt;
-  return directory / *first;
+  return std::nullopt;
 }
 
 std::vector<std::uint8_t> ReadPaletteFile(const std::filesystem::path& path) {
   HostFile file = HostFile::OpenRegular(path.string());
-  std::vector<std::uint8_t> bytes(VgaPaletteFileBytes + 1);
+  std::vector<std::uint8_t> bytes(VgaPaletteBytes + 1);
   bytes.resize(file.ReadUpTo(bytes.data(), bytes.size()));
   return bytes;
 }
@@ -48,25 +34,10 @@ ShownPalette ColoursShown(Screen screen, const std::optional<std::vector<std::ui
   adapter.palette.value = DefaultPaletteValues;
   adapter.colours = DefaultColourRegisters();
   ShownPalette shown;
-  if (file) shown.effect = PaletteEffect::WrongForm;
-  if (file && screen == Screen::Ega && file->size() == EgaPaletteFileBytes) {
-    const int count = std::min<int>((*file)[0], 16);
-    for (int i = 0; i < count; ++i) {
-      const auto value = static_cast<std::int8_t>((*file)[1 + static_cast<std::size_t>(i)]);
-      if (value >= 0) {
-        adapter.palette.value[static_cast<std::size_t>(i)] =
-            static_cast<std::uint8_t>(value & 0x3F);
-      }
-    }
-    shown.effect = PaletteEffect::Applied;
-  } else if (file && screen == Screen::Vga && file->size() == VgaPaletteFileBytes) {
-    for (std::size_t i = 0; i < 16; ++i) {
-      adapter.palette.value[i] = static_cast<std::uint8_t>(i);
-      for (std::size_t c = 0; c < 3; ++c) {
-        adapter.colours.rgb[i][c] = static_cast<std::uint8_t>((*file)[3 * i + c] & 0x3F);
-      }
-    }
-    shown.effect = PaletteEffect::Applied;
+  if (file) {
+    const PaletteFit fit = PaletteFitOf(file->size(), screen == Screen::Vga);
+    ApplyPaletteFile(adapter, fit, *file);
+    shown.effect = fit == PaletteFit::Invalid ? PaletteEffect::WrongForm : PaletteEffect::Applied;
   }
   shown.colours = ShownColours(adapter);
   return shown;
@@ -74,7 +45,7 @@ ShownPalette ColoursShown(Screen screen, const std::optional<std::vector<std::ui
 
 std::vector<std::uint8_t> VgaPaletteFile(const std::array<DacTriple, 16>& colours) {
   std::vector<std::uint8_t> bytes;
-  bytes.reserve(VgaPaletteFileBytes);
+  bytes.reserve(VgaPaletteBytes);
   for (const DacTriple& colour : colours) bytes.insert(bytes.end(), colour.begin(), colour.end());
   return bytes;
 }

@@ -1,7 +1,5 @@
-// Palette files as the viewer reads them: the 48-byte VGA form (16 triples of 6-bit DAC
-// intensities) in the VGA mode, the 17-byte EGA form (a count, then up to 16 palette register
-// values, a negative one leaving its register alone) in the EGA mode; any other length is
-// invalid and leaves the 16 standard colours.
+// Palette files as the viewer finds and applies them (platform/names/own_palette.h and
+// platform/adapter/palette_file.h hold the rules), and written for a picture.
 #pragma once
 
 #include <array>
@@ -13,15 +11,12 @@
 
 enum class Screen { Vga, Ega };
 
-constexpr std::size_t VgaPaletteFileBytes = 48;
-constexpr std::size_t EgaPaletteFileBytes = 17;
-
 // Three 6-bit DAC intensities.
 using DacTriple = std::array<std::uint8_t, 3>;
 
-// The picture's own palette file where the viewer looks for it: the picture's name up to its
-// first dot in capitals with .PAL, in the picture's directory, that name first, else the first
-// entry in byte order that equals it without regard to case.
+// The picture's own palette file where the viewer looks for it: the picture's DOS name (its
+// own, or its alias among the names of its directory) with .PAL, found there as the viewer
+// finds it; the first candidate that is a regular file.
 std::optional<std::filesystem::path> FindOwnPalette(const std::filesystem::path& picture);
 
 // A palette file's bytes, as far as a palette's length: a longer file is read as one byte

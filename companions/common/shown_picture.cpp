@@ -9,6 +9,7 @@
 
 #include "companions/common/failure.h"
 #include "companions/common/host_file.h"
+#include "image/picture_rule.h"
 
 namespace {
 
@@ -19,12 +20,12 @@ std::string SizeText(std::uint32_t width, std::uint32_t height) {
 }  // namespace
 
 std::optional<std::string> LengthRefusal(std::uint64_t length) {
-  if (length < BitImageHeaderBytes) {
+  if (!HoldsPictureHeader(length)) {
     return "not a picture: " + std::to_string(length) + " bytes, too short for its header";
   }
-  if (length > MaxShownPictureBytes) {
+  if (!MayBePicture(length)) {
     return "not a picture: " + std::to_string(length) + " bytes, and a picture has at most " +
-           std::to_string(MaxShownPictureBytes);
+           std::to_string(MaxImageBytes);
   }
   return std::nullopt;
 }
@@ -35,20 +36,20 @@ std::optional<std::string> PictureRefusal(
   const BitImageHeader size = *ReadBitImageHeader(header);
   const std::string says =
       "not a picture: its header says " + SizeText(size.Width(), size.Height());
-  if (size.Width() > MaxShownWidth) {
-    return says + ", wider than " + std::to_string(MaxShownWidth);
-  }
-  if (size.Height() > MaxShownHeight) {
-    return says + ", taller than " + std::to_string(MaxShownHeight);
-  }
   const std::uint64_t needed = ImageBytes(size.lastColumn, size.lastRow);
-  if (needed > MaxShownPictureBytes) {
-    return says + ", which needs " + std::to_string(needed) + " bytes, more than " +
-           std::to_string(MaxShownPictureBytes);
-  }
-  if (needed != length) {
-    return says + ", which needs " + std::to_string(needed) + " bytes, but the file has " +
-           std::to_string(length);
+  switch (PictureFaultOf(length, size)) {
+    case PictureFault::TooManyBytes:
+      return says + ", which needs " + std::to_string(needed) + " bytes, more than " +
+             std::to_string(MaxImageBytes);
+    case PictureFault::WrongLength:
+      return says + ", which needs " + std::to_string(needed) + " bytes, but the file has " +
+             std::to_string(length);
+    case PictureFault::TooTall:
+      return says + ", taller than " + std::to_string(MaxLastRow + 1);
+    case PictureFault::TooWide:
+      return says + ", wider than " + std::to_string(MaxLastColumn + 1);
+    case PictureFault::None:
+      break;
   }
   return std::nullopt;
 }

@@ -1,6 +1,5 @@
-// The pictures the viewer shows, checked as the viewer checks them before it reads more than
-// the header: the file's length is the layout's length for the size in the header, at most
-// 640x480 and 65,521 bytes.
+// The pictures the viewer shows, checked by the viewer's own rule (image/picture_rule.h) before
+// more than the header is read, with the reason in words.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +9,6 @@
 #include <vector>
 
 #include "image/bit_image.h"
-
-constexpr std::uint32_t MaxShownPictureBytes = 65521;
-constexpr std::uint32_t MaxShownWidth = 640;
-constexpr std::uint32_t MaxShownHeight = 480;
 
 // Why the viewer passes over a file of `length` bytes whatever it holds; nothing when the
 // length alone does not rule it out.

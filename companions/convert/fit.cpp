@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "companions/common/shown_picture.h"
+#include "image/picture_rule.h"
 #include "platform/adapter/adapter.h"
 
 namespace {
@@ -12,32 +12,45 @@ std::string SizeText(PictureSize size) {
   return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
+constexpr std::uint32_t MaxWidth = MaxLastColumn + 1;
+constexpr std::uint32_t MaxHeight = MaxLastRow + 1;
+
+// What the viewer would make of a picture of this size, written whole.
+PictureFault FaultOf(PictureSize size) {
+  if (size.width < 1 || size.height < 1 || size.width > 65536 || size.height > 65536) {
+    return PictureFault::TooManyBytes;
+  }
+  const BitImageHeader header{static_cast<std::uint16_t>(size.width - 1),
+                              static_cast<std::uint16_t>(size.height - 1)};
+  return PictureFaultOf(ImageBytes(header.lastColumn, header.lastRow), header);
+}
+
 bool Fits(PictureSize size, std::uint32_t maxHeight) {
-  return size.width >= 1 && size.height >= 1 && size.width <= MaxShownWidth &&
-         size.height <= maxHeight &&
-         ImageBytes(size.width - 1, size.height - 1) <= MaxShownPictureBytes;
+  return size.height <= maxHeight && FaultOf(size) == PictureFault::None;
 }
 
 }  // namespace
 
 std::optional<std::string> SizeRefusal(PictureSize size) {
   const std::uint64_t needed = ImageBytes(size.width - 1, size.height - 1);
-  if (needed > MaxShownPictureBytes) {
-    return SizeText(size) + " needs " + std::to_string(needed) + " bytes, at most " +
-           std::to_string(MaxShownPictureBytes);
-  }
-  if (size.width > MaxShownWidth) {
-    return SizeText(size) + " is wider than " + std::to_string(MaxShownWidth);
-  }
-  if (size.height > MaxShownHeight) {
-    return SizeText(size) + " is taller than " + std::to_string(MaxShownHeight);
+  switch (FaultOf(size)) {
+    case PictureFault::TooManyBytes:
+    case PictureFault::WrongLength:
+      return SizeText(size) + " needs " + std::to_string(needed) + " bytes, at most " +
+             std::to_string(MaxImageBytes);
+    case PictureFault::TooTall:
+      return SizeText(size) + " is taller than " + std::to_string(MaxHeight);
+    case PictureFault::TooWide:
+      return SizeText(size) + " is wider than " + std::to_string(MaxWidth);
+    case PictureFault::None:
+      break;
   }
   return std::nullopt;
 }
 
 PictureSize FittedSize(PictureSize source, bool ega) {
   const double rowScale = ega ? double{EgaScreenHeightPx} / VgaScreenHeightPx : 1.0;
-  const std::uint32_t maxHeight = ega ? EgaScreenHeightPx : MaxShownHeight;
+  const std::uint32_t maxHeight = ega ? EgaScreenHeightPx : MaxHeight;
   // The rows the source has at its own width, on this screen.
   const double height = source.height * rowScale;
   const double width = source.width;
@@ -47,7 +60,7 @@ PictureSize FittedSize(PictureSize source, bool ega) {
   // Step the longer side down from its largest value, the other following it; the bytes grow
   // with both, so the first size that fits is the largest.
   if (width >= height) {
-    for (std::uint32_t w = std::min(source.width, MaxShownWidth); w >= 1; --w) {
+    for (std::uint32_t w = std::min(source.width, MaxWidth); w >= 1; --w) {
       const PictureSize size{w, clamp(w * height / width, source.height)};
       if (Fits(size, maxHeight)) return size;
     }

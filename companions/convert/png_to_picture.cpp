@@ -8,7 +8,7 @@
 #include "companions/common/output_file.h"
 #include "companions/convert/quantise.h"
 #include "image/bit_image_encoder.h"
-#include "platform/dos/names.h"
+#include "platform/names/names.h"
 
 namespace {
 

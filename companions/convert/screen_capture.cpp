@@ -10,9 +10,9 @@
 #include "companions/common/host_file.h"
 #include "companions/common/palette_files.h"
 #include "companions/common/shown_picture.h"
-#include "platform/dos/names.h"
 #include "platform/host/headless/headless_display.h"
 #include "platform/machine/run.h"
+#include "platform/names/names.h"
 #include "viewer/viewer.h"
 
 namespace {

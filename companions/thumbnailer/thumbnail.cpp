@@ -9,6 +9,7 @@
 #include "companions/common/png_writer.h"
 #include "companions/common/screen_rows.h"
 #include "companions/common/shown_picture.h"
+#include "platform/adapter/palette_file.h"
 
 std::vector<std::uint8_t> MakeThumbnail(const std::string& path, int size) {
   Picture picture = ReadPicture(path);
@@ -22,7 +23,7 @@ std::vector<std::uint8_t> MakeThumbnail(const std::string& path, int size) {
     } catch (const Failure&) {
     }
   }
-  const bool ega = palette && palette->size() == EgaPaletteFileBytes;
+  const bool ega = palette && palette->size() == EgaPaletteBytes;
   const ShownPalette shown = ColoursShown(ega ? Screen::Ega : Screen::Vga, palette);
 
   auto rows = static_cast<std::uint32_t>(picture.height);

@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <ctime>
-
-#include "platform/dos/names.h"
-#include "platform/dos/short_names.h"
+#include <utility>
 
 namespace {
 
@@ -77,33 +75,10 @@ bool ReadInto(const std::string& directory, DirectoryListing& listing) {
   }
   closedir(dir);
   ++TheMachine().directoryReads;
-  std::vector<std::string> dosNames = DosNamesOf(names);
-  listing.entries.reserve(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    listing.entries.push_back({std::move(names[i]), std::move(dosNames[i]), types[i]});
-  }
+  listing.names = DirectoryNames(std::move(names), std::move(types));
   listing.readEndNs = Now(CLOCK_MONOTONIC);
   listing.readNs = listing.readEndNs - start;
   return true;
-}
-
-void Index(DirectoryListing& listing) {
-  if (listing.indexed) return;
-  listing.indexed = true;
-  auto& index = listing.byFoldedName;
-  index.reserve(listing.entries.size());
-  for (std::uint32_t i = 0; i < listing.entries.size(); ++i) {
-    const ListedEntry& entry = listing.entries[i];
-    std::string folded = DosUpper(entry.hostName);
-    if (!entry.dosName.empty() && entry.dosName != folded) index[entry.dosName].push_back(i);
-    index[std::move(folded)].push_back(i);
-  }
-  for (auto& [key, found] : index) {
-    if (found.size() < 2) continue;
-    std::sort(found.begin(), found.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return listing.entries[a].hostName < listing.entries[b].hostName;
-    });
-  }
 }
 
 DirectoryListing* Stored(const std::string& directory) {
@@ -140,13 +115,6 @@ DirectoryListing* Current(const std::string& directory) {
   return affordable ? Read(directory) : &listing;
 }
 
-// The entries a key stands for, in byte order of their host names.
-const std::vector<std::uint32_t>* Lookup(DirectoryListing& listing, const std::string& key) {
-  Index(listing);
-  const auto found = listing.byFoldedName.find(key);
-  return found == listing.byFoldedName.end() ? nullptr : &found->second;
-}
-
 }  // namespace
 
 const DirectoryListing* ReadDirectory(const std::string& directory) {
@@ -157,33 +125,12 @@ const DirectoryListing* CurrentListing(const std::string& directory) {
   return Current(directory);
 }
 
-std::string LookupKey(std::string_view name) {
-  if (name.size() > 1 && name.back() == '.' && IsDosName(name.substr(0, name.size() - 1))) {
-    name.remove_suffix(1);
-  }
-  return DosUpper(name);
-}
-
 std::vector<std::string> HostNamesFor(const std::string& directory, std::string_view name) {
-  std::vector<std::string> hostNames;
-  DirectoryListing* listing = Current(directory);
-  if (!listing) return hostNames;
-  if (const auto* found = Lookup(*listing, LookupKey(name))) {
-    for (std::uint32_t i : *found) {
-      if (listing->entries[i].hostName != name) hostNames.push_back(listing->entries[i].hostName);
-    }
-  }
-  return hostNames;
+  const DirectoryListing* listing = Current(directory);
+  return listing ? listing->names.HostNamesFor(name) : std::vector<std::string>{};
 }
 
 std::optional<std::string> DosNameIn(const std::string& directory, std::string_view hostName) {
-  DirectoryListing* listing = Current(directory);
-  if (!listing) return std::nullopt;
-  if (const auto* found = Lookup(*listing, DosUpper(hostName))) {
-    for (std::uint32_t i : *found) {
-      const ListedEntry& entry = listing->entries[i];
-      if (entry.hostName == hostName && !entry.dosName.empty()) return entry.dosName;
-    }
-  }
-  return std::nullopt;
+  const DirectoryListing* listing = Current(directory);
+  return listing ? listing->names.DosNameOf(hostName) : std::nullopt;
 }

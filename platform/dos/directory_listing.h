@@ -22,16 +22,8 @@ const DirectoryListing* ReadDirectory(const std::string& directory);
 // linear. nullptr when it cannot be read.
 const DirectoryListing* CurrentListing(const std::string& directory);
 
-// The host names that a name written in DOS form may stand for in `directory`, other than the
-// name exactly as written: the entries equal to it without regard to case (a name ending in
-// one dot is the name without an extension), in byte order, or else the host file whose alias
-// it is.
+// DirectoryNames::HostNamesFor of `directory` as it is now.
 std::vector<std::string> HostNamesFor(const std::string& directory, std::string_view name);
 
-// The DOS name (own or alias) that the host file `hostName` of `directory` is found by;
-// nothing for a dot file, a name that gets no alias, or one the directory does not hold.
+// DirectoryNames::DosNameOf of `directory` as it is now.
 std::optional<std::string> DosNameIn(const std::string& directory, std::string_view hostName);
-
-// The key a written name is looked up by: upper case, without the dot that ends a name of no
-// extension.
-std::string LookupKey(std::string_view name);

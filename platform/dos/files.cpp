@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <limits>
 #include <utility>
 
 #include "platform/dos/directory_listing.h"
 #include "platform/dos/host_paths.h"
+#include "platform/dos/safe_open.h"
 #include "platform/machine/machine.h"
 #include "platform/system.h"
 
@@ -40,7 +40,7 @@ int OpenFilesDirectory() {
   constexpr int Absent = -2;
   HeldDescriptor& held = TheMachine().selfDescriptors;
   if (held.fd == -1) {
-    held.fd = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    held.fd = OpenProcessDescriptors();
     if (held.fd < 0) held.fd = Absent;
   }
   return held.fd == Absent ? -1 : held.fd;
@@ -52,40 +52,14 @@ struct Opened {
   long long length = 0;
 };
 
-// Opens a host file for reading only when it is a regular file at that moment. The name is
-// first opened as a mere path (O_PATH: nothing of the file is opened, so opening a device or a
-// FIFO this way does nothing), the file it leads to is looked at through that descriptor, and
-// only a regular file is then opened for reading, through the descriptor again: a name
-// swapped meanwhile for a device or a link to one is never opened.
-// `name` is a host path, or a name in `directory` when that is a directory's descriptor.
+// A host file opened for reading only when it is a regular file at that moment (see
+// OpenRegularFile), with a failure as DOS reports it.
 Opened OpenRegular(const std::string& name, int directory = AT_FDCWD) {
-  const int path = openat(directory, name.c_str(), O_PATH | O_CLOEXEC);
-  if (path < 0) return {-1, DosCodeOf(errno)};
-  struct stat info;
-  if (fstat(path, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(path);
-    return {-1, DosAccessDenied};
+  const OpenedRegular opened = OpenRegularFile(name, directory, OpenFilesDirectory());
+  if (opened.descriptor < 0) {
+    return {-1, opened.notRegular ? DosAccessDenied : DosCodeOf(opened.error)};
   }
-  char number[16] = {};
-  std::to_chars(number, number + sizeof number - 1, path);
-  const int openFiles = OpenFilesDirectory();
-  constexpr int ReadOnly = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  int descriptor = openFiles >= 0 ? openat(openFiles, number, ReadOnly) : -1;
-  if (openFiles < 0) {
-    // Without /proc the name is opened again, not through links; it must still lead to the
-    // file that was looked at.
-    descriptor = openat(directory, name.c_str(), ReadOnly | O_NOFOLLOW);
-    struct stat opened;
-    if (descriptor >= 0 && (fstat(descriptor, &opened) != 0 || opened.st_dev != info.st_dev ||
-                            opened.st_ino != info.st_ino)) {
-      close(descriptor);
-      close(path);
-      return {-1, DosAccessDenied};
-    }
-  }
-  const int error = descriptor < 0 ? DosCodeOf(errno) : 0;
-  close(path);
-  return {descriptor, error, static_cast<long long>(info.st_size)};
+  return {opened.descriptor, 0, opened.length};
 }
 
 // Takes an opened file into `file`, and into the machine's open files under `name`, the name

@@ -9,13 +9,13 @@
 
 #include "platform/dos/directory_listing.h"
 #include "platform/dos/host_paths.h"
-#include "platform/dos/names.h"
 #include "platform/machine/machine.h"
+#include "platform/names/names.h"
 #include "platform/system.h"
 
 namespace {
 
-bool IsRegularFile(const std::string& directory, const ListedEntry& entry) {
+bool IsRegularFile(const std::string& directory, const NamedEntry& entry) {
   // The entry's type saves a stat for plain files; anything else is looked at through links.
   if (entry.type == DT_REG) return true;
   if (entry.type != DT_LNK && entry.type != DT_UNKNOWN) return false;
@@ -37,8 +37,8 @@ std::vector<FoundFile> LongNameMatch(const std::string& directory, const Directo
     return {};
   }
   const std::string folded = DosUpper(name);
-  const ListedEntry* best = nullptr;
-  for (const ListedEntry& entry : listing.entries) {
+  const NamedEntry* best = nullptr;
+  for (const NamedEntry& entry : listing.names.entries()) {
     if (entry.dosName.empty() || DosUpper(entry.hostName) != folded) continue;
     if (!IsRegularFile(directory, entry)) continue;
     // The name as written first, then the first case variant in byte order.
@@ -55,7 +55,7 @@ std::vector<FoundFile> PatternMatches(const std::string& directory, const Direct
                                       std::string_view pattern) {
   const DosPattern wanted = ParseDosPattern(pattern);
   std::vector<FoundFile> matches;
-  for (const ListedEntry& entry : listing.entries) {
+  for (const NamedEntry& entry : listing.names.entries()) {
     if (entry.dosName.empty() || !MatchesDosPattern(wanted, entry.dosName)) continue;
     if (IsRegularFile(directory, entry)) matches.push_back({entry.dosName, entry.hostName});
   }

@@ -17,6 +17,7 @@
 
 #include "platform/adapter/adapter.h"
 #include "platform/host/display.h"
+#include "platform/names/directory_names.h"
 
 // The console's cursor, text colour and writing mode, as the BIOS data area keeps them.
 struct ConsoleState {
@@ -30,14 +31,6 @@ struct ConsoleState {
 struct KeyboardState {
   std::deque<BiosKey> buffer;
   std::optional<std::uint8_t> pendingScan;
-};
-
-// One entry of a directory as DOS sees it: the host name, the DOS name it is found by (its own
-// in upper case, or its short alias; empty for none) and its type as the directory gives it.
-struct ListedEntry {
-  std::string hostName;
-  std::string dosName;
-  unsigned char type = 0;  // a dirent d_type
 };
 
 // One directory read into a listing, with what identified the directory when it was read.
@@ -54,11 +47,7 @@ struct DirectoryListing {
   // keeps changing is read again only now and then, so that the walk stays linear.
   std::int64_t readEndNs = 0;
   std::int64_t readNs = 0;
-  std::vector<ListedEntry> entries;
-  // Entries by folded host name and by alias, each list in byte order of the host names;
-  // made on the first lookup that needs it.
-  bool indexed = false;
-  std::unordered_map<std::string, std::vector<std::uint32_t>> byFoldedName;
+  DirectoryNames names;
 };
 
 // A host descriptor that the machine holds for the run and closes at its end.

@@ -171,7 +171,7 @@ def viewer_env(env):
 class Context:
     def __init__(self, build, work, case):
         self.build = build
-        self.viewer = os.path.join(build, "viewer", "tarvenox")
+        self.viewer = os.path.join(build, "program", "tarvenox")
         self.renderer = os.path.join(build, "tools", "render_frames")
         self.oracle = os.path.join(build, "tools", "oracle_colours")
         self.work = work

@@ -1,4 +1,4 @@
-#include "platform/dos/utf8.h"
+#include "platform/names/utf8.h"
 
 Utf8Character DecodeUtf8(std::string_view text) {
   if (text.empty()) return {};

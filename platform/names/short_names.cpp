@@ -1,4 +1,4 @@
-#include "platform/dos/short_names.h"
+#include "platform/names/short_names.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/dos/names.h"
-#include "platform/dos/utf8.h"
+#include "platform/names/names.h"
+#include "platform/names/utf8.h"
 
 namespace {
 

@@ -1,0 +1,32 @@
+// The one way a host file is opened for reading: only when it is a regular file at the moment
+// of the open, judged by the file itself, never by its name. Needs no run: the viewer's file
+// services and the companions both open their files here.
+#pragma once
+
+#include <fcntl.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/names/directory_names.h"
+
+struct OpenedRegular {
+  int descriptor = -1;      // open for reading only, non-blocking, close-on-exec
+  int error = 0;            // errno when there is no descriptor
+  bool notRegular = false;  // the name leads to a directory, a device, a FIFO or a socket
+  long long length = 0;     // the file's length when it was looked at
+};
+
+// The process's own descriptors (/proc/self/fd) opened as a directory, through which a file
+// looked at by its O_PATH descriptor is reopened; -1 without /proc. The caller holds it.
+int OpenProcessDescriptors();
+
+// Opens `name` (a host path, or a name in `directory` when that is a directory's descriptor)
+// for reading if it is a regular file. `processDescriptors` is what OpenProcessDescriptors
+// gave, or -1.
+OpenedRegular OpenRegularFile(const std::string& name, int directory = AT_FDCWD,
+                              int processDescriptors = -1);
+
+// The names of a host directory ("" for the current one) as DOS sees them, read once; nothing
+// when it cannot be read.
+std::optional<DirectoryNames> ReadDirectoryNames(const std::string& directory);
