@@ -1,6 +1,5 @@
 #include "platform/dos/directory_listing.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +7,8 @@
 #include <algorithm>
 #include <ctime>
 #include <utility>
+
+#include "platform/dos/safe_open.h"
 
 namespace {
 
@@ -52,8 +53,7 @@ bool ReadInto(const std::string& directory, DirectoryListing& listing) {
                       O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat info;
-  DIR* dir = fstat(fd, &info) == 0 ? fdopendir(fd) : nullptr;
-  if (!dir) {
+  if (fstat(fd, &info) != 0) {
     close(fd);
     return false;
   }
@@ -67,15 +67,10 @@ bool ReadInto(const std::string& directory, DirectoryListing& listing) {
   const bool coarse = info.st_mtim.tv_nsec == 0 && info.st_ctim.tv_nsec == 0;
   const std::int64_t lastChange = std::max(Ns(info.st_mtim), Ns(info.st_ctim));
   listing.settled = wallStart - lastChange >= (coarse ? CoarseSettleNs : SettleNs());
-  std::vector<std::string> names;
-  std::vector<unsigned char> types;
-  while (dirent* entry = readdir(dir)) {
-    names.emplace_back(entry->d_name);
-    types.push_back(entry->d_type);
-  }
-  closedir(dir);
+  std::optional<DirectoryNames> names = ReadDirectoryNamesOf(fd);
+  if (!names) return false;
   ++TheMachine().directoryReads;
-  listing.names = DirectoryNames(std::move(names), std::move(types));
+  listing.names = std::move(*names);
   listing.readEndNs = Now(CLOCK_MONOTONIC);
   listing.readNs = listing.readEndNs - start;
   return true;

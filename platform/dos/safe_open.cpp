@@ -57,6 +57,10 @@ std::optional<DirectoryNames> ReadDirectoryNames(const std::string& directory) {
   const int fd = open(directory.empty() ? "." : directory.c_str(),
                       O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
+  return ReadDirectoryNamesOf(fd);
+}
+
+std::optional<DirectoryNames> ReadDirectoryNamesOf(int fd) {
   DIR* dir = fdopendir(fd);
   if (!dir) {
     close(fd);

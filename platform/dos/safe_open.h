@@ -30,3 +30,5 @@ OpenedRegular OpenRegularFile(const std::string& name, int directory = AT_FDCWD,
 // The names of a host directory ("" for the current one) as DOS sees them, read once; nothing
 // when it cannot be read.
 std::optional<DirectoryNames> ReadDirectoryNames(const std::string& directory);
+// The same for a directory open for reading, which it takes over and closes.
+std::optional<DirectoryNames> ReadDirectoryNamesOf(int fd);
