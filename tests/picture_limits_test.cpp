@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ struct Limit {
   // exactly when the viewer shows the file.
   bool wholeSize;
 };
+
+void PrintTo(const Limit& c, std::ostream* out) {
+  *out << c.name;
+}
 
 std::string SizeText(const Limit& c) {
   return std::to_string(c.lastColumn + 1) + "x" + std::to_string(c.lastRow + 1);
