@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
@@ -86,6 +87,40 @@ int main(int argc, char** argv) {
   Seed("show_image", "wrong-palette", Join({{1, 48}, VgaPalette(), ramp}));
   Seed("bit_image", "too-wide", Join({{0}, {0x80, 0x02, 0, 0}, Bytes(80, 0xFF)}));
 
+  // Pictures at the limits: the largest counts shown (65,518 and 65,286), lengths the header
+  // rules out (65,521 and 65,535: no header asks for either), the smallest counts above the
+  // limit (65,522, and 65,526, the only one within the screen), and 640x205, whose count does
+  // not fit 16 bits, at 65,536 bytes.
+  auto bands = [](int x, int y) { return (x / 8 + y) & 15; };
+  const Bytes largest = EncodeBitImage(304, 431, bands);
+  const Bytes wide = EncodeBitImage(640, 204, bands);
+  const Bytes tower = EncodeBitImage(272, 480, bands);
+  Bytes pastTheLargest = largest;
+  pastTheLargest.resize(65521, 0x5A);
+  const std::pair<const char*, Bytes> limits[] = {
+      {"limit-65518-304x431", largest},
+      {"limit-65286-640x204", wide},
+      {"limit-65286-272x480", tower},
+      {"limit-65521-304x431-long", pastTheLargest},
+      {"limit-65522-1x16379", Header(0, 16378, 65522)},
+      {"limit-65526-280x468", Header(279, 467, 65526)},
+      {"limit-65535-280x468-long", Header(279, 467, 65535)},
+      {"limit-65536-640x205", Header(639, 204, 65536)},
+  };
+  for (const auto& [name, picture] : limits) {
+    Seed("show_image", name, Join({{0}, noPalette, picture}));
+    Seed("bit_image", name, Join({{0}, picture}));
+    Seed("picture_png", name, Join({{0, 255}, picture}));
+  }
+  Seed("show_image", "limit-65286-272x480-ega", Join({{1}, noPalette, tower}));
+  Seed("bit_image", "limit-65286-272x480-ega", Join({{1}, tower}));
+  // Headers at the most rows their width allows, and one byte past it.
+  Seed("fitted_image", "limit-640x204", Join({{0}, {0x7F, 0x02, 203, 0}, Bytes(320, 0x3C)}));
+  Seed("fitted_image", "limit-304x431-long",
+       Join({{2}, {0x2F, 0x01, 0xAE, 0x01}, Bytes(152, 0xC3)}));
+  Seed("fitted_image", "limit-272x480-ega",
+       Join({{1}, {0x0F, 0x01, 0xDF, 0x01}, Bytes(136, 0x96)}));
+
   Seed("fitted_image", "dot", Join({{0}, {0, 0, 0, 0}, {0x80, 0, 0x80, 0}}));
   Seed("fitted_image", "full-width", Join({{0}, {0x7F, 0x02, 0xCB, 0}, Bytes(320, 0xA5)}));
   Seed("fitted_image", "tall-ega", Join({{1}, {7, 0, 0xDF, 0x01}, {0x81, 0x42, 0x24, 0x18}}));
@@ -128,6 +163,16 @@ int main(int argc, char** argv) {
   Seed("png_picture", "rgba-16", Join({{0}, MakePng(6, 2, {6, 16, false, {}, {}}, rgba16)}));
   Seed("png_picture", "interlaced", Join({{2}, MakePng(12, 5, {0, 4, true, {}, {}}, sixteen)}));
   Seed("png_picture", "claims-800x600", Join({{4}, PngClaiming(800, 600)}));
+  // Sizes at the limits: the largest made as they are, and 280x468, which needs 65,526 bytes,
+  // refused and fitted.
+  auto flat = [](int x, int y) {
+    return static_cast<std::uint32_t>((x / 32 + y / 32) % 2 ? 0xE0A040 : 0x204080);
+  };
+  Seed("png_picture", "limit-304x431", Join({{0}, MakeRgbPng(304, 431, flat)}));
+  Seed("png_picture", "limit-640x204", Join({{0}, MakeRgbPng(640, 204, flat)}));
+  Seed("png_picture", "limit-272x480-ega", Join({{1}, MakeRgbPng(272, 480, flat)}));
+  Seed("png_picture", "limit-280x468", Join({{0}, MakeRgbPng(280, 468, flat)}));
+  Seed("png_picture", "limit-280x468-fit", Join({{4}, MakeRgbPng(280, 468, flat)}));
 
   const Bytes egaPalette = Join({{16}, Bytes(16, 0x3F)});
   Seed("picture_png", "dot", Join({{0, 255}, dot}));

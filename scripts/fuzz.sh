@@ -24,6 +24,11 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus" "$regressions"
   options=(-timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$regressions/")
   [ -f "$root/fuzz/$target.dict" ] && options+=(-dict="$root/fuzz/$target.dict")
+  # Pictures run up to 65,521 bytes and a 16-bit count to 65,535: inputs past both, so that the
+  # limits are fuzzed (libFuzzer's own guess stops at 4,096 or the largest seed).
+  case $target in
+    show_image | bit_image | fitted_image | picture_png) options+=(-max_len=70000) ;;
+  esac
 
   # The corpus comes first: new inputs go there, never into the repository's seeds.
   if ! "$binary" "${options[@]}" -runs=0 "$corpus" "$seeds" "$regressions" >"$log" 2>&1 ||

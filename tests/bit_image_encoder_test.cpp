@@ -36,16 +36,17 @@ void ExpectRoundTrip(int width, int height) {
   }
   const std::vector<std::uint8_t> image = EncodeBitImage(width, height, indices);
 
-  ASSERT_EQ(image.size(), ImageBytes(width - 1, height - 1));
+  // The header, four plane rows of whole bytes a row, and the two trailing bytes.
+  const std::size_t planeBytes = (w + 7) / 8;
+  ASSERT_EQ(image.size(), 4 + 4 * planeBytes * h + 2);
   const std::optional<BitImageHeader> header = ReadBitImageHeader(image);
   ASSERT_TRUE(header);
   EXPECT_EQ(header->Width(), w);
   EXPECT_EQ(header->Height(), h);
-  const std::size_t planeBytes = PlaneRowBytes(header->Width());
   // The low bits of each plane row's last byte that lie past the right edge.
   const auto spare = static_cast<std::uint8_t>((1u << (8 * planeBytes - w)) - 1);
   for (std::size_t planeRow = 0; planeRow < 4 * h; ++planeRow) {
-    const std::uint8_t last = image[BitImageHeaderBytes + (planeRow + 1) * planeBytes - 1];
+    const std::uint8_t last = image[4 + (planeRow + 1) * planeBytes - 1];
     ASSERT_EQ(last & spare, 0) << "spare bits set in plane row " << planeRow;
   }
   EXPECT_EQ(image[image.size() - 2], 0);

@@ -63,7 +63,7 @@ constexpr std::uint8_t Untouched = 0xEE;
 // The colour index of pixel `column` of the image row at `row`, straight from where its bits
 // lie in the layout.
 int IndexFromLayout(const std::uint8_t* row, std::uint32_t width, std::uint32_t column) {
-  const std::uint32_t planeBytes = PlaneRowBytes(width);
+  const std::uint32_t planeBytes = (width + 7) / 8;
   int index = 0;
   for (std::uint32_t k = 0; k < 4; ++k) {
     if (row[k * planeBytes + column / 8] & (0x80 >> (column % 8))) index |= 8 >> k;
@@ -110,7 +110,7 @@ TEST_P(PlaneRowDecoding, NinthPixelIsBit7OfTheSecondByte) {
 TEST_P(PlaneRowDecoding, SpareBitsChangeNothing) {
   for (std::uint32_t width : {1u, 7u, 9u, 15u, 31u, 33u, 63u, 271u, 639u}) {
     SCOPED_TRACE(width);
-    const std::uint32_t planeBytes = PlaneRowBytes(width);
+    const std::uint32_t planeBytes = (width + 7) / 8;
     std::vector<std::uint8_t> clear(4 * planeBytes, 0x00);
     std::vector<std::uint8_t> spare = clear;
     for (int k = 0; k < 4; ++k)
@@ -137,7 +137,7 @@ TEST_P(PlaneRowDecoding, DistinctIndexPerPixel) {
 TEST_P(PlaneRowDecoding, EveryWidthMatchesTheLayout) {
   std::mt19937 random(4);
   for (std::uint32_t width = 1; width <= 640; ++width) {
-    std::vector<std::uint8_t> planes(4 * PlaneRowBytes(width));
+    std::vector<std::uint8_t> planes(4 * ((width + 7) / 8));
     for (std::uint8_t& byte : planes) byte = static_cast<std::uint8_t>(random());
     const std::vector<std::uint8_t> decoded = Decode(planes, width);
     for (std::uint32_t c = 0; c < width; ++c) {

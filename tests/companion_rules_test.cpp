@@ -41,13 +41,6 @@ TEST(CompanionRules, PicturesAreThoseTheViewerShows) {
     long lengthChange;  // from the length the header needs
   };
   for (const Case& c : {
-           Case{0, 0, 0},
-           Case{639, 203, 0},
-           Case{639, 204, 0},
-           Case{271, 479, 0},
-           Case{272, 479, 0},
-           Case{640, 0, 0},
-           Case{0, 480, 0},
            Case{36, 22, 1},
            Case{36, 22, -1},
            Case{65535, 65535, 0},

@@ -65,7 +65,7 @@ std::vector<std::string> FindAll(const char* pattern, int& firstResult) {
   for (; result == 0 && found.size() < 100; result = SearchNext(record)) {
     found.push_back(record.name);
   }
-  EXPECT_EQ(result, DosNoMoreFiles);
+  EXPECT_EQ(result, 18);  // no more files
   return found;
 }
 
@@ -139,7 +139,7 @@ TEST(DosNames, SearchOfAMissingDirectoryFails) {
   RunEntry(display, [] {
     SearchRecord record;
     EXPECT_NE(SearchFirst("NODIR\\*.*", AttrAnyFile, record), 0);
-    EXPECT_EQ(SearchNext(record), DosNoMoreFiles);
+    EXPECT_EQ(SearchNext(record), 18);
   });
 }
 

@@ -101,7 +101,8 @@ TEST(DrawBitImage, ReadsNothingAfterTheLastRowDrawn) {
   RunWithGraphics(
       [] {
         const std::vector<std::uint8_t> image = MakeImage(272, 480, Pattern);
-        const std::size_t drawnBytes = BitImageHeaderBytes + 350 * 4 * PlaneRowBytes(272);
+        // The header and 350 rows of 4 planes of 34 bytes.
+        const std::size_t drawnBytes = 4 + 350 * 4 * 34;
         // Placed so that the first unread byte starts a shadow granule of the sanitizer.
         const std::size_t offset = (8 - drawnBytes % 8) % 8;
         std::vector<std::uint8_t> block(offset + image.size());

@@ -136,7 +136,8 @@ void StartGraphicsThenFail() {
 }
 
 TEST(GraphicsSession, FailureAfterStartLeavesGraphicsSilentlyWithStatusZero) {
-  for (int status : {DiskReadError, DosReadFault, HeapOverflow, -1}) {
+  // A short read, a read fault, no memory, and a failure of the host.
+  for (int status : {100, 30, 203, -1}) {
     SCOPED_TRACE(status);
     failureStatus = status;
     HeadlessDisplay display;
@@ -290,7 +291,8 @@ TEST(ProgramEnd, ExhaustedMemoryEndsThroughTheExitRoutine) {
   routineRuns = 0;
   routineStatus = -1;
   HeadlessDisplay display;
-  EXPECT_EQ(RunEntry(display, InstallRoutineThenRunOutOfMemory).status, HeapOverflow);
+  // 203: the runtime's heap overflow.
+  EXPECT_EQ(RunEntry(display, InstallRoutineThenRunOutOfMemory).status, 203);
   EXPECT_EQ(routineRuns, 1);
 }
 

@@ -18,7 +18,6 @@ namespace {
 // type-ahead buffer.
 class WindowKeys {
  public:
-  static constexpr std::size_t Capacity = KeyBufferCapacity;
   enum class Action { None, Break, ToggleFullScreen };
 
   Action Feed(const SDL_Event& event) {
@@ -262,10 +261,10 @@ TEST(SdlKeys, AutoRepeatDoesNotPileUp) {
 
 TEST(SdlKeys, KeysBeyondTheBiosBufferAreDropped) {
   WindowKeys buffer;
-  for (std::size_t i = 0; i < WindowKeys::Capacity + 5; ++i) {
+  for (int i = 0; i < 20; ++i) {
     buffer.Feed(Press(SDL_SCANCODE_RETURN, SDLK_RETURN));
   }
-  EXPECT_EQ(buffer.Size(), WindowKeys::Capacity);
+  EXPECT_EQ(buffer.Size(), 15u);  // the BIOS buffer holds 15 keys
 }
 
 // A key that the window system reports held as the window gains the focus was pressed for

@@ -63,16 +63,20 @@ TEST(SharpScaling, ACornerMixesFourPixels) {
 }
 
 // The exact share of each colour under every output pixel, worked out apart from the scaler
-// with real numbers, against what it wrote: within 2 of 255 per byte (two roundings), and
-// exactly the colour where the output pixel lies inside one frame pixel. The rows run to a
+// with real numbers, against what it wrote: exactly the colour where the output pixel lies
+// inside one frame pixel; within 1 of 255 per byte where every share is a whole number of
+// 256ths (two roundings of at most a half each, at 1.5, 2.25 and 1.375); within 2
+// where the shares themselves are rounded to 256ths. The rows run to a
 // pitch wider than the picture, whose padding stays as it was.
 TEST(SharpScaling, EveryByteIsTheCoverageWeightedMix) {
   struct Size {
     std::size_t width, height, outWidth, outHeight;
+    double tolerance;
   };
   const auto colours = Colours();
-  for (Size size : {Size{8, 6, 12, 9}, Size{10, 7, 23, 16}, Size{640, 350, 1280, 960},
-                    Size{40, 35, 55, 48}, Size{16, 12, 36, 27}}) {
+  for (Size size :
+       {Size{8, 6, 12, 9, 1.0}, Size{16, 12, 36, 27, 1.0}, Size{40, 32, 55, 44, 1.0},
+        Size{10, 7, 23, 16, 2.0}, Size{640, 350, 1280, 960, 2.0}, Size{40, 35, 55, 48, 2.0}}) {
     SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " to " +
                  std::to_string(size.outWidth) + "x" + std::to_string(size.outHeight));
     std::vector<std::uint8_t> indices(size.width * size.height);
@@ -115,7 +119,8 @@ TEST(SharpScaling, EveryByteIsTheCoverageWeightedMix) {
           continue;
         }
         for (int b = 0; b < 4; ++b) {
-          ASSERT_NEAR(static_cast<double>(got >> 8 * b & 255), want[b], 2.0)
+          // The allowance: the real arithmetic's own error, not the scaler's.
+          ASSERT_NEAR(static_cast<double>(got >> 8 * b & 255), want[b], size.tolerance + 1e-9)
               << "x " << x << " y " << y << " byte " << b;
         }
       }

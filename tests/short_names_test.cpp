@@ -103,20 +103,20 @@ TEST(ShortNames, EveryHostNameGetsItsDosName) {
 std::string PanelName(const ShownFrame& frame) {
   Adapter reference;
   reference.mode = frame.height == 350 ? VideoMode::Ega640x350 : VideoMode::Vga640x480;
-  reference.frame.width = CellWidthPx;
-  reference.frame.height = CellHeightPx(reference.mode);
+  // A cell is 8 pixels wide, 14 high on the EGA screen and 16 on the VGA one.
+  reference.frame.width = 8;
+  reference.frame.height = frame.height == 350 ? 14 : 16;
   std::string text;
   for (int column = 55; column <= 80; ++column) {
     bool matched = false;
     for (int c = 33; c < 127 && !matched; ++c) {
-      reference.frame.indices.assign(static_cast<std::size_t>(CellWidthPx) * reference.frame.height,
-                                     0);
+      reference.frame.indices.assign(static_cast<std::size_t>(8) * reference.frame.height, 0);
       DrawTextCell(reference, 1, 1, static_cast<std::uint8_t>(c), 7);
       matched = true;
       for (int y = 0; y < reference.frame.height && matched; ++y) {
-        for (int x = 0; x < CellWidthPx && matched; ++x) {
-          matched = At(frame, (column - 1) * CellWidthPx + x, 19 * reference.frame.height + y) ==
-                    reference.frame.indices[y * CellWidthPx + x];
+        for (int x = 0; x < 8 && matched; ++x) {
+          matched = At(frame, (column - 1) * 8 + x, 19 * reference.frame.height + y) ==
+                    reference.frame.indices[y * 8 + x];
         }
       }
       if (matched) text += static_cast<char>(c);
