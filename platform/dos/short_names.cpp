@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <numeric>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -57,6 +57,57 @@ std::string WithTail(const Stem& stem, unsigned n) {
   return name;
 }
 
+struct LongName {
+  std::size_t index;          // in the host names
+  std::string_view longBase;  // the host name before its last dot, or all of it
+  Stem stem;
+  std::size_t unit = 0;  // which of its long base's numbers it takes
+};
+
+// Splits the names of one long base, in byte order, into the units that each take one number:
+// the first name of each cleaned extension goes in the first unit, a second (`x.jpeg` beside
+// `x.jpeg2`) in the next, and so on. Leaves them in the order of their units.
+void SplitIntoUnits(std::span<LongName> names) {
+  if (names.size() < 2) return;
+  std::vector<std::size_t> byExtension(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) byExtension[i] = i;
+  std::stable_sort(byExtension.begin(), byExtension.end(), [&](std::size_t a, std::size_t b) {
+    return names[a].stem.extension < names[b].stem.extension;
+  });
+  for (std::size_t k = 1; k < byExtension.size(); ++k) {
+    LongName& name = names[byExtension[k]];
+    const LongName& before = names[byExtension[k - 1]];
+    if (name.stem.extension == before.stem.extension) name.unit = before.unit + 1;
+  }
+  std::stable_sort(names.begin(), names.end(),
+                   [](const LongName& a, const LongName& b) { return a.unit < b.unit; });
+}
+
+// Gives one unit the smallest number after `last` for which none of its aliases is taken.
+void GiveTail(std::span<const LongName> unit, unsigned& last,
+              std::unordered_set<std::string>& taken, std::vector<std::string>& dosNames) {
+  // The name found taken is asked first at the next number, so that one extension blocked at
+  // many numbers costs one look-up a number.
+  std::size_t blocked = 0;
+  for (unsigned n = last + 1; n <= MaxTail; ++n) {
+    if (taken.contains(WithTail(unit[blocked].stem, n))) continue;
+    std::size_t u = 0;
+    while (u < unit.size() && (u == blocked || !taken.contains(WithTail(unit[u].stem, n)))) ++u;
+    if (u < unit.size()) {
+      blocked = u;
+      continue;
+    }
+    for (const LongName& name : unit) {
+      std::string alias = WithTail(name.stem, n);
+      taken.insert(alias);
+      dosNames[name.index] = std::move(alias);
+    }
+    last = n;
+    return;
+  }
+  last = MaxTail;
+}
+
 }  // namespace
 
 std::string AliasStem(std::string_view hostName) {
@@ -67,12 +118,13 @@ std::string AliasStem(std::string_view hostName) {
 
 std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames) {
   std::vector<std::string> dosNames(hostNames.size());
-  std::vector<std::size_t> longNames;
+  std::vector<LongName> longNames;
   for (std::size_t i = 0; i < hostNames.size(); ++i) {
-    if (IsDosName(hostNames[i])) {
-      dosNames[i] = DosUpper(hostNames[i]);
-    } else if (!hostNames[i].empty() && hostNames[i].front() != '.') {
-      longNames.push_back(i);
+    const std::string_view name = hostNames[i];
+    if (IsDosName(name)) {
+      dosNames[i] = DosUpper(name);
+    } else if (Stem stem = StemOf(name); !stem.base.empty()) {
+      longNames.push_back({i, name.substr(0, name.rfind('.')), std::move(stem)});
     }
   }
   if (longNames.empty()) return dosNames;
@@ -81,23 +133,29 @@ std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames) {
   for (const std::string& name : dosNames) {
     if (!name.empty()) taken.insert(name);
   }
-  std::sort(longNames.begin(), longNames.end(),
-            [&](std::size_t a, std::size_t b) { return hostNames[a] < hostNames[b]; });
-  // Where each stem's count goes on, so that a directory of many names with one stem takes
-  // linear time.
-  std::unordered_map<std::string, unsigned> nextTail;
-  for (std::size_t i : longNames) {
-    const Stem stem = StemOf(hostNames[i]);
-    if (stem.base.empty()) continue;
-    unsigned& next = nextTail[stem.base + "." + stem.extension];
-    if (next == 0) next = 1;
-    for (; next <= MaxTail; ++next) {
-      std::string alias = WithTail(stem, next);
-      if (taken.insert(alias).second) {
-        dosNames[i] = std::move(alias);
-        break;
-      }
+  // A long base is numbered before every one that sorts after it, so a name added later in
+  // that order changes no alias before it.
+  std::sort(longNames.begin(), longNames.end(), [&](const LongName& a, const LongName& b) {
+    if (a.longBase != b.longBase) return a.longBase < b.longBase;
+    return hostNames[a.index] < hostNames[b.index];
+  });
+  // Where each cleaned base's count goes on: a directory of many names with one base takes
+  // linear time, and two long bases that clean alike never share a number.
+  std::unordered_map<std::string, unsigned> lastTail;
+  const std::span<LongName> all(longNames);
+  for (std::size_t start = 0; start < all.size();) {
+    std::size_t end = start + 1;
+    while (end < all.size() && all[end].longBase == all[start].longBase) ++end;
+    const std::span<LongName> group = all.subspan(start, end - start);
+    SplitIntoUnits(group);
+    unsigned& last = lastTail[group.front().stem.base];
+    for (std::size_t first = 0; first < group.size();) {
+      std::size_t next = first + 1;
+      while (next < group.size() && group[next].unit == group[first].unit) ++next;
+      GiveTail(group.subspan(first, next - first), last, taken, dosNames);
+      first = next;
     }
+    start = end;
   }
   return dosNames;
 }
