@@ -69,12 +69,15 @@ const std::vector<AliasCase>& AliasCases() {
        {{"photo album.jpeg", "PHOTOA~3.JPE"},
         {"PHOTOA~1.JPE", "PHOTOA~1.JPE"},
         {"photoa~2.jpe", "PHOTOA~2.JPE"}}},
-      // A real name in the way of one name of a pair moves the whole pair on.
+      // A real name in the way of one name of a pair moves the whole pair on, and a real
+      // name's base is never another picture's: HOLIDA~4.PAL is no palette of photo 3.
       {"ARealNameInTheWayOfAPair",
        {{"holiday photo 1.img", "HOLIDA~2.IMG"},
         {"holiday photo 1.pal", "HOLIDA~2.PAL"},
         {"HOLIDA~1.PAL", "HOLIDA~1.PAL"},
-        {"holiday photo 2.img", "HOLIDA~3.IMG"}}},
+        {"holiday photo 2.img", "HOLIDA~3.IMG"},
+        {"HOLIDA~4.PAL", "HOLIDA~4.PAL"},
+        {"holiday photo 3.img", "HOLIDA~5.IMG"}}},
       {"TwoDigitTailsShortenTheBase",
        {{"longname01.txt", "LONGNA~1.TXT"},
         {"longname02.txt", "LONGNA~2.TXT"},
@@ -146,6 +149,22 @@ TEST(ShortNames, EveryHostNameGetsItsDosName) {
     }
     EXPECT_EQ(DosNamesOf(fewer), fewerExpected);
   }
+}
+
+// From ~10 on, bases that differ only in their sixth character are cut alike, and still one
+// alias base is one long base's alone: longnb 10.pal is no palette of longna 10.img.
+TEST(ShortNames, BasesCutAlikeStillKeepTheirOwnTails) {
+  std::vector<std::string> hostNames;
+  for (int i = 1; i <= 10; ++i) {
+    const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
+    hostNames.push_back("longna " + number + ".img");
+    hostNames.push_back("longnb " + number + ".pal");
+  }
+  const std::vector<std::string> dosNames = DosNamesOf(hostNames);
+  EXPECT_EQ(dosNames[0], "LONGNA~1.IMG");
+  EXPECT_EQ(dosNames[1], "LONGNB~1.PAL");
+  EXPECT_EQ(dosNames[18], "LONGN~10.IMG");
+  EXPECT_EQ(dosNames[19], "LONGN~11.PAL");
 }
 
 // ---- Whole runs ----------------------------------------------------------------------------

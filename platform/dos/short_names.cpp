@@ -50,11 +50,10 @@ Stem StemOf(std::string_view hostName) {
           Cleaned(hostName.substr(dot + 1), ExtensionChars)};
 }
 
-std::string WithTail(const Stem& stem, unsigned n) {
+// The alias's base: the cleaned base, cut shorter when N has more digits, and `~N`.
+std::string TailedBase(const std::string& base, unsigned n) {
   const std::string tail = "~" + std::to_string(n);
-  std::string name = stem.base.substr(0, std::min(BaseChars, NameChars - tail.size())) + tail;
-  if (!stem.extension.empty()) name += "." + stem.extension;
-  return name;
+  return base.substr(0, std::min(BaseChars, NameChars - tail.size())) + tail;
 }
 
 struct LongName {
@@ -83,24 +82,16 @@ void SplitIntoUnits(std::span<LongName> names) {
                    [](const LongName& a, const LongName& b) { return a.unit < b.unit; });
 }
 
-// Gives one unit the smallest number after `last` for which none of its aliases is taken.
+// Gives one unit the smallest number after `last` whose alias base no other name has, so that
+// an alias never takes a real DOS name and a picture never meets another long base's palette.
 void GiveTail(std::span<const LongName> unit, unsigned& last,
-              std::unordered_set<std::string>& taken, std::vector<std::string>& dosNames) {
-  // The name found taken is asked first at the next number, so that one extension blocked at
-  // many numbers costs one look-up a number.
-  std::size_t blocked = 0;
+              std::unordered_set<std::string>& takenBases, std::vector<std::string>& dosNames) {
   for (unsigned n = last + 1; n <= MaxTail; ++n) {
-    if (taken.contains(WithTail(unit[blocked].stem, n))) continue;
-    std::size_t u = 0;
-    while (u < unit.size() && (u == blocked || !taken.contains(WithTail(unit[u].stem, n)))) ++u;
-    if (u < unit.size()) {
-      blocked = u;
-      continue;
-    }
+    std::string base = TailedBase(unit.front().stem.base, n);
+    if (!takenBases.insert(base).second) continue;
     for (const LongName& name : unit) {
-      std::string alias = WithTail(name.stem, n);
-      taken.insert(alias);
-      dosNames[name.index] = std::move(alias);
+      const std::string& extension = name.stem.extension;
+      dosNames[name.index] = extension.empty() ? base : base + "." + extension;
     }
     last = n;
     return;
@@ -128,10 +119,10 @@ std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames) {
     }
   }
   if (longNames.empty()) return dosNames;
-  std::unordered_set<std::string> taken;
-  taken.reserve(hostNames.size());
+  std::unordered_set<std::string> takenBases;
+  takenBases.reserve(hostNames.size());
   for (const std::string& name : dosNames) {
-    if (!name.empty()) taken.insert(name);
+    if (!name.empty()) takenBases.insert(name.substr(0, name.find('.')));
   }
   // A long base is numbered before every one that sorts after it, so a name added later in
   // that order changes no alias before it.
@@ -152,7 +143,7 @@ std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames) {
     for (std::size_t first = 0; first < group.size();) {
       std::size_t next = first + 1;
       while (next < group.size() && group[next].unit == group[first].unit) ++next;
-      GiveTail(group.subspan(first, next - first), last, taken, dosNames);
+      GiveTail(group.subspan(first, next - first), last, takenBases, dosNames);
       first = next;
     }
     start = end;

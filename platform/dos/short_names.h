@@ -20,10 +20,11 @@
 //    base and extension on its own, and would pair `holiday photo 1.img` with the only
 //    `holiday photo 2.pal`.) N counts up over the long bases in byte order, one count for
 //    each cleaned base: a long base takes the smallest number after the last one its cleaned
-//    base gave for which none of its names' aliases is taken, so a real DOS name always keeps
-//    itself and two long bases that clean alike never meet. Two names of one long base whose
-//    extensions clean alike (`x.jpeg`, `x.jpeg2`) cannot share: the second takes the next
-//    number. A name added to a later long base changes no alias of an earlier one;
+//    base gave whose alias base (HOLIDA~1) no other name has, neither a real DOS name
+//    (HOLIDA~1.PAL keeps itself, and is nobody's palette but its own) nor another long base, so
+//    two long bases that clean alike never meet. Two names of one long base whose extensions
+//    clean alike (`x.jpeg`, `x.jpeg2`) cannot share: the second takes the next number. A name
+//    added to a later long base changes no alias of an earlier one;
 //  - the base is cut shorter when N has more digits, so that it stays eight characters. A name
 //    whose base is left empty has none, and neither has one beyond ~999999.
 // An empty result is no DOS name.
