@@ -20,9 +20,9 @@
 //    base and extension on its own, and would pair `holiday photo 1.img` with the only
 //    `holiday photo 2.pal`.) N counts up over the long bases in byte order, one count for
 //    each cleaned base: a long base takes the smallest number after the last one its cleaned
-//    base gave whose alias base (HOLIDA~1) no other name has, neither a real DOS name
-//    (HOLIDA~1.PAL keeps itself, and is nobody's palette but its own) nor another long base, so
-//    two long bases that clean alike never meet. Two names of one long base whose extensions
+//    base gave whose alias base (HOLIDA~1) no other name has, neither a real DOS name (beside
+//    a real HOLIDA~1.PAL no long name is HOLIDA~1.anything) nor another long base, so two long
+//    bases that clean alike never meet. Two names of one long base whose extensions
 //    clean alike (`x.jpeg`, `x.jpeg2`) cannot share: the second takes the next number. A name
 //    added to a later long base changes no alias of an earlier one;
 //  - the base is cut shorter when N has more digits, so that it stays eight characters. A name
