@@ -85,6 +85,62 @@ void CheckPattern(std::string_view pattern, std::string_view name) {
   FUZZ_CHECK(MatchesDosPattern(ParseDosPattern(pattern), name) == FieldsMatch(pattern, name));
 }
 
+std::string_view LongBase(std::string_view hostName) {
+  return hostName.substr(0, hostName.rfind('.'));
+}
+
+std::string_view AliasBase(std::string_view dosName) {
+  return dosName.substr(0, dosName.find('.'));
+}
+
+// The aliases of one long base share their base (the first name of each extension, in byte
+// order, where two extensions clean alike), and an alias base is that of one long base alone,
+// never a real DOS name's. Without the names of the long base that sorts last, every other
+// name keeps its DOS name.
+void CheckPairs(const std::vector<std::string>& hostNames,
+                const std::vector<std::string>& dosNames) {
+  std::vector<std::size_t> aliased;
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
+    if (!IsDosName(hostNames[i]) && !dosNames[i].empty()) aliased.push_back(i);
+  }
+  if (aliased.empty()) return;
+  std::sort(aliased.begin(), aliased.end(), [&](std::size_t a, std::size_t b) {
+    return std::pair(LongBase(hostNames[a]), hostNames[a]) <
+           std::pair(LongBase(hostNames[b]), hostNames[b]);
+  });
+  for (std::size_t a : aliased) {
+    for (std::size_t b = 0; b < hostNames.size(); ++b) {
+      const bool real = IsDosName(hostNames[b]);
+      if (real || (!dosNames[b].empty() && LongBase(hostNames[a]) != LongBase(hostNames[b]))) {
+        FUZZ_CHECK(AliasBase(dosNames[a]) != AliasBase(dosNames[b]));
+      }
+    }
+  }
+  std::vector<std::pair<std::string_view, std::string>> seen;  // long base, cleaned extension
+  std::string_view shared;
+  for (std::size_t k = 0; k < aliased.size(); ++k) {
+    const std::size_t i = aliased[k];
+    const std::string stem = AliasStem(hostNames[i]);
+    const std::size_t dot = stem.find('.');
+    auto key = std::pair(LongBase(hostNames[i]), dot == std::string::npos ? "" : stem.substr(dot));
+    if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+    if (k == 0 || LongBase(hostNames[aliased[k - 1]]) != key.first) shared = AliasBase(dosNames[i]);
+    FUZZ_CHECK(AliasBase(dosNames[i]) == shared);
+    seen.push_back(std::move(key));
+  }
+  std::string_view lastBase;
+  for (std::size_t i : aliased) lastBase = std::max(lastBase, LongBase(hostNames[i]));
+  std::vector<std::string> fewer;
+  std::vector<std::string> kept;
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
+    if (IsDosName(hostNames[i]) || LongBase(hostNames[i]) != lastBase) {
+      fewer.push_back(hostNames[i]);
+      kept.push_back(dosNames[i]);
+    }
+  }
+  FUZZ_CHECK(DosNamesOf(fewer) == kept);
+}
+
 // The DOS names of the words as the host names of one directory: a DOS name keeps itself in
 // upper case, a dot file has none, and an alias is a DOS name with a ~N tail after the start
 // of its stem, the stem's extension, and taken by nothing else; in whatever order the names
@@ -128,6 +184,7 @@ void CheckAliases(std::vector<std::string> hostNames) {
       if (j != i && dosNames[j] == dos) FUZZ_CHECK(hostNames[j] == host);
     }
   }
+  CheckPairs(hostNames, dosNames);
 }
 
 // A word the program may take as a path without leaving the scratch directory.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/adapter/text_cells.h"
+#include "platform/dos/names.h"
 #include "tests/support/test_support.h"
 #include "viewer/viewer.h"
 
@@ -32,16 +33,51 @@ const std::vector<AliasCase>& AliasCases() {
         {"report.final.docx", "REPORT~1.DOC"},
         {"name.", "NAME~1"},
         {"a b.c", "AB~1.C"}}},
-      // N counts up in the byte order of the host names, whatever order they come in.
-      {"CollisionsCountUpInByteOrder",
-       {{"photo album 2.jpeg", "PHOTOA~3.JPE"},
-        {"photo album 1.jpeg", "PHOTOA~2.JPE"},
+      // N counts up in the byte order of the long bases (the host name before its last dot),
+      // one count for each cleaned base, whatever the extension and whatever order the names
+      // come in: "photo album" sorts before "photo album 1".
+      {"CollisionsCountUpInTheOrderOfTheLongBases",
+       {{"photo album 2.jpeg", "PHOTOA~4.JPE"},
+        {"photo album 1.jpeg", "PHOTOA~3.JPE"},
         {"Photo Album 3.JPEG", "PHOTOA~1.JPE"},
-        {"photo album.txt", "PHOTOA~1.TXT"}}},
+        {"photo album.txt", "PHOTOA~2.TXT"}}},
+      // The names of one long base share its number, so a picture's palette is its own.
+      {"NamesOfOneLongBaseShareATail",
+       {{"holiday photo 1.img", "HOLIDA~1.IMG"},
+        {"holiday photo 2.img", "HOLIDA~2.IMG"},
+        {"holiday photo 2.pal", "HOLIDA~2.PAL"}}},
+      {"AnExtensionlessNameSharesTheTailOfItsLongBase",
+       {{"read me", "README~1"},
+        {"read me.txt", "README~1.TXT"},
+        {"read me too.txt", "README~2.TXT"}}},
+      // Two names of one long base whose extensions clean alike cannot share a number: the
+      // first of each extension takes the base's, a second the next one.
+      {"ExtensionsThatCleanAlikeTakeTheNextTail",
+       {{"my notes.htm", "MYNOTE~1.HTM"},
+        {"my notes.html", "MYNOTE~2.HTM"},
+        {"my notes.txt", "MYNOTE~1.TXT"},
+        {"my notes 2.txt", "MYNOTE~3.TXT"}}},
+      // Long bases that clean alike never share a number, in any extension; one in another
+      // case is another long base.
+      {"LongBasesThatCleanAlike",
+       {{"holiday photo 1.img", "HOLIDA~2.IMG"},
+        {"holiday-photo-1.pal", "HOLIDA~3.PAL"},
+        {"holiday-photo-1.img", "HOLIDA~3.IMG"},
+        {"Holiday Photo 1.pal", "HOLIDA~1.PAL"},
+        {"Holiday Photo 1.img", "HOLIDA~1.IMG"}}},
       {"RealNamesAreNeverTaken",
        {{"photo album.jpeg", "PHOTOA~3.JPE"},
         {"PHOTOA~1.JPE", "PHOTOA~1.JPE"},
         {"photoa~2.jpe", "PHOTOA~2.JPE"}}},
+      // A real name in the way of one name of a pair moves the whole pair on, and a real
+      // name's base is never another picture's: HOLIDA~4.PAL is no palette of photo 3.
+      {"ARealNameInTheWayOfAPair",
+       {{"holiday photo 1.img", "HOLIDA~2.IMG"},
+        {"holiday photo 1.pal", "HOLIDA~2.PAL"},
+        {"HOLIDA~1.PAL", "HOLIDA~1.PAL"},
+        {"holiday photo 2.img", "HOLIDA~3.IMG"},
+        {"HOLIDA~4.PAL", "HOLIDA~4.PAL"},
+        {"holiday photo 3.img", "HOLIDA~5.IMG"}}},
       {"TwoDigitTailsShortenTheBase",
        {{"longname01.txt", "LONGNA~1.TXT"},
         {"longname02.txt", "LONGNA~2.TXT"},
@@ -77,6 +113,10 @@ const std::vector<AliasCase>& AliasCases() {
   return cases;
 }
 
+std::string LongBase(const std::string& hostName) {
+  return hostName.substr(0, hostName.rfind('.'));
+}
+
 TEST(ShortNames, EveryHostNameGetsItsDosName) {
   for (const AliasCase& c : AliasCases()) {
     SCOPED_TRACE(c.name);
@@ -94,7 +134,37 @@ TEST(ShortNames, EveryHostNameGetsItsDosName) {
     for (std::size_t i : order) reversed.push_back(hostNames[i]);
     const std::vector<std::string> again = DosNamesOf(reversed);
     for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(again[i], expected[order[i]]);
+    // Without the names of the long base that sorts last, the others keep their DOS names.
+    std::string lastBase;
+    for (const auto& [host, dos] : c.names) {
+      if (!IsDosName(host) && !dos.empty()) lastBase = std::max(lastBase, LongBase(host));
+    }
+    std::vector<std::string> fewer;
+    std::vector<std::string> fewerExpected;
+    for (const auto& [host, dos] : c.names) {
+      if (IsDosName(host) || LongBase(host) != lastBase) {
+        fewer.push_back(host);
+        fewerExpected.push_back(dos);
+      }
+    }
+    EXPECT_EQ(DosNamesOf(fewer), fewerExpected);
   }
+}
+
+// From ~10 on, bases that differ only in their sixth character are cut alike, and still one
+// alias base is one long base's alone: longnb 10.pal is no palette of longna 10.img.
+TEST(ShortNames, BasesCutAlikeStillKeepTheirOwnTails) {
+  std::vector<std::string> hostNames;
+  for (int i = 1; i <= 10; ++i) {
+    const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
+    hostNames.push_back("longna " + number + ".img");
+    hostNames.push_back("longnb " + number + ".pal");
+  }
+  const std::vector<std::string> dosNames = DosNamesOf(hostNames);
+  EXPECT_EQ(dosNames[0], "LONGNA~1.IMG");
+  EXPECT_EQ(dosNames[1], "LONGNB~1.PAL");
+  EXPECT_EQ(dosNames[18], "LONGN~10.IMG");
+  EXPECT_EQ(dosNames[19], "LONGN~11.PAL");
 }
 
 // ---- Whole runs ----------------------------------------------------------------------------
@@ -151,6 +221,25 @@ TEST(ShortNamesRun, LongNamesAreWalkedShownAndOpenedByTheirAliases) {
   ASSERT_EQ(display.waits.size(), 4u);
   EXPECT_EQ(display.waits[1].colours[1], 0xFFFFFFu);
   EXPECT_NE(display.waits[2].colours[1], 0xFFFFFFu);
+}
+
+// A picture with a long name is shown in its own palette and in no other: beside only
+// "holiday photo 2.pal", picture 1 keeps the standard colours.
+TEST(ShortNamesRun, APictureOfALongNameKeepsItsOwnPalette) {
+  ScratchDir dir;
+  dir.Write("holiday photo 1.img", MakeFilledImage(8, 8, 1));
+  dir.Write("holiday photo 2.img", MakeFilledImage(8, 8, 1));
+  dir.Write("holiday photo 2.pal", std::vector<std::uint8_t>(48, 63));
+  HeadlessDisplay display;
+  display.Keys({keys::Enter, keys::Enter});
+  const RunResult run = RunViewer(display, {"*.img"});
+
+  EXPECT_EQ(run.status, 0);
+  ASSERT_EQ(display.waits.size(), 2u);
+  EXPECT_EQ(PanelName(display.waits[0]), "HOLIDA~1.IMG");
+  EXPECT_NE(display.waits[0].colours[1], 0xFFFFFFu);
+  EXPECT_EQ(PanelName(display.waits[1]), "HOLIDA~2.IMG");
+  EXPECT_EQ(display.waits[1].colours[1], 0xFFFFFFu);
 }
 
 // A first argument that names an existing host file by its long name, without a wildcard,
