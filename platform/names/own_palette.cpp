@@ -31,12 +31,14 @@ std::vector<std::string> PaletteNamesToTry(const DirectoryNames& directory,
   const std::string_view dosBase = pictureDosName.substr(0, pictureDosName.find('.'));
   if (IsDosName(picture)) return {OwnPaletteName(dosBase)};
   std::vector<std::string> names;
-  // Written over again, so that converting once more replaces the file, not a second one.
-  if (auto existing = OwnPaletteCandidates(directory, pictureDosName); !existing.empty()) {
-    names.push_back(std::move(existing.front()));
-  }
   const std::size_t dot = picture.rfind('.');
   const std::string longBase = picture.substr(0, dot);
+  // The palette file it has, when that is of its own long base, is written over again: so
+  // converting once more replaces the file rather than making a second one.
+  if (auto existing = OwnPaletteCandidates(directory, pictureDosName);
+      !existing.empty() && existing.front().substr(0, existing.front().rfind('.')) == longBase) {
+    names.push_back(std::move(existing.front()));
+  }
   const bool lowerCase = dot != std::string::npos &&
                          std::any_of(picture.begin() + static_cast<std::ptrdiff_t>(dot),
                                      picture.end(), [](char c) { return c >= 'a' && c <= 'z'; });
