@@ -314,18 +314,6 @@ def read_png(path):
     return width, height, palette, rows
 
 
-def picture_index(image, x, y):
-    """The colour index of pixel (x, y) of a picture in the bit-image layout."""
-    width = image[0] + 256 * image[1] + 1
-    plane_bytes = (width + 7) // 8
-    row = 4 + y * 4 * plane_bytes
-    index = 0
-    for plane in range(4):
-        if image[row + plane * plane_bytes + x // 8] & (0x80 >> (x % 8)):
-            index |= 8 >> plane
-    return index
-
-
 def viewer_check(p, d, args):
     """What `tarvenox --check` reports for each match: DOS name -> (host name, palette text)."""
     result = p.run([p.viewer, "--check"] + args, cwd=d)
@@ -380,27 +368,24 @@ def case_colours_as_the_viewer_pairs(p):
         ega_palette = ega[dos_name][1]
         expected = {False: colours_the_viewer_shows(p, d, vga_palette, False),
                     True: colours_the_viewer_shows(p, d, ega_palette, True)}
+        converted = {}
         for on_ega in (False, True):
             out = os.path.join(d, f"out-{dos_name}-{on_ega}.png")
-            result = p.run([p.convert, host, out] + (["--ega"] if on_ega else []), cwd=d)
+            mode = ["--ega", "--aspect"] if on_ega else []
+            result = p.run([p.convert, host, out] + mode, cwd=d)
             check(result.returncode == 0, f"{host}: {result.stderr}")
-            _w, _h, palette, _rows = read_png(out)
+            _w, _h, palette, converted[on_ega] = read_png(out)
             check(palette == expected[on_ega],
                   f"{host} ({dos_name}) on {'EGA' if on_ega else 'VGA'}: the converter's colours "
                   f"are not those of {vga_palette if not on_ega else ega_palette}")
+        # The thumbnail at full size, in the mode of its palette file: the converter's pixels,
+        # the EGA rows repeated as the screen shows them.
         thumb = os.path.join(d, f"thumb-{dos_name}.png")
         result = p.run([p.thumbnailer, "-s", "1024", host, thumb], cwd=d)
         check(result.returncode == 0, f"{host}: {result.stderr}")
-        on_ega = ega_palette.endswith("(EGA form)")
-        with open(os.path.join(d, host), "rb") as f:
-            image = f.read()
-        width, height, _palette, rows = read_png(thumb)
-        for y in range(0, height, 3):
-            row = (2 * y + 1) * 350 // 960 if on_ega else y
-            for x in range(0, width, 3):
-                want = expected[on_ega][picture_index(image, x, row)]
-                check(rows[y][x] == want, f"{host}: thumbnail ({x}, {y}) is {rows[y][x]}, "
-                                          f"the viewer shows {want}")
+        _w, _h, _palette, rows = read_png(thumb)
+        check(rows == converted[ega_palette.endswith("(EGA form)")],
+              f"{host}: the thumbnail's pixels are not the viewer's colours")
     # The pairs the issue asks for: the long name's own palette, and the lone holiday palette
     # nobody's but the second photo's.
     by_host = {host: palette for host, palette in vga.values()}
