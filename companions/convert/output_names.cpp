@@ -9,6 +9,7 @@
 #include "companions/common/host_file.h"
 #include "companions/common/shown_picture.h"
 #include "platform/dos/safe_open.h"
+#include "platform/names/names.h"
 #include "platform/names/own_palette.h"
 #include "platform/names/short_names.h"
 
@@ -39,10 +40,16 @@ std::optional<std::string> PictureShownIn(const DirectoryNames& names,
                                           const std::filesystem::path& directory,
                                           const std::string& target,
                                           const std::string& ownPicture) {
+  // The own-palette names in DOS form that stand for `target`: only a picture whose own one is
+  // among them can take it, so a large directory costs one pass.
+  const std::string folded = DosUpper(target);
+  const std::optional<std::string> alias = names.DosNameOf(target);
   for (const NamedEntry& entry : names.entries()) {
     if (entry.dosName.empty() || entry.hostName == ownPicture || entry.hostName == target) {
       continue;
     }
+    const std::string own = OwnPaletteName(entry.dosName.substr(0, entry.dosName.find('.')));
+    if (own != folded && own != alias) continue;
     for (const std::string& candidate : OwnPaletteCandidates(names, entry.dosName)) {
       if (candidate == target) {
         if (ShownAsPicture((directory / entry.hostName).string())) return entry.hostName;
