@@ -127,7 +127,7 @@ TEST(CompanionRules, CommandLineTellsTheDirectionAndRefusesTheRest) {
     int status;  // -1: a command to carry out
   };
   for (const Case& c : {
-           Case{{"photo.png", "PHOTO.IMG", "--ega", "--dither", "--fit"}, -1},
+           Case{{"photo.png", "PHOTO.IMG", "--ega", "--dither", "--fit", "--force"}, -1},
            Case{{"CARD.IMG", "card.PNG", "--palette", "P.PAL", "--ega", "--aspect", "--screen"},
                 -1},
            Case{{"--help"}, 0},
@@ -138,6 +138,7 @@ TEST(CompanionRules, CommandLineTellsTheDirectionAndRefusesTheRest) {
            Case{{"a.png", "B.IMG", "--screen"}, 2},
            Case{{"a.png", "B.IMG", "--palette", "P.PAL"}, 2},
            Case{{"A.IMG", "b.png", "--fit"}, 2},
+           Case{{"A.IMG", "b.png", "--force"}, 2},
            Case{{"A.IMG", "b.png", "--frobnicate"}, 2},
            Case{{"A.IMG", "b.png", "--palette"}, 2},
            Case{{"A.IMG", "b.png", "c"}, 2},
@@ -162,6 +163,10 @@ TEST(CompanionRules, CommandLineTellsTheDirectionAndRefusesTheRest) {
   EXPECT_EQ(parsed.command->direction, ConvertCommand::Direction::PictureToPng);
   EXPECT_EQ(parsed.command->toPng.palette, "X");
   EXPECT_TRUE(parsed.command->toPng.ega);
+  const char* forced[] = {"tarvenox-convert", "a.png", "A.IMG", "--force"};
+  const auto force = ParseConvertCommandLine(4, forced);
+  ASSERT_TRUE(force.command);
+  EXPECT_TRUE(force.command->toPicture.force);
 }
 
 TEST(CompanionRules, OutputsAreWholeOrNotThere) {

@@ -205,9 +205,21 @@ TEST(ConvertToPng, ScreenIsTheViewersWholeScreen) {
     EXPECT_EQ(back.indices, Bytes(frame.indices.begin(), frame.indices.end()));
     EXPECT_EQ(back.palette, std::vector<std::uint32_t>(frame.colours.begin(), frame.colours.end()));
   }
+  // A long name as the viewer shows it in place: under its alias (which the panel shows), with
+  // the palette that shares the alias's base, not the one of the other long base.
   ScratchDir dir;
-  dir.Write("long-name.img", Picture());
-  EXPECT_THROW(PngFromPicture("long-name.img", ToPng(false, false, true)), Failure);
+  dir.Write("longpicture1.img", Picture());
+  dir.Write("longpicture0.pal", Bytes(48, 20));
+  dir.Write("longpicture1.pal", Bytes(48, 40));
+  const ShownFrame frame = ViewerFrame({"longpicture1.img"});
+  const MadePng made = PngFromPicture("longpicture1.img", ToPng(false, false, true));
+  const ReadBack back = ReadIndexedPng(made.png);
+  EXPECT_EQ(back.indices, Bytes(frame.indices.begin(), frame.indices.end()));
+  EXPECT_EQ(back.palette, std::vector<std::uint32_t>(16, oracle::DacColour(40, 40, 40)));
+  EXPECT_EQ(made.notes,
+            std::vector<std::string>{"the viewer shows longpicture1.img as LONGPI~2.IMG"});
+  dir.Write(".hidden.img", Picture());
+  EXPECT_THROW(PngFromPicture(".hidden.img", ToPng(false, false, true)), Failure);
 }
 
 TEST(ConvertToPng, SamplesGoToPngAndBackByteForByte) {

@@ -37,11 +37,14 @@ ParsedCommandLine ParseConvertCommandLine(int argc, const char* const* argv) {
   bool fit = false;
   bool aspect = false;
   bool screen = false;
+  bool force = false;
   std::string palette;
   app.add_flag("--ega", ega,
                "the EGA mode: a 17-byte palette of 16 of the 64 EGA colours, its tall pixels");
   app.add_flag("--dither", dither, "to a picture: Floyd-Steinberg dithering");
   app.add_flag("--fit", fit, "to a picture: scale a PNG too big for one down to the largest size");
+  app.add_flag("--force", force,
+               "to a picture: replace a palette file even when another picture shows in it");
   app.add_option("--palette", palette, "to PNG: this palette file, not the picture's own")
       ->type_name("P.PAL");
   app.add_flag("--aspect", aspect,
@@ -69,9 +72,11 @@ ParsedCommandLine ParseConvertCommandLine(int argc, const char* const* argv) {
       return UsageError("--palette, --aspect and --screen are for a picture to PNG");
     }
     command.direction = ConvertCommand::Direction::PngToPicture;
-    command.toPicture = {ega, dither, fit};
+    command.toPicture = {ega, dither, fit, force};
   } else {
-    if (dither || fit) return UsageError("--dither and --fit are for a PNG to picture");
+    if (dither || fit || force) {
+      return UsageError("--dither, --fit and --force are for a PNG to picture");
+    }
     command.direction = ConvertCommand::Direction::PictureToPng;
     if (!palette.empty()) command.toPng.palette = palette;
     command.toPng.ega = ega;

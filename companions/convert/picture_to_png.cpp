@@ -1,5 +1,7 @@
 #include "companions/convert/picture_to_png.h"
 
+#include <filesystem>
+
 #include "companions/common/failure.h"
 #include "companions/common/output_file.h"
 #include "companions/common/palette_files.h"
@@ -7,6 +9,7 @@
 #include "companions/common/screen_rows.h"
 #include "companions/common/shown_picture.h"
 #include "companions/convert/screen_capture.h"
+#include "platform/names/names.h"
 
 namespace {
 
@@ -45,6 +48,8 @@ MadePng PngFromPicture(const std::string& picturePath, const PictureToPngOptions
     rows = static_cast<std::uint32_t>(shot.height);
     indices = std::move(shot.indices);
     colours = shot.colours;
+    const std::string name = std::filesystem::path(picturePath).filename().string();
+    if (!IsDosName(name)) made.notes.push_back("the viewer shows " + name + " as " + shot.dosName);
   } else {
     Picture picture = ReadPicture(picturePath);
     std::string paletteName;

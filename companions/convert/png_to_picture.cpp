@@ -6,6 +6,7 @@
 #include "companions/common/area_average.h"
 #include "companions/common/failure.h"
 #include "companions/common/output_file.h"
+#include "companions/convert/output_names.h"
 #include "companions/convert/quantise.h"
 #include "image/bit_image_encoder.h"
 #include "platform/names/names.h"
@@ -108,30 +109,21 @@ MadePicture PictureFromPng(PngReader& png, const PngToPictureOptions& options,
   return FromRgb(image, options);
 }
 
-std::string PaletteFileFor(const std::string& picture) {
-  const std::filesystem::path path(picture);
-  const std::string name = path.filename().string();
-  return (path.parent_path() / (DosUpper(name.substr(0, name.find('.'))) + ".PAL")).string();
-}
-
 std::vector<std::string> ConvertPngToPicture(const std::string& input, const std::string& output,
                                              const PngToPictureOptions& options) {
-  const std::string name = std::filesystem::path(output).filename().string();
-  const std::size_t dot = name.find('.');
-  if (dot != std::string::npos && DosUpper(name.substr(dot)) == ".PAL") {
-    throw Failure(output + ": the viewer passes over .PAL files; name the picture otherwise");
-  }
+  const OutputNames names = PlanOutputs(output, options.force);
   const auto png = PngReader::FromFile(input);
   const MadePicture made = PictureFromPng(*png, options);
-  const std::string paletteFile = PaletteFileFor(output);
-  PendingOutput palette(paletteFile, made.palette);
+  PendingOutput palette(names.palette, made.palette);
   PendingOutput picture(output, made.picture);
   palette.Commit();
   picture.Commit();
 
   std::vector<std::string> notes;
+  const std::string name = std::filesystem::path(output).filename().string();
   if (!IsDosName(name)) {
-    notes.push_back(name + " is not a DOS name (8.3): the viewer finds only those");
+    notes.push_back("the viewer shows " + name + " as " + names.pictureDosName + ", with " +
+                    std::filesystem::path(names.palette).filename().string() + " as its palette");
   }
   return notes;
 }

@@ -13,6 +13,7 @@ struct PngToPictureOptions {
   bool ega = false;     // the 17-byte EGA palette of 16 of the 64 EGA colours
   bool dither = false;  // Floyd-Steinberg error diffusion
   bool fit = false;     // scale a source too big for a picture down until it fits
+  bool force = false;   // replace a palette file that another picture shows in
 };
 
 // What a source to be scaled down may claim: past these it is refused unread.
@@ -32,11 +33,8 @@ struct MadePicture {
 MadePicture PictureFromPng(PngReader& png, const PngToPictureOptions& options,
                            SourceLimits limits = {});
 
-// The palette file the viewer looks for beside `picture`: its name up to the first dot, in
-// capitals, with .PAL, which the viewer finds before any other spelling of it.
-std::string PaletteFileFor(const std::string& picture);
-
-// Reads `input`, writes the picture to `output` and its palette beside it, each whole or not
-// at all. Returns notes for the user (a name the viewer would not find). Throws Failure.
+// Reads `input`, writes the picture to `output` and its palette beside it under the name the
+// viewer pairs with it (see PlanOutputs), each whole or not at all. Returns notes for the user
+// (the alias the viewer shows a long name as). Throws Failure.
 std::vector<std::string> ConvertPngToPicture(const std::string& input, const std::string& output,
                                              const PngToPictureOptions& options);

@@ -10,9 +10,10 @@
 #include "companions/common/host_file.h"
 #include "companions/common/palette_files.h"
 #include "companions/common/shown_picture.h"
+#include "platform/dos/safe_open.h"
 #include "platform/host/headless/headless_display.h"
 #include "platform/machine/run.h"
-#include "platform/names/names.h"
+#include "platform/names/own_palette.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -55,13 +56,18 @@ std::vector<std::uint8_t> ReadWhole(const std::string& path) {
 
 ScreenShot ViewerScreen(const std::string& picture, const std::optional<std::string>& palette,
                         bool ega) {
-  const std::string name = std::filesystem::path(picture).filename().string();
-  if (!IsDosName(name)) {
-    throw Failure(picture + ": not a DOS name (8.3), and the viewer shows only those");
-  }
+  const std::filesystem::path path(picture);
+  const std::string directory = path.parent_path().string();
+  const std::optional<DirectoryNames> names =
+      ReadDirectoryNames(directory.empty() ? "" : directory + "/");
+  const std::optional<std::string> dosName =
+      names ? names->DosNameOf(path.filename().string()) : std::nullopt;
+  if (!dosName) throw Failure(picture + ": the viewer finds no file of this name");
   ReadPicture(picture);  // the reason, when it is no picture the viewer shows
+  // Under the name the viewer finds it by where it is (its alias for a long name), which the
+  // panel shows, and its palette under the name that pairs with that one.
   StageDirectory stage;
-  Write(stage.path() / name, ReadWhole(picture));
+  Write(stage.path() / *dosName, ReadWhole(picture));
   const std::optional<std::filesystem::path> paletteFile =
       palette ? std::optional<std::filesystem::path>(*palette) : FindOwnPalette(picture);
   if (paletteFile) {
@@ -72,13 +78,13 @@ ScreenShot ViewerScreen(const std::string& picture, const std::optional<std::str
     } catch (const Failure&) {
       if (palette) throw;
     }
-    if (bytes) Write(stage.path() / (DosUpper(name.substr(0, name.find('.'))) + ".PAL"), *bytes);
+    if (bytes) Write(stage.path() / OwnPaletteName(dosName->substr(0, dosName->find('.'))), *bytes);
   }
 
   HeadlessDisplay display;
   std::ostringstream console;
   RunSetup setup;
-  setup.arguments = {(stage.path() / name).string()};
+  setup.arguments = {(stage.path() / *dosName).string()};
   if (ega) setup.arguments.push_back("/e");
   setup.display = &display;
   setup.console = &console;
@@ -90,5 +96,5 @@ ScreenShot ViewerScreen(const std::string& picture, const std::optional<std::str
     throw Failure(picture + ": the viewer showed nothing" + (said.empty() ? "" : ": " + said));
   }
   const ShownFrame& frame = display.waits.front();
-  return ScreenShot{frame.width, frame.height, frame.indices, frame.colours};
+  return ScreenShot{frame.width, frame.height, frame.indices, frame.colours, *dosName};
 }

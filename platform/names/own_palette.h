@@ -17,3 +17,22 @@ std::string OwnPaletteName(std::string_view baseName);
 // regular file is the palette.
 std::vector<std::string> OwnPaletteCandidates(const DirectoryNames& directory,
                                               std::string_view pictureDosName);
+
+// Where a program that writes a picture puts its palette file so that the viewer pairs the
+// two, judged on the directory as it will be after both are written.
+struct PalettePlace {
+  // What the viewer finds the picture as; empty when it finds it by no name at all (a name
+  // beginning with a dot, or one left with no character for an alias).
+  std::string pictureDosName;
+  // The host name to write the palette under; empty when no name pairs (`PHOTO.IMAGE` is
+  // PHOTO~1.IMA and looks for PHOTO~1.PAL, which no `PHOTO.PAL` is).
+  std::string paletteHostName;
+};
+
+// For the picture `pictureHostName` in a directory that holds `hostNames` (the picture among
+// them or not): an 8.3 picture X.IMG takes X.PAL in capitals; a long one the palette file the
+// viewer already takes for it, else its long base with .PAL (.pal beside a lower-case
+// extension), so that both share one alias base. A name is taken only when, with it added, the
+// picture keeps its DOS name and the name is the first own-palette candidate.
+PalettePlace PlacePaletteFor(const std::vector<std::string>& hostNames,
+                             const std::string& pictureHostName);

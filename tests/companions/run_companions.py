@@ -57,6 +57,9 @@ class Programs:
         self.convert = os.path.join(build, "companions", "convert", "tarvenox-convert")
         self.photo = os.path.join(build, "tools", "make_photo")
         self.quality = os.path.join(build, "tools", "convert_quality")
+        self.viewer = os.path.join(build, "program", "tarvenox")
+        self.thumbnailer = os.path.join(build, "companions", "thumbnailer", "tarvenox-thumbnailer")
+        self.oracle = os.path.join(build, "tools", "oracle_colours")
 
     def run(self, args, cwd=None, env=None):
         return subprocess.run(args, cwd=cwd or self.work, env=env, capture_output=True,
@@ -267,6 +270,175 @@ def case_quality_beside_imagemagick(p):
           "more error than ImageMagick's without dithering")
     check(errors["ours --dither"] <= errors["ImageMagick -colors 16"],
           "dithered, more error than ImageMagick's dithered")
+
+
+def read_png(path):
+    """(width, height, PLTE as (r, g, b) triples, rows of (r, g, b) pixels) of an 8-bit RGB or
+    4-bit indexed PNG without interlacing, as the companions write them."""
+    with open(path, "rb") as f:
+        data = f.read()
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", f"{path} is no PNG")
+    chunks, at = {}, 8
+    while at < len(data):
+        length, = struct.unpack(">I", data[at:at + 4])
+        kind = data[at + 4:at + 8]
+        chunks[kind] = chunks.get(kind, b"") + data[at + 8:at + 8 + length]
+        at += 12 + length
+    width, height, depth, colour_type = struct.unpack(">IIBB", chunks[b"IHDR"][:10])
+    plte = chunks.get(b"PLTE", b"")
+    palette = [tuple(plte[i:i + 3]) for i in range(0, len(plte), 3)]
+    channels = 3 if colour_type == 2 else 1
+    stride = (width * channels * depth + 7) // 8
+    step = max(1, channels * depth // 8)
+    raw = zlib.decompress(chunks[b"IDAT"])
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - step] if i >= step else 0
+            b, c = previous[i], previous[i - step] if i >= step else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        previous = line
+        if colour_type == 2:
+            rows.append([tuple(line[3 * x:3 * x + 3]) for x in range(width)])
+        else:
+            rows.append([palette[(line[x // 2] >> (4 * (1 - x % 2))) & 15] for x in range(width)])
+    return width, height, palette, rows
+
+
+def viewer_check(p, d, args):
+    """What `tarvenox --check` reports for each match: DOS name -> (host name, palette text)."""
+    result = p.run([p.viewer, "--check"] + args, cwd=d)
+    check(result.returncode in (0, 1), f"--check {args}: status {result.returncode} {result.stderr}")
+    report = {}
+    for line in result.stdout.splitlines():
+        name, host = line.split()[0], line.split()[0]
+        if line.endswith(")") and "  (" in line:  # the host name behind a DOS name
+            line, host = line[:line.rindex("  (")], line[line.rindex("  (") + 3:-1]
+        palette = line[line.index("palette: ") + 9:] if "palette: " in line else None
+        report[name] = (host, palette)
+    return report
+
+
+def colours_the_viewer_shows(p, d, palette_text, ega):
+    """The 16 colours by the tests' oracle for what --check said of the palette: the file it
+    named (found by its DOS name as the viewer finds it) when it is applied, else none."""
+    command = [p.oracle] + (["--ega"] if ega else [])
+    if palette_text and palette_text.endswith(("(VGA form)", "(EGA form)")):
+        dos_name = palette_text.split()[0]
+        host, _ = viewer_check(p, d, [dos_name])[dos_name]
+        command.append(os.path.join(d, host))
+    lines = subprocess.run(command, check=True, capture_output=True, text=True).stdout.split("\n")
+    return [tuple(int(v) for v in line.split()) for line in lines if line]
+
+
+def pairing_directory(p, name):
+    """The samples with their palette files, and the issue's long names: a long-named picture
+    beside a palette of another long base, and a pair of holiday photos of which only the
+    second has a palette."""
+    d = p.fresh(name)
+    for sample in os.listdir(SAMPLES):
+        shutil.copy(os.path.join(SAMPLES, sample), d)
+    for source, target in (("MANDEL.IMG", "longpicture1.img"), ("GREY.PAL", "longpicture0.pal"),
+                           ("MANDEL.PAL", "longpicture1.pal"), ("CARD.IMG", "holiday photo 1.img"),
+                           ("SUNSET.IMG", "holiday photo 2.img"),
+                           ("SUNSET.PAL", "holiday photo 2.pal")):
+        shutil.copy(os.path.join(SAMPLES, source), os.path.join(d, target))
+    return d
+
+
+def case_colours_as_the_viewer_pairs(p):
+    """On one directory, the real viewer's --check names each picture's palette (VGA and /e);
+    the converter's PNG (and with --ega) and the thumbnailer's pixels are in exactly the
+    colours that palette gives, by the oracle. Long names pair by their aliases."""
+    d = pairing_directory(p, "pairing")
+    vga, ega = viewer_check(p, d, ["*.IMG"]), viewer_check(p, d, ["*.IMG", "/e"])
+    hosts = {host for host, _ in vga.values()}
+    check({"longpicture1.img", "holiday photo 1.img", "holiday photo 2.img"} <= hosts,
+          f"--check shows {sorted(hosts)}")
+    for dos_name, (host, vga_palette) in sorted(vga.items()):
+        ega_palette = ega[dos_name][1]
+        expected = {False: colours_the_viewer_shows(p, d, vga_palette, False),
+                    True: colours_the_viewer_shows(p, d, ega_palette, True)}
+        converted = {}
+        for on_ega in (False, True):
+            out = os.path.join(d, f"out-{dos_name}-{on_ega}.png")
+            mode = ["--ega", "--aspect"] if on_ega else []
+            result = p.run([p.convert, host, out] + mode, cwd=d)
+            check(result.returncode == 0, f"{host}: {result.stderr}")
+            _w, _h, palette, converted[on_ega] = read_png(out)
+            check(palette == expected[on_ega],
+                  f"{host} ({dos_name}) on {'EGA' if on_ega else 'VGA'}: the converter's colours "
+                  f"are not those of {vga_palette if not on_ega else ega_palette}")
+        # The thumbnail at full size, in the mode of its palette file: the converter's pixels,
+        # the EGA rows repeated as the screen shows them.
+        thumb = os.path.join(d, f"thumb-{dos_name}.png")
+        result = p.run([p.thumbnailer, "-s", "1024", host, thumb], cwd=d)
+        check(result.returncode == 0, f"{host}: {result.stderr}")
+        _w, _h, _palette, rows = read_png(thumb)
+        check(rows == converted[ega_palette.endswith("(EGA form)")],
+              f"{host}: the thumbnail's pixels are not the viewer's colours")
+    # The pairs the issue asks for: the long name's own palette, and the lone holiday palette
+    # nobody's but the second photo's.
+    by_host = {host: palette for host, palette in vga.values()}
+    for host, palette_host in (("longpicture1.img", "longpicture1.pal"),
+                               ("holiday photo 1.img", None),
+                               ("holiday photo 2.img", "holiday photo 2.pal")):
+        text = by_host[host]
+        if palette_host is None:
+            check(text == "none", f"{host}: palette {text}")
+        else:
+            dos_name = text.split()[0]
+            check(viewer_check(p, d, [dos_name])[dos_name][0] == palette_host,
+                  f"{host}: palette {text}, not {palette_host}")
+
+
+def case_outputs_pair_and_lose_nothing(p):
+    """The issue's repro blocks with the real programs: a long name is told by its alias and
+    pairs with the palette written for it; --screen shows a long name; an output that would
+    replace another picture's palette is refused with one line and nothing written, and goes
+    through with --force; the same conversion runs again."""
+    d = p.fresh("outputs")
+    subprocess.run([p.photo, "320", "200", os.path.join(d, "photo.png")], check=True)
+    subprocess.run([p.convert, os.path.join(SAMPLES, "CARD.IMG"), os.path.join(d, "card.png")],
+                   check=True)
+    result = p.run([p.convert, "photo.png", "My Pic.IMG"], cwd=d)
+    check(result.returncode == 0 and result.stderr ==
+          "tarvenox-convert: the viewer shows My Pic.IMG as MYPIC~1.IMG, with My Pic.PAL as "
+          "its palette\n", f"My Pic.IMG: {result.returncode} {result.stderr!r}")
+    report = viewer_check(p, d, ["MYPIC~1.IMG"])
+    check(report["MYPIC~1.IMG"][1] == "MYPIC~1.PAL (VGA form)", f"--check: {report}")
+    check(viewer_check(p, d, ["MYPIC~1.PAL"])["MYPIC~1.PAL"][0] == "My Pic.PAL",
+          "MYPIC~1.PAL is not My Pic.PAL")
+
+    shutil.copy(os.path.join(SAMPLES, "MANDEL.IMG"), os.path.join(d, "longpicture1.img"))
+    result = p.run([p.convert, "longpicture1.img", "s.png", "--screen"], cwd=d)
+    check(result.returncode == 0 and "LONGPI~" in result.stderr,
+          f"--screen of a long name: {result.returncode} {result.stderr!r}")
+    check(png_size(os.path.join(d, "s.png")) == (640, 480), "--screen is not the whole screen")
+
+    for args in (["photo.png", "ROSE.IMG", "--fit"], ["photo.png", "ROSE.IMG", "--fit"]):
+        result = p.run([p.convert] + args, cwd=d)
+        check(result.returncode == 0 and not result.stderr, f"{args}: {result.stderr}")
+    before = {name: open(os.path.join(d, name), "rb").read() for name in listing(d)}
+    expect_failure(p.run([p.convert, "card.png", "ROSE.PIC", "--fit"], cwd=d), 1,
+                   "tarvenox-convert: ROSE.PIC: would replace ROSE.PAL, the palette of the "
+                   "picture ROSE.IMG; name the output otherwise, or use --force")
+    after = {name: open(os.path.join(d, name), "rb").read() for name in listing(d)}
+    check(after == before, "the refusal changed the directory")
+    result = p.run([p.convert, "card.png", "ROSE.PIC", "--fit", "--force"], cwd=d)
+    check(result.returncode == 0 and os.path.exists(os.path.join(d, "ROSE.PIC")),
+          f"--force: {result.stderr}")
+    check(open(os.path.join(d, "ROSE.PAL"), "rb").read() != before["ROSE.PAL"],
+          "--force left ROSE.PAL as it was")
 
 
 CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}

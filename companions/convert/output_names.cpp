@@ -1,0 +1,103 @@
+#include "companions/convert/output_names.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "companions/common/failure.h"
+#include "companions/common/host_file.h"
+#include "companions/common/shown_picture.h"
+#include "platform/dos/safe_open.h"
+#include "platform/names/names.h"
+#include "platform/names/own_palette.h"
+#include "platform/names/short_names.h"
+
+namespace {
+
+bool EndsInPal(const std::string& dosName) {
+  const std::size_t dot = dosName.find('.');
+  return dot != std::string::npos && dosName.substr(dot) == ".PAL";
+}
+
+// Whether the viewer shows `path` as a picture, judged by its length and header alone.
+bool ShownAsPicture(const std::string& path) {
+  try {
+    HostFile file = HostFile::OpenRegular(path);
+    const std::uint64_t length = file.Length();
+    if (LengthRefusal(length)) return false;
+    std::uint8_t header[BitImageHeaderBytes];
+    file.ReadExactly(header, sizeof header);
+    return !PictureRefusal(length, header);
+  } catch (const Failure&) {
+    return false;
+  }
+}
+
+// Another picture of the directory whose own palette file is `target`, by the viewer's rule:
+// the first of its own-palette candidates that is a regular file.
+std::optional<std::string> PictureShownIn(const DirectoryNames& names,
+                                          const std::filesystem::path& directory,
+                                          const std::string& target,
+                                          const std::string& ownPicture) {
+  // The own-palette names in DOS form that stand for `target`: only a picture whose own one is
+  // among them can take it, so a large directory costs one pass.
+  const std::string folded = DosUpper(target);
+  const std::optional<std::string> alias = names.DosNameOf(target);
+  for (const NamedEntry& entry : names.entries()) {
+    if (entry.dosName.empty() || entry.hostName == ownPicture || entry.hostName == target) {
+      continue;
+    }
+    const std::string own = OwnPaletteName(entry.dosName.substr(0, entry.dosName.find('.')));
+    if (own != folded && own != alias) continue;
+    for (const std::string& candidate : OwnPaletteCandidates(names, entry.dosName)) {
+      if (candidate == target) {
+        if (ShownAsPicture((directory / entry.hostName).string())) return entry.hostName;
+        break;
+      }
+      if (IsRegularFile((directory / candidate).string())) break;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+OutputNames PlanOutputs(const std::string& output, bool force) {
+  const std::filesystem::path path(output);
+  const std::filesystem::path directory = path.parent_path();
+  const std::string name = path.filename().string();
+  const std::optional<DirectoryNames> names =
+      ReadDirectoryNames(directory.empty() ? "" : directory.string() + "/");
+  if (!names) throw Failure(output + ": its directory cannot be read");
+  std::vector<std::string> hostNames;
+  for (const NamedEntry& entry : names->entries()) hostNames.push_back(entry.hostName);
+
+  const PalettePlace place = PlacePaletteFor(hostNames, name);
+  if (place.pictureDosName.empty()) {
+    throw Failure(output +
+                  ": the viewer finds no file of this name (it has no DOS name); "
+                  "name the picture otherwise");
+  }
+  if (EndsInPal(place.pictureDosName)) {
+    throw Failure(output + ": the viewer passes over .PAL files; name the picture otherwise");
+  }
+  if (place.paletteHostName.empty()) {
+    throw Failure(output + ": the viewer shows it as " + place.pictureDosName +
+                  ", and no palette file beside it would be its own; name the picture in "
+                  "8.3 form, such as " +
+                  AliasStem(name));
+  }
+  OutputNames planned{(directory / place.paletteHostName).string(), place.pictureDosName};
+  if (!force) {
+    for (const std::string& replaced : {place.paletteHostName, name}) {
+      if (std::find(hostNames.begin(), hostNames.end(), replaced) == hostNames.end()) continue;
+      if (const auto other = PictureShownIn(*names, directory, replaced, name)) {
+        throw Failure(output + ": would replace " + (directory / replaced).string() +
+                      ", the palette of the picture " + (directory / *other).string() +
+                      "; name the output otherwise, or use --force");
+      }
+    }
+  }
+  return planned;
+}
