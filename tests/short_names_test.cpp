@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/adapter/text_cells.h"
-#include "platform/dos/names.h"
+#include "platform/names/names.h"
 #include "tests/support/test_support.h"
 #include "viewer/viewer.h"
 
