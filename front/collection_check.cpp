@@ -188,6 +188,7 @@ int CheckCollection(const std::vector<std::string>& arguments, std::ostream& hin
   TheMachine().setup.arguments = arguments;
   ResetViewerGlobals();
   ReadCommandLine();
+  WritePaletteHint(hints);
   if (!FindFirstMatch()) {
     WriteNoMatchHint(FilePattern, "", hints);
     return CheckSomePassedOver;

@@ -7,6 +7,7 @@
 #include "front/collection_check.h"
 #include "front/help.h"
 #include "front/shell_hints.h"
+#include "front/window_hint.h"
 #include "platform/dos/arguments.h"
 #include "platform/system.h"
 #include "viewer/viewer.h"
@@ -42,6 +43,8 @@ void FrontDoorMain(std::ostream& hints) {
       break;
   }
   WriteArgumentHints(arguments, "tarvenox", hints);
+  ReadCommandLine();
+  WritePaletteHint(hints);
   try {
     ViewerMain();
   } catch (const ProgramEnd&) {
@@ -50,6 +53,7 @@ void FrontDoorMain(std::ostream& hints) {
     if (!FilePattern.empty() && Search.matches.empty()) {
       WriteNoMatchHint(FilePattern, "tarvenox --check", hints);
     }
+    if (FoundNoScreen()) WriteNoWindowHint(WindowSystemNamesOfEnvironment(), arguments, hints);
     throw;
   }
 }

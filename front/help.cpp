@@ -15,8 +15,10 @@ void WriteHelp() {
   WriteLine("On Linux:");
   WriteLine("  Quote the pattern, so that the shell hands it over as it stands:");
   WriteLine("    tarvenox 'pics/*.img' [palfile] [/e]");
-  WriteLine("  Keys: Enter, PgDn or Q the next picture; Esc, Alt+X, F10, - or D quit;");
-  WriteLine("    Alt+Enter full screen; Ctrl+C quit at once.");
+  // The letters are the capitals DOS read, so the help names the Shift.
+  WriteLine("  Keys: Enter, PgDn or Shift+Q the next picture;");
+  WriteLine("    Esc, Alt+X, F10, - or Shift+D quit; Ctrl+C quit at once;");
+  WriteLine("    Alt+Enter full screen.");
   WriteLine("  tarvenox --check PATTERN [palfile] [/e]");
   WriteLine("    without a window: what the viewer would do with each match, and why.");
   WriteLine("  tarvenox --version    the version.");

@@ -4,16 +4,18 @@
 
 #include <algorithm>
 
+#include "front/hint_line.h"
 #include "front/long_names.h"
+#include "front/option_hints.h"
 #include "front/printable.h"
 #include "platform/adapter/palette_file.h"
+#include "platform/dos/arguments.h"
 #include "platform/dos/host_paths.h"
+#include "platform/names/names.h"
 #include "platform/system.h"
 #include "viewer/viewer.h"
 
 namespace {
-
-constexpr std::string_view Prefix = "tarvenox: ";
 
 std::optional<struct stat> HostStat(const std::string& path) {
   struct stat info;
@@ -75,19 +77,6 @@ std::string PatternBehind(const std::vector<std::string>& names) {
   return pattern + (extension ? "*." + std::string(*extension) : "*");
 }
 
-std::string Command(std::string_view command, const std::string& pattern,
-                    const std::vector<std::string>& rest) {
-  std::string line(command);
-  // Appended piece by piece: `" " + string` trips GCC 12's -Wrestrict false alarm at -O3.
-  auto append = [&line](const std::string& word) {
-    line += ' ';
-    line += Printable(ShellWord(word));
-  };
-  append(pattern);
-  for (const std::string& word : rest) append(word);
-  return line;
-}
-
 // More names than the command line has places for, or a picture where the palette goes (or
 // any file where only the switch goes): the shell expanded the pattern before the program saw
 // it.
@@ -103,15 +92,15 @@ bool WriteExpansionHint(const std::vector<std::string>& arguments, std::string_v
     (HostStat(argument) ? names : rest).push_back(argument);
   }
   if (names.size() < 2) {
-    hints << Prefix << arguments.size()
+    hints << HintPrefix << arguments.size()
           << " arguments arrived, and only three are read (the pattern, a palette, /e); if the"
              " shell expanded the pattern, quote it: "
-          << Command(command, arguments.front(), {}) << '\n';
+          << CommandLine(command, arguments.front(), {}) << '\n';
     return true;
   }
-  hints << Prefix << "the shell expanded the pattern: " << names.size()
+  hints << HintPrefix << "the shell expanded the pattern: " << names.size()
         << " names arrived, and only the first is the pattern; quote it instead: "
-        << Command(command, PatternBehind(names), rest) << '\n';
+        << CommandLine(command, PatternBehind(names), rest) << '\n';
   return true;
 }
 
@@ -122,16 +111,16 @@ void WriteDirectoryHint(const std::vector<std::string>& arguments, std::string_v
   std::string pattern = arguments.front();
   if (!pattern.ends_with('/')) pattern += '/';
   pattern += "*.*";
-  hints << Prefix << Printable(arguments.front())
+  hints << HintPrefix << Printable(arguments.front())
         << " is a directory, not a pattern; for the pictures in it: "
-        << Command(command, pattern, {arguments.begin() + 1, arguments.end()}) << '\n';
+        << CommandLine(command, pattern, {arguments.begin() + 1, arguments.end()}) << '\n';
 }
 
 void WriteSlashHints(const std::vector<std::string>& arguments, std::ostream& hints) {
   for (std::size_t i = 1; i < arguments.size() && i < 3; ++i) {
     const std::string& argument = arguments[i];
     if (!argument.starts_with('/') || !HostStat(argument)) continue;
-    hints << Prefix << Printable(argument)
+    hints << HintPrefix << Printable(argument)
           << (IsEgaSwitch(argument) ? " counts as the /e switch" : " is ignored")
           << ": an argument that starts with \"/\" is the switch or nothing. A palette is named"
              " by its name alone";
@@ -143,11 +132,75 @@ void WriteSlashHints(const std::vector<std::string>& arguments, std::ostream& hi
   }
 }
 
+// A pattern without wildcards that names an existing host file the search never finds: a dot
+// file, or one that is no regular file (a pipe from the shell's <(...), a device).
+void WriteUnseenFileHint(std::string_view pattern, std::ostream& hints) {
+  if (pattern.find_first_of("*?") != std::string_view::npos) return;
+  const std::optional<struct stat> info = HostStat(HostPath(pattern));
+  if (!info || S_ISDIR(info->st_mode)) return;  // a directory has had its hint
+  const std::size_t directoryLength = DirectoryPartLength(pattern);
+  const std::string_view name = pattern.substr(directoryLength);
+  if (S_ISREG(info->st_mode)) {
+    if (!name.starts_with('.')) return;
+    hints << HintPrefix << Printable(name) << " is a dot file, which the search never sees";
+    const std::string_view visible = name.substr(name.find_first_not_of('.'));
+    if (name.find_first_not_of('.') != std::string_view::npos) {
+      const std::string link =
+          std::string(pattern.substr(0, directoryLength)) + std::string(visible);
+      hints << "; a link to it under a name without the dot is found: ln -s "
+            << Printable(ShellWord(name)) << ' ' << Printable(ShellWord(link));
+    }
+    hints << '\n';
+    return;
+  }
+  const char* kind = S_ISFIFO(info->st_mode)                            ? "a pipe"
+                     : S_ISCHR(info->st_mode) || S_ISBLK(info->st_mode) ? "a device"
+                     : S_ISSOCK(info->st_mode)                          ? "a socket"
+                                                                        : "no regular file";
+  hints << HintPrefix << Printable(pattern) << " is " << kind
+        << ", and only regular files are found; save the picture into a file first\n";
+}
+
 }  // namespace
+
+void WritePaletteHint(std::ostream& hints) {
+  const std::vector<std::string> words = ArgumentWords();
+  // More words than three: the shell expanded something, and its hint says so.
+  if (words.size() < 2 || words.size() > 3) return;
+  const std::string& argument = words[1];
+  if (argument.starts_with('/') || argument.starts_with('-') || IsPictureLike(argument)) return;
+  const std::string written = argument.substr(DirectoryPartLength(argument));
+  const std::string meant = written.find('.') == std::string::npos ? written + ".PAL" : written;
+  if (PaletteName == meant) return;
+  std::vector<std::string> reasons;
+  if (SecondArg != argument) {
+    reasons.push_back("only 12 characters of the argument are read (" + Printable(SecondArg) + ")");
+  }
+  const std::string cutName = SecondArg.substr(DirectoryPartLength(SecondArg));
+  if (PaletteName != (cutName.find('.') == std::string::npos ? cutName + ".PAL" : cutName)) {
+    reasons.emplace_back("a name keeps 8 characters, a dot and 3 more");
+  }
+  if (written.size() != argument.size()) reasons.emplace_back("a directory is never read");
+  hints << HintPrefix << "the palette " << Printable(argument) << " is looked for as "
+        << Printable(PaletteName) << ": ";
+  for (std::size_t i = 0; i < reasons.size(); ++i) {
+    hints << (i == 0 ? "" : i + 1 == reasons.size() ? " and " : ", ") << reasons[i];
+  }
+  hints << "; ";
+  if (IsDosName(meant)) {
+    hints << "name the palette alone, " << Printable(ShellWord(written))
+          << ": it is looked for in each picture's directory\n";
+  } else {
+    hints << "DOS cannot hold the name " << Printable(meant)
+          << ": give the palette one of 8 characters, a dot and 3 more, in each picture's"
+             " directory\n";
+  }
+}
 
 void WriteArgumentHints(const std::vector<std::string>& arguments, std::string_view command,
                         std::ostream& hints) {
   if (arguments.empty()) return;
+  if (WriteOptionHints(arguments, command, hints)) return;
   if (WriteExpansionHint(arguments, command, hints)) return;
   WriteDirectoryHint(arguments, command, hints);
   WriteSlashHints(arguments, hints);
@@ -158,8 +211,11 @@ void WriteNoMatchHint(std::string_view pattern, std::string_view checkCommand,
   const PathParts parts = SplitPath(pattern);
   const std::string_view namePattern = pattern.substr(parts.directory.size());
   const std::optional<std::string> name = FirstUnheldMatch(HostPath(parts.directory), namePattern);
-  if (!name) return;
-  hints << Prefix << Printable(*name)
+  if (!name) {
+    WriteUnseenFileHint(pattern, hints);
+    return;
+  }
+  hints << HintPrefix << Printable(*name)
         << " would match, but DOS cannot hold that name (at most 8 characters, a dot and 3 more,"
            " no blanks), so the search does not see it";
   if (!checkCommand.empty()) {

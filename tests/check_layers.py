@@ -57,8 +57,9 @@ ALLOWED = {
     "viewer/": ["platform/graphics.h", "platform/system.h", "image/",
                 "platform/adapter/palette_file.h", "platform/names/own_palette.h"],
     # The Linux front door: runs the viewer (and its rules, for the check) on a machine, and
-    # reads host directories with the DOS name rules for its hints.
-    "front/": ["viewer/viewer.h", "platform/system.h", "platform/machine/", "image/",
+    # reads host directories with the DOS name rules for its hints; what the graphics start-up
+    # found tells it that no window could be had.
+    "front/": ["viewer/viewer.h", "platform/system.h", "platform/graphics.h", "platform/machine/", "image/",
                "platform/dos/arguments.h", "platform/dos/host_paths.h", "platform/names/",
                "platform/adapter/palette_file.h"],
     "program/": ["front/front_door.h", "platform/machine/run.h",

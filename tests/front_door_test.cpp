@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "front/front_door.h"
+#include "front/option_hints.h"
 #include "front/printable.h"
+#include "front/window_hint.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -37,8 +43,8 @@ TEST(FrontDoor, HelpIsTheUsageThenTheLinuxSection) {
     ASSERT_TRUE(run.console.starts_with(UsageText)) << run.console;
     const std::string linux = run.console.substr(std::string(UsageText).size());
     EXPECT_TRUE(linux.starts_with("\nOn Linux:\n")) << linux;
-    for (const char* part :
-         {"tarvenox 'pics/*.img'", "tarvenox --check PATTERN", "Alt+Enter", "man tarvenox"}) {
+    for (const char* part : {"tarvenox 'pics/*.img'", "tarvenox --check PATTERN", "Alt+Enter",
+                             "man tarvenox", "Shift+Q the next picture", "Shift+D quit"}) {
       EXPECT_NE(linux.find(part), std::string::npos) << part;
     }
     EXPECT_EQ(hints, "");
@@ -55,28 +61,6 @@ TEST(FrontDoor, VersionIsTheProjects) {
     EXPECT_EQ(run.console, std::string("tarvenox ") + TARVENOX_VERSION + "\n");
     EXPECT_EQ(hints, "");
     EXPECT_EQ(display.screensOpened, 0);
-  }
-}
-
-// Only the exact words are options; anything else is the pattern it always was.
-TEST(FrontDoor, NearMissesArePatterns) {
-  ScratchDir dir;
-  for (const std::vector<std::string>& arguments :
-       std::vector<std::vector<std::string>>{{"--HELP"},
-                                             {"-H"},
-                                             {"-help"},
-                                             {"--versions"},
-                                             {"-v"},
-                                             {"--check=*.IMG"},
-                                             {"*.IMG", "--help"},
-                                             {"*.IMG", "--check"}}) {
-    SCOPED_TRACE(Joined(arguments));
-    HeadlessDisplay display;
-    std::string hints;
-    const RunResult run = RunTarvenox(display, arguments, hints);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.console, NoMatchingFiles);
-    EXPECT_EQ(hints, "");
   }
 }
 
@@ -199,6 +183,106 @@ const HintCase HintCases[] = {
        MakePicture(".hidden picture.img");
      }},
     {"LongNamesBesideAMatch", {"A.*"}, "", [] { MakePicture("A.long.img"); }},
+    // Only the exact words are options; anything else is the pattern it always was, and a
+    // word written as an option says so.
+    {"OptionInTheWrongCase",
+     {"-v"},
+     "tarvenox: -v is not an option, so it is read as the pattern; did you mean tarvenox -V?\n"},
+    {"LongOptionInTheWrongCase",
+     {"--HELP"},
+     "tarvenox: --HELP is not an option, so it is read as the pattern; did you mean tarvenox "
+     "--help?\n"},
+    {"MisspeltOption",
+     {"--chek", "*.IMG"},
+     "tarvenox: --chek is not an option, so it is read as the pattern; did you mean tarvenox "
+     "--check?\n"},
+    {"StartOfAnOption",
+     {"--vers"},
+     "tarvenox: --vers is not an option, so it is read as the pattern; did you mean tarvenox "
+     "--version?\n"},
+    {"OneDashTooFew",
+     {"-help"},
+     "tarvenox: -help is not an option, so it is read as the pattern; did you mean tarvenox "
+     "--help?\n"},
+    {"OptionWithItsPatternJoined",
+     {"--check=*.IMG", "/e"},
+     "tarvenox: --check=*.IMG is not an option, so it is read as the pattern; did you mean "
+     "tarvenox --check '*.IMG' /e?\n"},
+    {"UnknownShortOption",
+     {"-x"},
+     "tarvenox: -x is not an option, so it is read as the pattern; the options are --help, "
+     "--version and --check\n"},
+    {"UnknownLongOption",
+     {"--fullscreen", "A.IMG"},
+     "tarvenox: --fullscreen is not an option, so it is read as the pattern; the options are "
+     "--help, --version and --check\n"},
+    {"EndOfOptions",
+     {"--", "*.IMG"},
+     "tarvenox: -- ends no options here: the first argument is the pattern, whatever it starts "
+     "with; without it: tarvenox '*.IMG'\n"},
+    {"EndOfOptionsAlone",
+     {"--"},
+     "tarvenox: -- ends no options here: the first argument is the pattern, whatever it starts "
+     "with\n"},
+    {"StandardInput",
+     {"-"},
+     "tarvenox: - is read as the pattern: the pictures are read from files, never from "
+     "standard input\n"},
+    {"OptionAfterThePattern",
+     {"*.IMG", "--help"},
+     "tarvenox: --help is read as a palette name; an option is read only as the first "
+     "argument: tarvenox --help\n"},
+    {"SwitchWithADash",
+     {"*.IMG", "GREY", "-e"},
+     "tarvenox: -e is ignored: the third argument is /e or nothing; the switch is written /e\n"},
+    {"DashedNameOfAFile",
+     {"-A.IMG", "-A.PAL"},
+     "",
+     [] {
+       MakePicture("-A.IMG");
+       fs::copy_file("A.PAL", "-A.PAL");
+     }},
+    // A palette argument read as another name than the one written.
+    {"PalettePathCutAtTwelve",
+     {"pics/A.IMG", "pics/GREY.PAL"},
+     "tarvenox: the palette pics/GREY.PAL is looked for as GREY.PA: only 12 characters of the "
+     "argument are read (pics/GREY.PA) and a directory is never read; name the palette alone, "
+     "GREY.PAL: it is looked for in each picture's directory\n"},
+    {"PaletteNameTooLong",
+     {"A.IMG", "VERYLONGNAME.PAL"},
+     "tarvenox: the palette VERYLONGNAME.PAL is looked for as VERYLONG.PAL: only 12 characters "
+     "of the argument are read (VERYLONGNAME) and a name keeps 8 characters, a dot and 3 more; "
+     "DOS cannot hold the name VERYLONGNAME.PAL: give the palette one of 8 characters, a dot "
+     "and 3 more, in each picture's directory\n"},
+    {"PaletteNameCutToEight",
+     {"A.IMG", "warmsunset", "/e"},
+     "tarvenox: the palette warmsunset is looked for as warmsuns.PAL: a name keeps 8 "
+     "characters, a dot and 3 more; DOS cannot hold the name warmsunset.PAL: give the palette "
+     "one of 8 characters, a dot and 3 more, in each picture's directory\n"},
+    {"PaletteThatFitsWithItsDirectory", {"pics/A.IMG", "pics/A.PAL"}, ""},
+    {"PaletteEndingInADot", {"A.IMG", "GREY."}, ""},
+    // A name written out that the search cannot find, whatever DOS name it is given.
+    {"DotFileNamedAlone",
+     {".hidden.img"},
+     "tarvenox: .hidden.img is a dot file, which the search never sees; a link to it under a "
+     "name without the dot is found: ln -s .hidden.img hidden.img\n",
+     [] { MakePicture(".hidden.img"); }},
+    {"LinkToADotFile",
+     {"hidden.img"},
+     "",
+     [] {
+       MakePicture(".hidden.img");
+       fs::create_symlink(".hidden.img", "hidden.img");
+     }},
+    {"PipeNamedAlone",
+     {"pics/pipe.img"},
+     "tarvenox: pics/pipe.img is a pipe, and only regular files are found; save the picture "
+     "into a file first\n",
+     [] { mkfifo("pics/pipe.img", 0644); }},
+    {"DeviceNamedAlone",
+     {"/dev/null"},
+     "tarvenox: /dev/null is a device, and only regular files are found; save the picture "
+     "into a file first\n"},
 };
 
 void PrintTo(const HintCase& c, std::ostream* out) {
@@ -245,6 +329,136 @@ INSTANTIATE_TEST_SUITE_P(ShellTraps, Hints, testing::ValuesIn(HintCases),
                          [](const testing::TestParamInfo<HintCase>& param) {
                            return param.param.name;
                          });
+
+// Environment variables set (or unset, for nullptr) while the object lives.
+class ScopedEnvironment {
+ public:
+  explicit ScopedEnvironment(std::vector<std::pair<const char*, const char*>> values) {
+    for (const auto& [name, value] : values) {
+      const char* old = std::getenv(name);
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      if (value) {
+        setenv(name, value, 1);
+      } else {
+        unsetenv(name);
+      }
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name, value->c_str(), 1);
+      } else {
+        unsetenv(name);
+      }
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+// No screen to be had: the console and the status stay the viewer's, and the hint says what to
+// try. A screen that is there but fails to open is another fault, and gets no such line.
+TEST(FrontDoor, NoWindowSystem) {
+  ScratchDir dir;
+  MakeFiles();
+  ScopedEnvironment environment(
+      {{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}, {"TARVENOX_BACKEND", nullptr}});
+  for (bool screenThere : {false, true}) {
+    SCOPED_TRACE(screenThere ? "a screen that fails to open" : "no screen");
+    HeadlessDisplay plainDisplay;
+    plainDisplay.canShow = screenThere;
+    plainDisplay.screenCanOpen = false;
+    const RunResult plain = RunViewer(plainDisplay, {"A.IMG", "/e"});
+    HeadlessDisplay display;
+    display.canShow = plainDisplay.canShow;
+    display.screenCanOpen = false;
+    std::string hints;
+    const RunResult run = RunTarvenox(display, {"A.IMG", "/e"}, hints);
+    EXPECT_EQ(run.status, plain.status);
+    EXPECT_EQ(run.console, plain.console);
+    if (screenThere) {
+      EXPECT_EQ(hints, "");
+      continue;
+    }
+    EXPECT_EQ(run.console, "EGA/VGA graphics required.\n");
+    EXPECT_EQ(hints,
+              "tarvenox: no window system to open a window on (neither DISPLAY nor "
+              "WAYLAND_DISPLAY is set): run it in a desktop session, or over ssh with X "
+              "forwarding (ssh -X); tarvenox --check A.IMG /e reports on the pictures without "
+              "one\n");
+  }
+}
+
+TEST(FrontDoor, NoWindowHintFollowsTheEnvironment) {
+  const std::vector<std::string> arguments = {"*.IMG"};
+  const std::string check = "; tarvenox --check '*.IMG' reports on the pictures without one\n";
+  const std::string none =
+      "tarvenox: no window system to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is "
+      "set): run it in a desktop session, or over ssh with X forwarding (ssh -X)";
+  const std::pair<WindowSystemNames, std::string> cases[] = {
+      {{"", "", ""}, none + check},
+      {{":10", "", ""},
+       "tarvenox: no window could be opened on DISPLAY=:10; check that its server runs and lets "
+       "this user in (over ssh, keep the DISPLAY that ssh -X sets)" +
+           check},
+      {{"", "wayland-1", ""},
+       "tarvenox: no window could be opened on WAYLAND_DISPLAY=wayland-1; check that its "
+       "server runs and lets this user in (over ssh, keep the DISPLAY that ssh -X sets)" +
+           check},
+      {{"", "", "x11"},
+       none + "; TARVENOX_BACKEND=x11 allows the X11 display alone, unset it to try SDL's too" +
+           check},
+      {{"", "", "sdl"},
+       none + "; TARVENOX_BACKEND=sdl allows SDL's display alone, unset it to try X11 first" +
+           check},
+      {{"", "", "X11"},
+       none + "; TARVENOX_BACKEND=X11 is neither x11 nor sdl and chooses nothing" + check},
+  };
+  for (const auto& [names, expected] : cases) {
+    std::ostringstream hints;
+    WriteNoWindowHint(names, arguments, hints);
+    EXPECT_EQ(hints.str(), expected);
+  }
+  // More words than the check reads: no check to suggest.
+  std::ostringstream hints;
+  WriteNoWindowHint({}, {"A.IMG", "B.IMG", "C.IMG", "D.IMG"}, hints);
+  EXPECT_EQ(hints.str(), none + "\n");
+}
+
+// Every option suggested is one; a near miss of two characters suggests nothing.
+TEST(FrontDoor, NearestOptions) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"-v", "-V"},           {"-H", "-h"},          {"--Version", "--version"},
+      {"--hepl", "--help"},   {"--chck", "--check"}, {"--check=x", "--check"},
+      {"-c", nullptr},        {"-x", nullptr},       {"--", nullptr},
+      {"--verbose", nullptr}, {"--colour", nullptr},
+  };
+  for (const auto& [word, option] : cases) {
+    SCOPED_TRACE(word);
+    const std::optional<std::string_view> nearest = NearestOption(word);
+    ASSERT_EQ(nearest.has_value(), option != nullptr);
+    if (!option) continue;
+    EXPECT_EQ(*nearest, option);
+    EXPECT_NE(CommandOf({std::string(*nearest)}), FrontCommand::Viewer);
+  }
+}
+
+// The check reads its palette argument as the viewer does, and says the same of it.
+TEST(FrontDoor, CheckHasThePaletteHint) {
+  ScratchDir dir;
+  MakeFiles();
+  HeadlessDisplay display;
+  std::string hints;
+  RunTarvenox(display, {"--check", "pics/A.IMG", "pics/GREY.PAL"}, hints);
+  EXPECT_EQ(hints,
+            "tarvenox: the palette pics/GREY.PAL is looked for as GREY.PA: only 12 characters of "
+            "the argument are read (pics/GREY.PA) and a directory is never read; name the palette "
+            "alone, GREY.PAL: it is looked for in each picture's directory\n");
+}
 
 // A pattern the shell expanded in a huge directory: every name is looked at once.
 TEST(FrontDoor, HundredThousandArguments) {

@@ -115,10 +115,45 @@ def case_signals(ctx):
 
 
 def case_no_display(ctx):
-    done = run(ctx, [os.path.join(SAMPLES, "CARD.IMG")])
+    """`env -u DISPLAY tarvenox x.img` over ssh: the DOS line and status, and on standard error
+    one line that says what to try; nothing a library printed on its own."""
+    card = os.path.join(SAMPLES, "CARD.IMG")
+    done = run(ctx, [card])
     check(done.returncode == 0, f"status {done.returncode}")
     check(done.stdout == b"EGA/VGA graphics required.\n", f"standard output {done.stdout!r}")
-    check(done.stderr == b"", f"standard error {done.stderr!r}")
+    expected = ("tarvenox: no window system to open a window on (neither DISPLAY nor "
+                "WAYLAND_DISPLAY is set): run it in a desktop session, or over ssh with X "
+                f"forwarding (ssh -X); tarvenox --check {card} reports on the pictures without "
+                "one\n")
+    check(done.stderr.decode() == expected, f"standard error {done.stderr!r}")
+
+
+def case_option_hints(ctx):
+    """Words written as options: the DOS output and status as for any pattern, and a line on
+    standard error; the palette argument cut at its 12 characters says what is looked for."""
+    with tempfile.TemporaryDirectory() as work:
+        for args, hint in (
+                (["-v"], "tarvenox: -v is not an option, so it is read as the pattern; did you "
+                         "mean tarvenox -V?\n"),
+                (["--chek"], "tarvenox: --chek is not an option, so it is read as the pattern; "
+                             "did you mean tarvenox --check?\n"),
+                (["--"], "tarvenox: -- ends no options here: the first argument is the "
+                         "pattern, whatever it starts with\n")):
+            done = run(ctx, args, cwd=work)
+            check(done.returncode == 0, f"{args}: status {done.returncode}")
+            check(done.stdout == b"No matching files.\n", f"{args}: {done.stdout!r}")
+            check(done.stderr.decode() == hint, f"{args}: standard error {done.stderr!r}")
+        pics = os.path.join(work, "PICS")
+        os.mkdir(pics)
+        for name in ("CARD.IMG", "GREY.PAL"):
+            with open(os.path.join(SAMPLES, name), "rb") as source:
+                with open(os.path.join(pics, name), "wb") as copy:
+                    copy.write(source.read())
+        done = run(ctx, ["--check", "PICS/CARD.IMG", "PICS/GREY.PAL"], cwd=work)
+        check(b"no GREY.PA in" in done.stdout, f"the check: {done.stdout!r}")
+        check(done.stderr.decode().startswith(
+            "tarvenox: the palette PICS/GREY.PAL is looked for as GREY.PA: "),
+            f"the check: standard error {done.stderr!r}")
 
 
 CASES = {
@@ -127,6 +162,7 @@ CASES = {
     "check_status": case_check_status,
     "closed_pipe": case_closed_pipe,
     "no_display": case_no_display,
+    "option_hints": case_option_hints,
     "signals": case_signals,
 }
 
