@@ -99,6 +99,15 @@ gbench thumbnail_bench "$one_cpu" "${interleaved[@]}"
 # Each of these interleaves its two sides itself, iteration by iteration.
 gbench file_walk_bench "$one_cpu" --benchmark_filter="$walk_filter"
 step walk_memory "$one_cpu" "$(built walk_memory)" "$walk_pictures"
+# The system calls of the check a match, counted by strace over 10,000 non-pictures.
+if command -v strace >/dev/null; then
+  echo "figures: system calls" >&2
+  mkdir "$work/matches"
+  for i in $(seq 0 9999); do printf no >"$work/matches/f$i.dat"; done
+  (cd "$work/matches" && strace -f -c -o "$work/syscalls.out" "$(built tarvenox)" --check '*.*' \
+    >/dev/null) || true
+  rm -rf "$work/matches"
+fi
 
 # The upload benchmark needs an X server: one of its own, on the same cores.
 mkfifo "$work/display"

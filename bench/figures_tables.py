@@ -290,8 +290,21 @@ def main():
                          f"{walk.counter(name, 'median_page_ms'):.2f} ms, run CPU "
                          f"{walk.counter(name, 'run_cpu_s'):.2f} s, "
                          f"{walk.counter(name, 'directory_reads'):.0f} directory reads"])
+        syscalls = os.path.join(work, "syscalls.out")
+        if os.path.exists(syscalls):
+            calls = {}
+            for line in open(syscalls):
+                parts = line.split()
+                if len(parts) in (5, 6) and parts[3].isdigit():
+                    calls[parts[-1]] = int(parts[3])
+            per_match = {name: n / 10000 for name, n in calls.items() if n >= 5000}
+            rows.append(["system calls of `--check` a match, over 10,000 non-pictures "
+                         "(`strace -f -c`, the calls made at least once every two matches)",
+                         f"{sum(per_match.values()):.1f}: " +
+                         ", ".join(f"`{name}` {n:.1f}" for name, n in
+                                   sorted(per_match.items(), key=lambda kv: -kv[1]))])
         if rows:
-            add(table(["work", "figure (median of the iterations)"], rows))
+            add(table(["work", "figure (the times: medians of the iterations)"], rows))
             add("")
         for name, error in walk.failed.items():
             add(f"{name} failed: {error}")
