@@ -87,7 +87,8 @@ def main():
                 ("tarvenox-convert",
                  [convert, "photo.png", ours] + (["--dither"] if dither else [])),
                 ("ImageMagick",
-                 [magick, "photo.png"] + (["-dither", "FloydSteinberg"] if dither else ["+dither"]) +
+                 [magick, "photo.png"] +
+                 (["-dither", "FloydSteinberg"] if dither else ["+dither"]) +
                  ["-colors", "16", f"PNG8:magick-{how}.png"]),
                 ("pngquant",
                  [pngquant, "--speed", "3", "--posterize", "2", "--force", "--output",
@@ -100,7 +101,8 @@ def main():
             result = subprocess.run([quality, "photo.png"] + renderings, cwd=work, check=True,
                                     capture_output=True, text=True)
             errors = [float(line.split()[1]) for line in result.stdout.splitlines()]
-            print(f"photo-like 640x204 PNG to 16 colours, {'Floyd-Steinberg dithering' if dither else 'no dithering'}"
+            manner = "Floyd-Steinberg dithering" if dither else "no dithering"
+            print(f"photo-like 640x204 PNG to 16 colours, {manner}"
                   f" (medians of {args.runs}, warm):")
             base = medians["tarvenox-convert"]
             for (name, _args), error in zip(sides, errors):

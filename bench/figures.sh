@@ -40,15 +40,17 @@ fi
 one_cpu=${cpus%%[-,]*}
 
 if $quick; then
-  start_runs=7 paging_runs=1 convert_runs=7 repetitions=5 walk_filter='BM_CheckBesideWalk/10000/|BM_FirstPictureOfABigDirectory/'
-  walk_pictures=200
+  start_runs=7 paging_runs=1 convert_runs=7 repetitions=5 walk_pictures=200
+  walk_filter='BM_CheckBesideWalk/10000/|BM_FirstPictureOfABigDirectory/'
 else
-  start_runs=25 paging_runs=5 convert_runs=21 repetitions=15 walk_filter='BM_(CheckBesideWalk|WalkBesideBareLoop|FirstPictureOfABigDirectory|PagesOfABigDirectory)/'
-  walk_pictures=2000
+  start_runs=25 paging_runs=5 convert_runs=21 repetitions=15 walk_pictures=2000
+  walk_filter='BM_(CheckBesideWalk|WalkBesideBareLoop|FirstPictureOfABigDirectory)/'
+  walk_filter+='|BM_PagesOfABigDirectory/'
 fi
 
 for tool in Xvfb xdotool feh convert pngquant taskset python3; do
-  command -v "$tool" >/dev/null || { echo "figures: $tool is missing (scripts/setup.sh)" >&2; exit 1; }
+  command -v "$tool" >/dev/null ||
+    { echo "figures: $tool is missing (scripts/setup.sh)" >&2; exit 1; }
 done
 
 echo "figures: building in $build (Release)" >&2

@@ -154,7 +154,8 @@ def main():
             f"same pixels in a 1280×960 window at scale 2 on Xvfb 1920×1200. End point: from the "
             f"exec until all 24 probed pixels of the frame show their colour on the server "
             f"(`bench/first_pixel`, the one detector for every program). Repetitions: "
-            f"{plural(feh['runs'], 'warm run')} each, interleaved, the order turned every round, medians; "
+            f"{plural(feh['runs'], 'warm run')} each, interleaved, the order turned every "
+            f"round, medians; "
             f"wake-ups: the median of {feh['idle_runs']} runs counting context switches over 2 s "
             f"of waiting; peak RSS: the maximum over all runs. {load('startup')}.")
         add("")
@@ -184,7 +185,8 @@ def main():
             f"their colours (`bench/screen_probe`, one round trip for every probe); the start "
             f"is from the spawn to the first picture, the window found through xdotool (less "
             f"precise than the table above); the last key until the program has ended (feh: "
-            f"`--on-last-slide quit`). Repetitions: {plural(runs, 'run')} of each program, interleaved, "
+            f"`--on-last-slide quit`). Repetitions: {plural(runs, 'run')} of each program, "
+            f"interleaved, "
             f"the order turned every round; a key to the next picture is the median over every "
             f"page of every run, the rest medians of the runs. {load('paging')}.")
         add("")
@@ -284,8 +286,10 @@ def main():
                          f"{walk.counter(name, 'directory_reads'):.0f} directory reads"])
         for name in walk.find("BM_PagesOfABigDirectory/"):
             changing = name.split("/")[2] == "1"
+            when = "changed every 0.2 s during the run" if changing else \
+                "changed 0.1 s before the run"
             rows.append([f"100 pictures in a 100,000-entry directory, a key every 20 ms, the "
-                         f"directory {'changed every 0.2 s during the run' if changing else 'changed 0.1 s before the run'}",
+                         f"directory {when}",
                          f"slowest page {walk.counter(name, 'slowest_page_ms'):.1f} ms, median "
                          f"{walk.counter(name, 'median_page_ms'):.2f} ms, run CPU "
                          f"{walk.counter(name, 'run_cpu_s'):.2f} s, "
