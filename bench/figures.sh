@@ -87,7 +87,9 @@ gbench() {
   step "$name" "$where" "$program" --benchmark_out="$work/$name.json" \
     --benchmark_out_format=json "$@"
 }
-interleaved=(--benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true)
+# Every repetition reported, not only the aggregates: the medians are taken over them.
+interleaved=(--benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true
+  --benchmark_report_aggregates_only=false)
 
 echo "meta: started $(date -u '+%Y-%m-%d %H:%M UTC')" >>"$work/meta"
 export PYTHONDONTWRITEBYTECODE=1

@@ -148,11 +148,12 @@ def main():
         feh = start["feh"]
         add("## The window: the first picture")
         add("")
-        add(f"`bench/startup_time.sh`. Compared: the viewer on each display showing `CARD.IMG` "
-            f"(640×204) on its 640×480 screen, and feh showing that very screen (the frame the "
-            f"viewer's headless display gives, as a PNG, zoomed 200 % without smoothing): the "
-            f"same pixels in a 1280×960 window at scale 2 on Xvfb 1920×1200. End point: from the "
-            f"exec until all 24 probed pixels of the frame show their colour on the server "
+        add(f"`bench/startup_time.sh`. Compared: the same picture, `CARD.IMG` (640×204), in "
+            f"a 1280×960 window at scale 2 on Xvfb 1920×1200: the viewer on each display (its "
+            f"640×480 screen scaled twice, the picture at the top left) and feh (the picture as a "
+            f"PNG in the same colours, made by tarvenox-convert, zoomed 200 % without smoothing "
+            f"in a window of that size, the picture in the middle). End point: from the exec "
+            f"until all 24 probed pixels of the picture show their colour on the server "
             f"(`bench/first_pixel`, the one detector for every program). Repetitions: "
             f"{plural(feh['runs'], 'warm run')} each, interleaved, the order turned every "
             f"round, medians; "
@@ -178,9 +179,10 @@ def main():
         add("")
         add(f"`bench/paging_time.py`. Compared: 100 pictures (the samples over and over, each "
             f"with its palette); the viewer on each display pages with Enter, feh with Right "
-            f"through the viewer's own 100 screens as 640×480 PNGs (tools/render_frames), zoomed "
-            f"by the viewer's scale without smoothing in a window of the viewer's size: on "
-            f"800×600 both at scale 1 (640×480), on 1920×1200 both at scale 2 (1280×960). End "
+            f"through the same pictures as PNGs in the same colours (made by tarvenox-convert), "
+            f"zoomed by the viewer's scale without smoothing in a window of the viewer's size "
+            f"(centred there): on 800×600 both at scale 1 (640×480), on 1920×1200 both at "
+            f"scale 2 (1280×960). End "
             f"point: a key pressed through XTEST until the next picture's probed pixels show "
             f"their colours (`bench/screen_probe`, one round trip for every probe); the start "
             f"is from the spawn to the first picture, the window found through xdotool (less "

@@ -15,10 +15,11 @@ per screen size, in the same run: 800x600 (the viewer's window at 1x) and 1920x1
           so it has no such figure.
 
 The 100 pictures are the samples over and over, each with its palette. feh shows the same
-pixels in a window of the same size at the same scale: the viewer's own 100 screens (the frames
-its headless display gives for the same keys, tools/render_frames) as 640x480 PNGs, zoomed by
-the viewer's scale without smoothing, in a window of the viewer's size. Every figure ends at the
-same point on both sides: the probed pixels of the next picture on screen. Runs of the three
+pictures in a window of the same size at the same scale: each as a PNG in the same colours (made
+by tarvenox-convert), zoomed by the viewer's scale without smoothing, in a window of the
+viewer's size (640x480 times the scale), where feh centres it and the viewer puts it at the top
+left. Every figure ends at the same point on both sides: the probed pixels of the next picture
+on screen. Runs of the three
 programs alternate, the order turned every round; the figures are medians over all runs (the
 pages: over every page of every run). Pin it to cores with taskset to compare like for like on
 a shared machine (bench/figures.sh does). The last lines ("figure: ...") are what
@@ -59,9 +60,12 @@ def built(build, name):
     sys.exit(f"paging_time: no {name} in {build} (build it first)")
 
 
-def make_pictures(work):
+def make_pictures(build, work):
+    convert = built(build, "tarvenox-convert")
     pics = os.path.join(work, "pics")
+    pngs = os.path.join(work, "png")
     os.makedirs(pics)
+    os.makedirs(pngs)
     samples = os.path.join(ROOT, "samples")
     for i in range(PICTURES):
         picture, palette = SOURCES[i % len(SOURCES)]
@@ -69,16 +73,16 @@ def make_pictures(work):
         shutil.copy(os.path.join(samples, picture), os.path.join(pics, name + ".IMG"))
         if palette:
             shutil.copy(os.path.join(samples, palette), os.path.join(pics, name + ".PAL"))
-    return pics
+        # The picture's own palette beside it, found as the viewer finds it.
+        subprocess.run([convert, os.path.join(pics, name + ".IMG"),
+                        os.path.join(pngs, name + ".png")], check=True, stdout=subprocess.DEVNULL)
+    return pics, pngs
 
 
 def expected_frames(build, pics, work):
-    """The frames the viewer shows for the 100 pictures, as (width, rgb), and the same frames as
-    PNGs for feh."""
+    """The frames the viewer shows for the 100 pictures, as (width, rgb)."""
     out = os.path.join(work, "frames")
-    pngs = os.path.join(work, "png")
     os.makedirs(out)
-    os.makedirs(pngs)
     subprocess.run([built(build, "render_frames"), out, ",".join(["enter"] * (PICTURES - 1)),
                     "*.IMG"], cwd=pics, check=True, stdout=subprocess.DEVNULL)
     frames = []
@@ -89,8 +93,7 @@ def expected_frames(build, pics, work):
         if size.split() != [b"640", b"480"]:
             sys.exit(f"paging_time: frame {i} is {size.decode()}, not 640x480")
         frames.append((int(size.split()[0]), rgb))
-        subprocess.run(["convert", ppm, os.path.join(pngs, f"P{i:03d}.png")], check=True)
-    return frames, pngs
+    return frames
 
 
 def picture_size(path):
@@ -111,6 +114,39 @@ def probes_for(frames, sizes, i):
             colour = tuple(rgb[k:k + 3])
             before = tuple(frames[i - 1][1][k:k + 3]) if i > 0 else None
             if colour != (0, 0, 0) and colour != before:
+                chosen.append((px, py, colour))
+    return chosen[:: max(1, len(chosen) // 6)][:6]
+
+
+def feh_offset(sizes, i, scale):
+    """Where feh puts picture i in its window of the viewer's size: in the middle, rounded down."""
+    w, h = sizes[i]
+    return (640 * scale - w * scale) // 2, (480 * scale - h * scale) // 2
+
+
+def feh_probes_for(frames, sizes, i, scale):
+    """As probes_for, for picture i where feh shows it: up to six pixels inside it that are not
+    black and differ from what feh showed there for picture i - 1 (black around a picture)."""
+    width, rgb = frames[i]
+    w, h = sizes[i]
+    left, top = feh_offset(sizes, i, scale)
+
+    def before(px, py):
+        if i == 0:
+            return None
+        x = (left + px * scale + scale // 2 - feh_offset(sizes, i - 1, scale)[0]) // scale
+        y = (top + py * scale + scale // 2 - feh_offset(sizes, i - 1, scale)[1]) // scale
+        if 0 <= x < sizes[i - 1][0] and 0 <= y < sizes[i - 1][1]:
+            k = 3 * (y * frames[i - 1][0] + x)
+            return tuple(frames[i - 1][1][k:k + 3])
+        return (0, 0, 0)
+
+    chosen = []
+    for py in range(h // 16, h, max(1, h // 8)):
+        for px in range(w // 16, w, max(1, w // 8)):
+            k = 3 * (py * width + px)
+            colour = tuple(rgb[k:k + 3])
+            if colour != (0, 0, 0) and colour != before(px, py):
                 chosen.append((px, py, colour))
     return chosen[:: max(1, len(chosen) // 6)][:6]
 
@@ -177,8 +213,9 @@ def measure(x, probe, args, cwd, find, key, all_probes, scale, env):
                                stderr=subprocess.DEVNULL)
     try:
         window = find_window(x, find, process)
-        origin = x.geometry(window)[:2]
-        looks = [probe.looks(origin, probes, scale) for probes in all_probes]
+        left, top = x.geometry(window)[:2]
+        looks = [probe.looks((left + dx, top + dy), probes, scale)
+                 for (dx, dy), probes in all_probes]
         wait_until(lambda: probe.shows(looks[0]), process)
         started = time.monotonic() - start
         x.focus(window)
@@ -219,7 +256,11 @@ def burst(x, probe, viewer, pics, first_probes, scale, env):
             process.wait()
 
 
-def run_screen(options, viewer, pics, pngs, probes, screen, scale):
+def run_screen(options, viewer, pics, pngs, frames, sizes, screen, scale):
+    probes = [probes_for(frames, sizes, i) for i in range(PICTURES)]
+    at_top_left = [((0, 0), p) for p in probes]
+    centred = [(feh_offset(sizes, i, scale), feh_probes_for(frames, sizes, i, scale))
+               for i in range(PICTURES)]
     png_list = sorted(os.path.join(pngs, n) for n in os.listdir(pngs))
     results = {name: [] for name, _backend in VIEWERS}
     results["feh"] = []
@@ -236,10 +277,10 @@ def run_screen(options, viewer, pics, pngs, probes, screen, scale):
 
         def run(name):
             if name == "feh":
-                return measure(x, probe, feh, pngs, feh_windows, "Right", probes, scale, x.env)
+                return measure(x, probe, feh, pngs, feh_windows, "Right", centred, scale, x.env)
             env = dict(x.env, TARVENOX_BACKEND=KEYS[name])
             return measure(x, probe, [viewer, "*.IMG"], pics, lambda: x.find_windows(TITLE),
-                           "Return", probes, scale, env)
+                           "Return", at_top_left, scale, env)
 
         order = list(results)
         for round_number in range(options.runs):
@@ -298,13 +339,12 @@ def main():
     work = tempfile.mkdtemp(prefix="paging-time-")
     figures = []
     try:
-        pics = make_pictures(work)
-        frames, pngs = expected_frames(build, pics, work)
+        pics, pngs = make_pictures(build, work)
+        frames = expected_frames(build, pics, work)
         sizes = [picture_size(os.path.join(pics, f"P{i:03d}.IMG")) for i in range(PICTURES)]
-        probes = [probes_for(frames, sizes, i) for i in range(PICTURES)]
         for screen_name in options.screens.split(","):
             screen, scale = SCREENS[screen_name]
-            figures += run_screen(options, viewer, pics, pngs, probes, screen, scale)
+            figures += run_screen(options, viewer, pics, pngs, frames, sizes, screen, scale)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("\n".join(figures))

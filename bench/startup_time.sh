@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Time from exec to the first correct picture on screen, beside feh, under one Xvfb of 1920x1200.
-# Every program shows the same pixels in a window of the same size at the same scale: the viewer
-# shows CARD.IMG (640x204) on its 640x480 screen, scaled twice into a 1280x960 window; feh shows
-# that very screen, the frame the viewer's headless display gives for the same command line
-# (tools/render_frames), as a PNG zoomed 200 % without smoothing, in a 1280x960 window. One
-# detector times them all (bench/first_pixel: it reads the screen back from the X server at 24 of
-# the frame's pixels until each shows its colour), so the end point is the same: the first moment
-# the whole picture is right, not a process exit. Runs are interleaved, warm (the files cached,
+# Every program shows the same picture in a window of the same size at the same scale: the viewer
+# shows CARD.IMG (640x204) on its 640x480 screen, scaled twice into a 1280x960 window (the
+# picture at the top left); feh shows the same picture as a PNG in the same colours (made by
+# tarvenox-convert), zoomed 200 % without smoothing, in a 1280x960 window (the picture in the
+# middle). One detector times them all (bench/first_pixel: it reads the screen back from the X
+# server at 24 of the picture's pixels until each shows its colour), so the end point is the
+# same: the first moment the whole picture is right, not a process exit. Runs are interleaved, warm (the files cached,
 # the server kept running, as a desktop's is), medians over all runs. Then, in a few more runs
 # each, how often the program wakes up while it waits for a key, and its peak resident memory
 # (the maximum over all runs).
@@ -27,11 +27,11 @@ idle_runs=3
 built() { find "$build" -name "$1" -type f -perm -u+x -print -quit; }
 viewer=$(built tarvenox)
 detector=$(built first_pixel)
-render=$(built render_frames)
+convert_picture=$(built tarvenox-convert)
 for tool in Xvfb feh convert; do
   command -v "$tool" >/dev/null || { echo "startup_time: $tool is missing (scripts/setup.sh)" >&2; exit 1; }
 done
-for name in viewer detector render; do
+for name in viewer detector convert_picture; do
   [ -n "${!name}" ] || { echo "startup_time: no $name in $build (build it first)" >&2; exit 1; }
 done
 
@@ -43,15 +43,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkdir "$work/pics" "$work/frames"
+mkdir "$work/pics"
 cp samples/CARD.IMG "$work/pics/"
-(cd "$work/pics" && "$render" "$work/frames" "" CARD.IMG >/dev/null)
-cp "$work/frames/frame-0.ppm" "$work/frame.ppm"
-convert "$work/frame.ppm" "$work/frame.png"
-read -r frame_width frame_height < <(head -c 20 "$work/frame.ppm" | sed -n 2p)
-[ "$frame_width x $frame_height" = "640 x 480" ] ||
-  { echo "startup_time: the viewer's frame is ${frame_width}x$frame_height, not 640x480" >&2; exit 1; }
+"$convert_picture" samples/CARD.IMG "$work/card.png" >/dev/null
+convert "$work/card.png" "$work/card.ppm"
+# The viewer's window on this screen: its 640x480 screen at scale 2.
 scale=2
+window=$((640 * scale))x$((480 * scale))
 
 # A display of our own, with a black root so that nothing but a window can match the picture.
 mkfifo "$work/display"
@@ -76,12 +74,11 @@ run_once() {
   local idle_ms=$2
   case $1 in
     x11 | sdl)
-      (cd "$work/pics" && TARVENOX_BACKEND=$1 "$detector" "$work/frame.ppm" $scale "$idle_ms" -- \
+      (cd "$work/pics" && TARVENOX_BACKEND=$1 "$detector" "$work/card.ppm" $scale "$idle_ms" -- \
         "$viewer" CARD.IMG) ;;
     feh)
-      "$detector" "$work/frame.ppm" $scale "$idle_ms" -- feh --zoom $((100 * scale)) \
-        --force-aliasing -B black -g $((frame_width * scale))x$((frame_height * scale)) \
-        "$work/frame.png" ;;
+      "$detector" "$work/card.ppm" $scale "$idle_ms" centred -- feh --zoom $((100 * scale)) \
+        --force-aliasing -B black -g "$window" "$work/card.png" ;;
   esac
 }
 
@@ -102,8 +99,8 @@ done
 
 feh_ms=$(cut -d' ' -f1 "$work/feh.runs" | median | awk '{print $1 / 1000}')
 feh_rss=$(cat "$work/feh.runs" "$work/feh.idle" | cut -d' ' -f3 | sort -n | tail -1)
-echo "exec to the whole frame on screen, Xvfb 1920x1200, a 1280x960 window at scale 2 for every"
-echo "program, CARD.IMG's 640x480 frame, medians of $runs interleaved warm runs"
+echo "exec to the whole picture on screen, Xvfb 1920x1200, a $window window at scale $scale for"
+echo "every program, CARD.IMG (640x204), medians of $runs interleaved warm runs"
 printf "  %-16s %9s %9s %12s %10s %9s\n" "" "first" "vs feh" "wake-ups/s" "peak RSS" "vs feh"
 for p in "${programs[@]}"; do
   ms=$(cut -d' ' -f1 "$work/$p.runs" | median | awk '{print $1 / 1000}')
