@@ -59,7 +59,12 @@ cmake --build "$build" -j 8 --target tarvenox tarvenox_sdl_module tarvenox-conve
   convert_quality make_photo first_pixel screen_probe file_walk_bench present_bench \
   x11_upload_bench thumbnail_bench draw_bench show_image_bench walk_memory >/dev/null
 build=$(realpath "$build")
-built() { find "$build" -name "$1" -type f -perm -u+x -print -quit; }
+# Built programs by target name, wherever the tree puts them (the newest, should a move of a
+# target have left an old copy behind).
+built() {
+  find "$build" -name "$1" -type f -perm -u+x -printf '%T@ %p\n' | sort -n | tail -n 1 |
+    cut -d' ' -f2-
+}
 
 work=$(mktemp -d)
 xvfb_pid=

@@ -6,10 +6,10 @@
 # tarvenox-convert), zoomed 200 % without smoothing, in a 1280x960 window (the picture in the
 # middle). One detector times them all (bench/first_pixel: it reads the screen back from the X
 # server at 24 of the picture's pixels until each shows its colour), so the end point is the
-# same: the first moment the whole picture is right, not a process exit. Runs are interleaved, warm (the files cached,
-# the server kept running, as a desktop's is), medians over all runs. Then, in a few more runs
-# each, how often the program wakes up while it waits for a key, and its peak resident memory
-# (the maximum over all runs).
+# same: the first moment the whole picture is right, not a process exit. Runs are interleaved,
+# warm (the files cached, the server kept running, as a desktop's is), medians over all runs.
+# Then, in a few more runs each, how often the program wakes up while it waits for a key, and
+# its peak resident memory (the maximum over all runs).
 # Goal: the viewer's first picture at most feh's time, its peak memory at most feh's, no
 # wake-ups while waiting.
 #
@@ -23,8 +23,12 @@ cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
 runs=${2:-25}
 idle_runs=3
-# Built programs by target name, wherever the tree puts them.
-built() { find "$build" -name "$1" -type f -perm -u+x -print -quit; }
+# Built programs by target name, wherever the tree puts them (the newest, should a move of a
+# target have left an old copy behind).
+built() {
+  find "$build" -name "$1" -type f -perm -u+x -printf '%T@ %p\n' | sort -n | tail -n 1 |
+    cut -d' ' -f2-
+}
 viewer=$(built tarvenox)
 detector=$(built first_pixel)
 convert_picture=$(built tarvenox-convert)
