@@ -125,7 +125,7 @@ def main():
             break
 
     def load(step):
-        return f"load average before it: {meta['load'].get(step, '?')} (1, 5, 15 min)"
+        return f"Load average before it: {meta['load'].get(step, '?')} (1, 5, 15 min)"
 
     out = []
     add = out.append
@@ -270,22 +270,22 @@ def main():
         add("")
         rows = []
         for name in sorted(walk.find("BM_CheckBesideWalk/"), key=lambda n: int(n.split("/")[1])):
-            rows.append([f"{int(name.split('/')[1]):,}", "check beside walk",
-                         f"{walk.counter(name, 'check_us_per_match'):.2f} µs",
+            rows.append([f"{int(name.split('/')[1]):,}", "the check",
+                         f"{walk.counter(name, 'check_us_per_match'):.2f} µs", "the walk",
                          f"{walk.counter(name, 'walk_us_per_match'):.2f} µs",
                          f"{walk.counter(name, 'ratio'):.2f}×"])
         for name in walk.find("BM_WalkBesideBareLoop/"):
-            rows.append([f"{int(name.split('/')[1]):,}", "walk beside bare loop",
-                         f"{walk.counter(name, 'walk_us_per_file'):.2f} µs",
+            rows.append([f"{int(name.split('/')[1]):,}", "the walk",
+                         f"{walk.counter(name, 'walk_us_per_file'):.2f} µs", "the bare loop",
                          f"{walk.counter(name, 'bare_us_per_file'):.2f} µs",
                          f"{walk.counter(name, 'ratio'):.2f}×"])
-        add(table(["files", "pair", "first side, a file", "second side, a file", "ratio"], rows))
+        add(table(["files", "work", "a file", "against", "a file", "ratio"], rows))
         add("")
         rows = []
         for name in walk.find("BM_FirstPictureOfABigDirectory/"):
             rows.append(["the first picture of a 100,000-entry directory (`P*.IMG`)",
                          f"{fmt_ms(walk.ms(name))} to the first key wait, "
-                         f"{walk.counter(name, 'directory_reads'):.0f} directory reads"])
+                         f"{plural(round(walk.counter(name, 'directory_reads')), 'directory read')}"])
         for name in walk.find("BM_PagesOfABigDirectory/"):
             changing = name.split("/")[2] == "1"
             when = "changed every 0.2 s during the run" if changing else \
@@ -295,13 +295,13 @@ def main():
                          f"slowest page {walk.counter(name, 'slowest_page_ms'):.1f} ms, median "
                          f"{walk.counter(name, 'median_page_ms'):.2f} ms, run CPU "
                          f"{walk.counter(name, 'run_cpu_s'):.2f} s, "
-                         f"{walk.counter(name, 'directory_reads'):.0f} directory reads"])
+                         f"{plural(round(walk.counter(name, 'directory_reads')), 'directory read')}"])
         syscalls = os.path.join(work, "syscalls.out")
         if os.path.exists(syscalls):
             calls = {}
             for line in open(syscalls):
                 parts = line.split()
-                if len(parts) in (5, 6) and parts[3].isdigit():
+                if len(parts) in (5, 6) and parts[3].isdigit() and parts[-1] != "total":
                     calls[parts[-1]] = int(parts[3])
             per_match = {name: n / 10000 for name, n in calls.items() if n >= 5000}
             rows.append(["system calls of `--check` a match, over 10,000 non-pictures "
@@ -410,14 +410,15 @@ def main():
     memory = os.path.join(work, "walk_memory.out")
     if os.path.exists(memory):
         lines = open(memory).read().splitlines()
-        first = next((l for l in lines if l.startswith("picture ")), None)
+        resident = [int(l.split()[-2]) for l in lines if l.startswith("picture ")]
         last = next((l for l in lines if l.startswith("walked ")), None)
-        if first and last:
+        if resident and last:
+            # The kernel's high-water mark may lag the last reading a little.
+            peak = max(resident + [int(last.split()[-2])])
             rows.append([f"`walk_memory {a.walk_pictures}`: resident memory at the first "
-                         f"picture, and the peak over a walk of {a.walk_pictures} pictures of "
+                         f"picture, and the peak over a walk of {a.walk_pictures:,} pictures of "
                          f"304×431 with their palettes",
-                         f"{int(first.split()[-2]) / 1024:.1f} MB, peak "
-                         f"{int(last.split()[-2]) / 1024:.1f} MB"])
+                         f"{resident[0] / 1024:.1f} MB, peak {peak / 1024:.1f} MB"])
     if rows:
         add("## Single figures")
         add("")
