@@ -68,9 +68,10 @@ built() {
 
 work=$(mktemp -d)
 xvfb_pid=
+keep_work=false
 cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
+  $keep_work || rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -134,6 +135,11 @@ xvfb_pid=
 echo "meta: ended $(date -u '+%Y-%m-%d %H:%M UTC')" >>"$work/meta"
 echo "meta: load end $(cut -d' ' -f1-3 /proc/loadavg)" >>"$work/meta"
 mode=$($quick && echo quick || echo full)
-python3 bench/figures_tables.py "$work" "$out" --mode "$mode" --cpus "$cpus" --one-cpu "$one_cpu" \
-  --repetitions "$repetitions" --walk-pictures "$walk_pictures"
+if ! python3 bench/figures_tables.py "$work" "$out" --mode "$mode" --cpus "$cpus" \
+  --one-cpu "$one_cpu" --repetitions "$repetitions" --walk-pictures "$walk_pictures"; then
+  # The measurements took long: keep them for another try at the tables.
+  keep_work=true
+  echo "figures: the tables failed; the measurements are kept in $work" >&2
+  exit 1
+fi
 echo "figures: wrote $out" >&2
