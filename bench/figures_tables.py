@@ -265,7 +265,8 @@ def main():
             "every iteration; the figures are the medians over 9 iterations each. The walk: "
             "every match found, opened, passed over, the screen reset, to \"No more files.\"; "
             "the check: `--check`, every match found, opened, judged and reported in a line; "
-            f"the bare loop: readdir, sort, then open, fstat and close a file. "
+            f"the bare loop: readdir, sort, then open, fstat and close a file. End point: the "
+            f"run's return, after its last match. "
             f"{load('file_walk_bench')}.")
         add("")
         rows = []
@@ -325,7 +326,8 @@ def main():
             f"Compared: each way of turning a 640×480 frame of colour indices into 32-bit pixels "
             f"against a plain memcpy of as many output bytes (1,228,800 at 1x, 4,915,200 for "
             f"the frame scaled twice); and the sharp scaler against nearest neighbour at the "
-            f"same output size from the same frame. Repetitions: {a.repetitions}, interleaved at "
+            f"same output size from the same frame. End point: the last output byte written. "
+            f"Repetitions: {a.repetitions}, interleaved at "
             f"random (`--benchmark_enable_random_interleaving`), medians. "
             f"{load('present_bench')}.")
         add("")
@@ -379,7 +381,8 @@ def main():
         add("")
         add(f"`build/bench/draw_bench`, in-process. Compared: drawing a picture into the "
             f"emulated screen against a plain copy of as many frame bytes (the floor) and "
-            f"against SDL2_image loading the same pixels from a 16-colour PCX. Repetitions: "
+            f"against SDL2_image loading the same pixels from a 16-colour PCX. End point: every "
+            f"pixel in the frame (for the PCX: the loaded surface). Repetitions: "
             f"{a.repetitions}, interleaved at random, medians. {load('draw_bench')}.")
         add("")
         rows = []
@@ -422,8 +425,9 @@ def main():
     if rows:
         add("## Single figures")
         add("")
-        add(f"In-process, warm, on one core; the times are medians of {a.repetitions} "
-            f"repetitions, interleaved at random. {load('show_image_bench')}.")
+        add(f"In-process, warm, on one core, each to the return of the work named; the times "
+            f"are medians of {a.repetitions} repetitions, interleaved at random. "
+            f"{load('show_image_bench')}.")
         add("")
         add(table(["work", "figure"], rows))
         add("")
