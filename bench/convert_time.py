@@ -1,15 +1,26 @@
 #!/usr/bin/env python3
-"""The converter beside ImageMagick, whole processes, in the same run:
+"""The converter beside ImageMagick and pngquant, whole processes, in the same run, like for
+like: the same input, the same number of colours, the same dithering.
 
-  to picture:  tarvenox-convert photo.png PHOTO.IMG (a photo-like 640x204 RGB PNG to a picture
-               and its palette file) against convert photo.png -colors 16 photo.bmp;
-  to PNG:      tarvenox-convert CARD.IMG card.png (a picture to an indexed PNG) against
-               convert CARD.png CARD.bmp, CARD.png being the same picture as a PNG.
+  to picture:  a photo-like 640x204 RGB PNG to 16 colours, without dithering and with
+               Floyd-Steinberg dithering on every side:
+                 tarvenox-convert photo.png PHOTO.IMG [--dither]
+                 convert photo.png +dither -colors 16 PNG8:out.png
+                 convert photo.png -dither FloydSteinberg -colors 16 PNG8:out.png
+                 pngquant --speed 3 --posterize 2 [--nofs] 16 (libimagequant as the converter
+                   drives it: speed 3, colours on the DAC's 6-bit grid)
+  to PNG:      the same 16-colour 640x204 picture, stored uncompressed, to an indexed PNG:
+                 tarvenox-convert CARD.IMG card.png
+                 convert CARD.bmp PNG8:card.png (CARD.bmp: the same pixels as a 4-bit BMP)
 
-Each pair runs interleaved, the order swapped every round, after one warm-up run of each
-(warm: the files and programs in the page cache). Reported: the median wall time of each over
-all rounds and their ratio (below 1: ours is faster). Then the mean squared error after the
-DAC's 6-bit rounding of ours and of ImageMagick's, with and without dithering.
+Each group runs interleaved, the order turned every round, after one warm-up run of each (warm:
+the files and programs in the page cache). Reported: the median wall time of each over all
+rounds and its ratio to ours (above 1: ours is faster), and for the pictures the mean squared
+error against the source per channel on the 0-255 scale, after the DAC's 6-bit rounding
+(tools/convert_quality). Pin it to one core with taskset to compare like for like on a shared
+machine, and to keep the OpenMP threads of ImageMagick and pngquant to one, as the converter's
+(bench/figures.sh does). The last lines ("figure: ...") are what bench/figures.sh puts in
+docs/figures.md.
 
   convert_time.py [--build build] [--runs 21]
 """
@@ -26,23 +37,32 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
+def built(build, name):
+    """A built program by its name, wherever the build tree puts it (the newest, should a move
+    of a target have left an old copy behind)."""
+    found = [os.path.join(folder, name) for folder, _dirs, files in os.walk(build)
+             if name in files and os.access(os.path.join(folder, name), os.X_OK)]
+    if not found:
+        sys.exit(f"{os.path.basename(sys.argv[0])}: no {name} in {build} (build it first)")
+    return max(found, key=os.path.getmtime)
+
+
 def timed(args, cwd):
     start = time.perf_counter()
     subprocess.run(args, cwd=cwd, check=True, stdout=subprocess.DEVNULL)
     return time.perf_counter() - start
 
 
-def race(name, ours, theirs, cwd, runs):
-    timed(ours, cwd)
-    timed(theirs, cwd)
-    times = {"ours": [], "theirs": []}
+def race(sides, cwd, runs):
+    """Median seconds of each (name, args) side, interleaved."""
+    for _name, args in sides:
+        timed(args, cwd)
+    times = {name: [] for name, _args in sides}
     for i in range(runs):
-        pair = [("ours", ours), ("theirs", theirs)]
-        for side, args in pair if i % 2 == 0 else reversed(pair):
-            times[side].append(timed(args, cwd))
-    a, b = statistics.median(times["ours"]), statistics.median(times["theirs"])
-    print(f"{name}: tarvenox-convert {a * 1000:.1f} ms, ImageMagick {b * 1000:.1f} ms, "
-          f"ratio {a / b:.2f} (medians of {runs}, warm)")
+        turn = i % len(sides)
+        for name, args in sides[turn:] + sides[:turn]:
+            times[name].append(timed(args, cwd))
+    return {name: statistics.median(t) for name, t in times.items()}
 
 
 def main():
@@ -51,39 +71,67 @@ def main():
     parser.add_argument("--runs", type=int, default=21)
     args = parser.parse_args()
     build = os.path.abspath(args.build)
-    convert = os.path.join(build, "companions", "convert", "tarvenox-convert")
+    convert = built(build, "tarvenox-convert")
+    quality = built(build, "convert_quality")
     magick = shutil.which("convert")
-    if not magick:
-        sys.exit("convert_time: ImageMagick's convert is not installed")
+    pngquant = shutil.which("pngquant")
+    if not magick or not pngquant:
+        sys.exit("convert_time: ImageMagick's convert or pngquant is missing (scripts/setup.sh)")
     work = tempfile.mkdtemp(prefix="tarvenox-convert-time-")
+    figures = []
     try:
-        subprocess.run([os.path.join(build, "tools", "make_photo"), "640", "204", "photo.png"],
-                       cwd=work, check=True)
-        shutil.copy(os.path.join(ROOT, "samples", "CARD.IMG"), work)
-        subprocess.run([convert, "CARD.IMG", "CARD.png"], cwd=work, check=True)
-        race("photo-like 640x204 PNG to picture", [convert, "photo.png", "PHOTO.IMG"],
-             [magick, "photo.png", "-colors", "16", "photo.bmp"], work, args.runs)
-        race("picture to indexed PNG", [convert, "CARD.IMG", "card.png"],
-             [magick, "CARD.png", "CARD.bmp"], work, args.runs)
+        subprocess.run([built(build, "make_photo"), "640", "204", "photo.png"], cwd=work,
+                       check=True)
+        for dither in (False, True):
+            how = "dither" if dither else "plain"
+            ours = f"OURS{int(dither)}.IMG"
+            sides = [
+                ("tarvenox-convert",
+                 [convert, "photo.png", ours] + (["--dither"] if dither else [])),
+                ("ImageMagick",
+                 [magick, "photo.png"] +
+                 (["-dither", "FloydSteinberg"] if dither else ["+dither"]) +
+                 ["-colors", "16", f"PNG8:magick-{how}.png"]),
+                ("pngquant",
+                 [pngquant, "--speed", "3", "--posterize", "2", "--force", "--output",
+                  f"pngquant-{how}.png"] + ([] if dither else ["--nofs"]) + ["16", "photo.png"]),
+            ]
+            medians = race(sides, work, args.runs)
+            subprocess.run([convert, ours, f"ours-{how}.png"], cwd=work, check=True,
+                           stdout=subprocess.DEVNULL)
+            renderings = [f"ours-{how}.png", f"magick-{how}.png", f"pngquant-{how}.png"]
+            result = subprocess.run([quality, "photo.png"] + renderings, cwd=work, check=True,
+                                    capture_output=True, text=True)
+            errors = [float(line.split()[1]) for line in result.stdout.splitlines()]
+            manner = "Floyd-Steinberg dithering" if dither else "no dithering"
+            print(f"photo-like 640x204 PNG to 16 colours, {manner}"
+                  f" (medians of {args.runs}, warm):")
+            base = medians["tarvenox-convert"]
+            for (name, _args), error in zip(sides, errors):
+                t = medians[name]
+                print(f"  {name:18} {t * 1000:7.1f} ms  {t / base:5.2f}x ours  "
+                      f"mean squared error {error:7.2f}")
+                figures.append(f"figure: convert work=to-picture-{how} program={name} "
+                               f"ms={t * 1000:.2f} mse={error:.2f} runs={args.runs}")
 
-        renderings = []
-        for label, options in (("tarvenox-convert", []), ("tarvenox-convert --dither", ["--dither"])):
-            out = f"ours{len(renderings)}.png"
-            subprocess.run([convert, "photo.png", "MSE.IMG"] + options, cwd=work, check=True)
-            subprocess.run([convert, "MSE.IMG", out], cwd=work, check=True)
-            renderings.append((label, out))
-        for label, options in (("ImageMagick -colors 16", ["-colors", "16"]),
-                               ("ImageMagick +dither -colors 16", ["+dither", "-colors", "16"])):
-            out = f"theirs{len(renderings)}.png"
-            subprocess.run([magick, "photo.png"] + options + [out], cwd=work, check=True)
-            renderings.append((label, out))
-        result = subprocess.run([os.path.join(build, "tools", "convert_quality"), "photo.png"] +
-                                [out for _, out in renderings], cwd=work, check=True,
-                                capture_output=True, text=True)
-        for (label, _), line in zip(renderings, result.stdout.splitlines()):
-            print(f"mean squared error after 6-bit rounding, {label}: {float(line.split()[1]):.2f}")
+        shutil.copy(os.path.join(ROOT, "samples", "CARD.IMG"), work)
+        subprocess.run([convert, "CARD.IMG", "CARD.png"], cwd=work, check=True,
+                       stdout=subprocess.DEVNULL)
+        subprocess.run([magick, "CARD.png", "-type", "Palette", "-colors", "16", "BMP3:CARD.bmp"],
+                       cwd=work, check=True)
+        sides = [("tarvenox-convert", [convert, "CARD.IMG", "card-ours.png"]),
+                 ("ImageMagick", [magick, "CARD.bmp", "PNG8:card-magick.png"])]
+        medians = race(sides, work, args.runs)
+        print(f"a 16-colour 640x204 picture, stored uncompressed, to an indexed PNG "
+              f"(medians of {args.runs}, warm):")
+        for name, _args in sides:
+            t = medians[name]
+            print(f"  {name:18} {t * 1000:7.1f} ms  {t / medians['tarvenox-convert']:5.2f}x ours")
+            figures.append(f"figure: convert work=to-png program={name} ms={t * 1000:.2f} "
+                           f"runs={args.runs}")
     finally:
         shutil.rmtree(work)
+    print("\n".join(figures))
 
 
 if __name__ == "__main__":

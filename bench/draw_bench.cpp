@@ -1,12 +1,13 @@
 // Drawing a picture against the two things it could be weighed with: a plain copy of as many
 // frame bytes (the floor), and SDL2_image loading the same pixels from a 16-colour PCX (the
-// loader a developer would otherwise reach for). Prints the ratios after the table, from the
-// best of the repetitions: on a busy machine run it with --benchmark_repetitions=10
-// --benchmark_enable_random_interleaving=true.
+// loader a developer would otherwise reach for). Prints the ratios after the table, of the
+// medians over all repetitions: run it with --benchmark_repetitions=10
+// --benchmark_enable_random_interleaving=true (bench/figures.sh does).
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -191,21 +192,27 @@ std::string SizeName(int index) {
   return std::to_string(Sizes[index].width) + "x" + std::to_string(Sizes[index].height);
 }
 
-// Keeps each benchmark's best time per iteration over its repetitions for the ratios: the
-// machine's other work only ever adds time.
+// Keeps each benchmark's time per iteration of every repetition; the ratios are of the medians
+// over all repetitions, as every ratio in the project's figures is.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> nanoseconds;
+  std::map<std::string, std::vector<double>> nanoseconds;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
-        const double perIteration =
-            run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
-        auto [at, added] = nanoseconds.try_emplace(run.benchmark_name(), perIteration);
-        if (!added && perIteration < at->second) at->second = perIteration;
+        nanoseconds[run.benchmark_name()].push_back(run.real_accumulated_time * 1e9 /
+                                                    static_cast<double>(run.iterations));
       }
     }
     ConsoleReporter::ReportRuns(runs);
+  }
+  double Median(const std::string& name) const {
+    const auto found = nanoseconds.find(name);
+    if (found == nanoseconds.end()) return 0;
+    std::vector<double> times = found->second;
+    std::sort(times.begin(), times.end());
+    const std::size_t n = times.size();
+    return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
   }
 };
 
@@ -224,8 +231,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 2; ++i) {
     const std::string size = SizeName(i);
     auto time = [&](const std::string& name) {
-      auto found = reporter.nanoseconds.find(name + "/" + size + "/" + std::to_string(i));
-      return found == reporter.nanoseconds.end() ? 0.0 : found->second;
+      return reporter.Median(name + "/" + size + "/" + std::to_string(i));
     };
     const double draw = time("Draw"), copy = time("Memcpy"), pcx = time("PcxLoad");
     if (draw > 0 && copy > 0) {

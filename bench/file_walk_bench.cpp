@@ -182,6 +182,48 @@ void BM_WalkBesideBareLoop(benchmark::State& state) {
   state.counters["ratio"] = Median(walk) / Median(bare);
 }
 
+// The check beside the walk over the same directory of non-pictures, warm (both run once before
+// timing starts), in turns as above. The counters are the medians over all iterations,
+// microseconds a match, and the check's time over the walk's.
+bool Check(const std::string& pattern, int count) {
+  HeadlessDisplay display;
+  std::string hints;
+  const RunResult run = RunTarvenox(display, {"--check", pattern}, hints);
+  return run.status == 1 &&
+         static_cast<int>(std::count(run.console.begin(), run.console.end(), '\n')) == count;
+}
+
+void BM_CheckBesideWalk(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  MatchDirectory directory(count);
+  const std::string pattern = directory.Pattern();
+  if (!Walk(pattern) || !Check(pattern, count)) {
+    state.SkipWithError("the walk or the check failed");
+    return;
+  }
+  std::vector<double> walk;
+  std::vector<double> check;
+  bool walkFirst = true;
+  for (auto _ : state) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool walkNow = (turn == 0) == walkFirst;
+      const Clock::time_point start = Clock::now();
+      if (walkNow) {
+        Walk(pattern);
+      } else {
+        Check(pattern, count);
+      }
+      (walkNow ? walk : check).push_back(Seconds(Clock::now() - start));
+    }
+    state.SetIterationTime(walk.back() + check.back());
+    walkFirst = !walkFirst;
+  }
+  const double perMatch = 1e6 / count;
+  state.counters["walk_us_per_match"] = Median(walk) * perMatch;
+  state.counters["check_us_per_match"] = Median(check) * perMatch;
+  state.counters["ratio"] = Median(check) / Median(walk);
+}
+
 // The first picture of a 100,000-entry directory: from the start of the run to the first
 // key wait, and how many times a directory was read by then.
 void BM_FirstPictureOfABigDirectory(benchmark::State& state) {
@@ -278,6 +320,12 @@ void BM_PagesOfABigDirectory(benchmark::State& state) {
 BENCHMARK(BM_WalkNonPictures)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckNonPictures)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkBesideBareLoop)
+    ->Arg(100000)
+    ->Iterations(9)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckBesideWalk)
+    ->Arg(10000)
     ->Arg(100000)
     ->Iterations(9)
     ->UseManualTime()

@@ -2,10 +2,11 @@
 // screen, read back from the X server; then how often the waiting program wakes up, and its peak
 // resident memory. The same detector judges every program, so their times compare.
 //
-//   first_pixel PICTURE.ppm SCALE IDLE_MS -- program [arguments...]
+//   first_pixel PICTURE.ppm SCALE IDLE_MS [centred] -- program [arguments...]
 //
 // PICTURE.ppm is the picture the program must show (P6), SCALE how many screen pixels one
-// picture pixel takes in its window; the picture sits at the window's top left corner. Up to 24
+// picture pixel takes in its window; the picture sits at the window's top left corner, or with
+// "centred" in its middle (rounded down to the left and up, as feh places it). Up to 24
 // pixels spread over the picture are probed at their centres, and the picture counts as shown
 // when every probe has its colour in some top-level window. IDLE_MS > 0 then counts the
 // program's wake-ups (context switches of all its threads) over that many milliseconds, after a
@@ -96,7 +97,7 @@ Reply<T> Take(T* reply) {
 
 // Whether the screen shows the picture in one of the top-level windows now.
 bool Shown(xcb_connection_t* connection, xcb_window_t root, const std::vector<Probe>& probes,
-           const Picture& picture, int scale) {
+           const Picture& picture, int scale, bool centred) {
   auto tree = Take(xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr));
   if (!tree) return false;
   const xcb_window_t* children = xcb_query_tree_children(tree.get());
@@ -115,8 +116,13 @@ bool Shown(xcb_connection_t* connection, xcb_window_t root, const std::vector<Pr
     if (geometry->width < picture.width * scale || geometry->height < picture.height * scale) {
       continue;
     }
-    origins.emplace_back(geometry->x + geometry->border_width,
-                         geometry->y + geometry->border_width);
+    int left = geometry->x + geometry->border_width;
+    int top = geometry->y + geometry->border_width;
+    if (centred) {
+      left += (geometry->width - picture.width * scale) / 2;
+      top += (geometry->height - picture.height * scale) / 2;
+    }
+    origins.emplace_back(left, top);
   }
   for (const auto& [left, top] : origins) {
     std::vector<xcb_get_image_cookie_t> cookies;
@@ -163,10 +169,14 @@ long ContextSwitches(pid_t pid) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 6 || std::strcmp(argv[4], "--") != 0) {
-    std::fprintf(stderr, "usage: first_pixel PICTURE.ppm SCALE IDLE_MS -- program [args...]\n");
+  const bool centred = argc > 4 && std::strcmp(argv[4], "centred") == 0;
+  const int dashes = centred ? 5 : 4;
+  if (argc < dashes + 2 || std::strcmp(argv[dashes], "--") != 0) {
+    std::fprintf(stderr,
+                 "usage: first_pixel PICTURE.ppm SCALE IDLE_MS [centred] -- program [args...]\n");
     return 2;
   }
+  char** program = argv + dashes + 1;
   const Picture picture = ReadPpm(argv[1]);
   const int scale = std::atoi(argv[2]);
   const int idleMs = std::atoi(argv[3]);
@@ -184,7 +194,7 @@ int main(int argc, char** argv) {
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
   // The last program's window may still be going away.
   const std::int64_t clearBy = NowNs() + 2'000'000'000;
-  while (Shown(connection, root, probes, picture, scale)) {
+  while (Shown(connection, root, probes, picture, scale, centred)) {
     if (NowNs() > clearBy) {
       std::fprintf(stderr, "first_pixel: the picture is on screen before the program starts\n");
       return 2;
@@ -198,18 +208,18 @@ int main(int argc, char** argv) {
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
   const std::int64_t start = NowNs();
-  if (posix_spawnp(&pid, argv[5], &actions, nullptr, argv + 5, environ) != 0) {
-    std::fprintf(stderr, "first_pixel: cannot start %s\n", argv[5]);
+  if (posix_spawnp(&pid, program[0], &actions, nullptr, program, environ) != 0) {
+    std::fprintf(stderr, "first_pixel: cannot start %s\n", program[0]);
     return 2;
   }
   std::int64_t shown = 0;
   const std::int64_t deadline = start + 10'000'000'000;
   int status = 0;
   while (!shown) {
-    if (Shown(connection, root, probes, picture, scale)) {
+    if (Shown(connection, root, probes, picture, scale, centred)) {
       shown = NowNs();
     } else if (NowNs() > deadline || waitpid(pid, &status, WNOHANG) == pid) {
-      std::fprintf(stderr, "first_pixel: %s never showed the picture\n", argv[5]);
+      std::fprintf(stderr, "first_pixel: %s never showed the picture\n", program[0]);
       if (NowNs() > deadline) kill(pid, SIGKILL);
       return 1;
     }

@@ -14,10 +14,16 @@ per screen size, in the same run: 800x600 (the viewer's window at 1x) and 1920x1
           BIOS, lets queue only one deep. feh passes over keys that queue up while it draws,
           so it has no such figure.
 
-The 100 pictures are the samples over and over, each with its palette; feh shows the same
-pictures as PNG, made by tarvenox-convert in the same colours, at 1x on both screens. Runs of the three
-programs alternate; the figures are medians. The last lines ("figure: ...") are what
-bench/window_figures.sh puts in the README's table (the 1920x1200 screen).
+The 100 pictures are the samples over and over, each with its palette. feh shows the same
+pictures in a window of the same size at the same scale: each as a PNG in the same colours (made
+by tarvenox-convert), zoomed by the viewer's scale without smoothing, in a window of the
+viewer's size (640x480 times the scale), where feh centres it and the viewer puts it at the top
+left. Every figure ends at the same point on both sides: the probed pixels of the next picture
+on screen. Runs of the three
+programs alternate, the order turned every round; the figures are medians over all runs (the
+pages: over every page of every run). Pin it to cores with taskset to compare like for like on
+a shared machine (bench/figures.sh does). The last lines ("figure: ...") are what
+bench/figures.sh puts in docs/figures.md.
 """
 
 import argparse
@@ -41,12 +47,23 @@ TITLE = "TARVENOX( - [^ ]+)?"
 # Each screen with the scale the viewer's window takes on it.
 SCREENS = {"800x600": ((800, 600), 1), "1920x1200": ((1920, 1200), 2)}
 VIEWERS = [("tarvenox (X11)", "x11"), ("tarvenox (SDL)", "sdl")]
+KEYS = {"tarvenox (X11)": "x11", "tarvenox (SDL)": "sdl", "feh": "feh"}
 SOURCES = [("SUNSET.IMG", "SUNSET.PAL"), ("MANDEL.IMG", "MANDEL.PAL"), ("TOWER.IMG", "TOWER.PAL"),
            ("CARD.IMG", None), ("ICON.IMG", None)]
 
 
+def built(build, name):
+    """A built program by its name, wherever the build tree puts it (the newest, should a move
+    of a target have left an old copy behind)."""
+    found = [os.path.join(folder, name) for folder, _dirs, files in os.walk(build)
+             if name in files and os.access(os.path.join(folder, name), os.X_OK)]
+    if not found:
+        sys.exit(f"{os.path.basename(sys.argv[0])}: no {name} in {build} (build it first)")
+    return max(found, key=os.path.getmtime)
+
+
 def make_pictures(build, work):
-    convert = os.path.join(build, "companions", "convert", "tarvenox-convert")
+    convert = built(build, "tarvenox-convert")
     pics = os.path.join(work, "pics")
     pngs = os.path.join(work, "png")
     os.makedirs(pics)
@@ -60,21 +77,24 @@ def make_pictures(build, work):
             shutil.copy(os.path.join(samples, palette), os.path.join(pics, name + ".PAL"))
         # The picture's own palette beside it, found as the viewer finds it.
         subprocess.run([convert, os.path.join(pics, name + ".IMG"),
-                        os.path.join(pngs, name + ".png")], check=True)
+                        os.path.join(pngs, name + ".png")], check=True, stdout=subprocess.DEVNULL)
     return pics, pngs
 
 
-def expected_frames(build, pics):
+def expected_frames(build, pics, work):
     """The frames the viewer shows for the 100 pictures, as (width, rgb)."""
-    out = tempfile.mkdtemp()
-    subprocess.run([os.path.join(build, "tools", "render_frames"), out,
-                    ",".join(["enter"] * (PICTURES - 1)), "*.IMG"], cwd=pics, check=True)
+    out = os.path.join(work, "frames")
+    os.makedirs(out)
+    subprocess.run([built(build, "render_frames"), out, ",".join(["enter"] * (PICTURES - 1)),
+                    "*.IMG"], cwd=pics, check=True, stdout=subprocess.DEVNULL)
     frames = []
     for i in range(PICTURES):
-        with open(os.path.join(out, f"frame-{i}.ppm"), "rb") as f:
+        ppm = os.path.join(out, f"frame-{i}.ppm")
+        with open(ppm, "rb") as f:
             _magic, size, _maxval, rgb = f.read().split(b"\n", 3)
+        if size.split() != [b"640", b"480"]:
+            sys.exit(f"paging_time: frame {i} is {size.decode()}, not 640x480")
         frames.append((int(size.split()[0]), rgb))
-    shutil.rmtree(out)
     return frames
 
 
@@ -100,12 +120,45 @@ def probes_for(frames, sizes, i):
     return chosen[:: max(1, len(chosen) // 6)][:6]
 
 
+def feh_offset(sizes, i, scale):
+    """Where feh puts picture i in its window of the viewer's size: in the middle, rounded down."""
+    w, h = sizes[i]
+    return (640 * scale - w * scale) // 2, (480 * scale - h * scale) // 2
+
+
+def feh_probes_for(frames, sizes, i, scale):
+    """As probes_for, for picture i where feh shows it: up to six pixels inside it that are not
+    black and differ from what feh showed there for picture i - 1 (black around a picture)."""
+    width, rgb = frames[i]
+    w, h = sizes[i]
+    left, top = feh_offset(sizes, i, scale)
+
+    def before(px, py):
+        if i == 0:
+            return None
+        x = (left + px * scale + scale // 2 - feh_offset(sizes, i - 1, scale)[0]) // scale
+        y = (top + py * scale + scale // 2 - feh_offset(sizes, i - 1, scale)[1]) // scale
+        if 0 <= x < sizes[i - 1][0] and 0 <= y < sizes[i - 1][1]:
+            k = 3 * (y * frames[i - 1][0] + x)
+            return tuple(frames[i - 1][1][k:k + 3])
+        return (0, 0, 0)
+
+    chosen = []
+    for py in range(h // 16, h, max(1, h // 8)):
+        for px in range(w // 16, w, max(1, w // 8)):
+            k = 3 * (py * width + px)
+            colour = tuple(rgb[k:k + 3])
+            if colour != (0, 0, 0) and colour != before(px, py):
+                chosen.append((px, py, colour))
+    return chosen[:: max(1, len(chosen) // 6)][:6]
+
+
 class ScreenProbe:
     """Looks at a few screen pixels in one round trip (bench/screen_probe, through ctypes), so
     that looking costs little next to what is timed; the same for every program."""
 
     def __init__(self, build, display):
-        self.lib = ctypes.CDLL(os.path.join(build, "bench", "libscreen_probe.so"))
+        self.lib = ctypes.CDLL(built(build, "libscreen_probe.so"))
         self.lib.ProbeOpen.restype = ctypes.c_void_p
         self.lib.ProbeOpen.argtypes = [ctypes.c_char_p]
         self.lib.ProbeClose.argtypes = [ctypes.c_void_p]
@@ -162,8 +215,9 @@ def measure(x, probe, args, cwd, find, key, all_probes, scale, env):
                                stderr=subprocess.DEVNULL)
     try:
         window = find_window(x, find, process)
-        origin = x.geometry(window)[:2]
-        looks = [probe.looks(origin, probes, scale) for probes in all_probes]
+        left, top = x.geometry(window)[:2]
+        looks = [probe.looks((left + dx, top + dy), probes, scale)
+                 for (dx, dy), probes in all_probes]
         wait_until(lambda: probe.shows(looks[0]), process)
         started = time.monotonic() - start
         x.focus(window)
@@ -204,7 +258,11 @@ def burst(x, probe, viewer, pics, first_probes, scale, env):
             process.wait()
 
 
-def run_screen(options, viewer, pics, pngs, probes, screen, scale):
+def run_screen(options, viewer, pics, pngs, frames, sizes, screen, scale):
+    probes = [probes_for(frames, sizes, i) for i in range(PICTURES)]
+    at_top_left = [((0, 0), p) for p in probes]
+    centred = [(feh_offset(sizes, i, scale), feh_probes_for(frames, sizes, i, scale))
+               for i in range(PICTURES)]
     png_list = sorted(os.path.join(pngs, n) for n in os.listdir(pngs))
     results = {name: [] for name, _backend in VIEWERS}
     results["feh"] = []
@@ -216,23 +274,30 @@ def run_screen(options, viewer, pics, pngs, probes, screen, scale):
             out = x.xdotool("search", "--class", "feh", check=False).stdout
             return [int(w) for w in out.split()]
 
-        for _ in range(options.runs):
-            for name, backend in VIEWERS:
-                env = dict(x.env, TARVENOX_BACKEND=backend)
-                results[name].append(measure(
-                    x, probe, [viewer, "*.IMG"], pics, lambda: x.find_windows(TITLE), "Return",
-                    probes, scale, env))
-            results["feh"].append(measure(
-                x, probe, ["feh", "--on-last-slide", "quit", *png_list], pngs, feh_windows, "Right",
-                probes, 1, x.env))
+        feh = ["feh", "--on-last-slide", "quit", "--zoom", str(100 * scale), "--force-aliasing",
+               "-B", "black", "-g", f"{640 * scale}x{480 * scale}", *png_list]
+
+        def run(name):
+            if name == "feh":
+                return measure(x, probe, feh, pngs, feh_windows, "Right", centred, scale, x.env)
+            env = dict(x.env, TARVENOX_BACKEND=KEYS[name])
+            return measure(x, probe, [viewer, "*.IMG"], pics, lambda: x.find_windows(TITLE),
+                           "Return", at_top_left, scale, env)
+
+        order = list(results)
+        for round_number in range(options.runs):
+            turn = round_number % len(order)
+            for name in order[turn:] + order[:turn]:
+                results[name].append(run(name))
             for name, backend in VIEWERS:
                 env = dict(x.env, TARVENOX_BACKEND=backend)
                 bursts[name].append(burst(x, probe, viewer, pics, probes[0], scale, env))
         probe.close()
 
     ms = 1000
-    print(f"{PICTURES} pictures, Xvfb {screen[0]}x{screen[1]} (the viewer at {scale}x, feh at 1x), "
-          f"medians of {options.runs} runs")
+    figures = []
+    print(f"{PICTURES} pictures, Xvfb {screen[0]}x{screen[1]}, every program at {scale}x in a "
+          f"{640 * scale}x{480 * scale} window, medians of {options.runs} runs")
     print(f"{'':16}{'start':>10}{'page (median)':>15}{'page (mean)':>13}{'99 pages':>11}"
           f"{'last key to end':>17}")
     medians = {}
@@ -243,6 +308,9 @@ def run_screen(options, viewer, pics, pngs, probes, screen, scale):
         total = statistics.median(sum(r[1]) for r in runs) * ms
         ending = statistics.median(r[2] for r in runs) * ms
         medians[name] = (start, page_median, total)
+        figures.append(f"figure: paging screen={screen[0]}x{screen[1]} scale={scale} "
+                       f"program={KEYS[name]} start_ms={start:.2f} page_ms={page_median:.3f} "
+                       f"pages_ms={total:.1f} end_ms={ending:.1f} runs={options.runs}")
         print(f"{name:16}{start:7.1f} ms{page_median:12.2f} ms{page_mean:10.2f} ms"
               f"{total:8.0f} ms{ending:14.1f} ms")
     fs, fp, ft = medians["feh"]
@@ -254,8 +322,10 @@ def run_screen(options, viewer, pics, pngs, probes, screen, scale):
         lag = statistics.median(b[1] for b in bursts[name]) * ms
         print(f"burst, {name}: 100 Enter keys 4 ms apart to the end in {total:.0f} ms, "
               f"{lag:.1f} ms of it after the last key was sent")
+        figures.append(f"figure: burst screen={screen[0]}x{screen[1]} program={KEYS[name]} "
+                       f"total_ms={total:.1f} lag_ms={lag:.1f} runs={options.runs}")
     print()
-    return {name: medians[name][1] for name in medians}
+    return figures
 
 
 def main():
@@ -266,23 +336,20 @@ def main():
                         help="which screens, of " + ", ".join(SCREENS))
     options = parser.parse_args()
     build = options.build = os.path.abspath(options.build)
-    viewer = os.path.join(build, "program", "tarvenox")
+    viewer = built(build, "tarvenox")
 
     work = tempfile.mkdtemp(prefix="paging-time-")
-    pages = {}
+    figures = []
     try:
         pics, pngs = make_pictures(build, work)
-        frames = expected_frames(build, pics)
+        frames = expected_frames(build, pics, work)
         sizes = [picture_size(os.path.join(pics, f"P{i:03d}.IMG")) for i in range(PICTURES)]
-        probes = [probes_for(frames, sizes, i) for i in range(PICTURES)]
         for screen_name in options.screens.split(","):
             screen, scale = SCREENS[screen_name]
-            pages[screen_name] = run_screen(options, viewer, pics, pngs, probes, screen, scale)
+            figures += run_screen(options, viewer, pics, pngs, frames, sizes, screen, scale)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    if "1920x1200" in pages:
-        for (name, backend) in VIEWERS + [("feh", "feh")]:
-            print(f"figure: {backend} page_ms={pages['1920x1200'][name]:.2f}")
+    print("\n".join(figures))
 
 
 if __name__ == "__main__":

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build}
 cmake --preset dev -B "$build" >/dev/null
-cmake --build "$build" --target tarvenox tarvenox_sdl_module render_frames tarvenox-convert \
+cmake --build "$build" --target tarvenox tarvenox_sdl_module render_frames \
   screen_probe >/dev/null
 # The X-server helper it shares with the end-to-end tests.
 export PYTHONPATH=$PWD/tools/python${PYTHONPATH:+:$PYTHONPATH}

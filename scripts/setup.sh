@@ -9,7 +9,7 @@ packages=(
   libxcb1-dev libxcb-shm0-dev libxcb-xkb-dev libxcb-render0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   console-setup-linux
-  xvfb xdotool libxtst6 x11-apps x11-utils imagemagick feh python3 groff-base
+  xvfb xdotool libxtst6 x11-apps x11-utils imagemagick feh pngquant strace python3 groff-base
   desktop-file-utils dpkg-dev file
 )
 
