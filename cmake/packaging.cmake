@@ -1,5 +1,5 @@
 # `cpack -G DEB` in a build directory: a Debian package of all that `cmake --install` puts in
-# place (the programs, manual pages, desktop entry, metainfo and icons), finished
+# place (the programs, manual pages, desktop entry, metainfo, completion and icons), finished
 # as Debian's tools would finish it by cmake/debian_staging.cmake.
 set(CPACK_PACKAGE_NAME tarvenox)
 set(CPACK_PACKAGE_VENDOR TARVENOX)

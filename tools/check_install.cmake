@@ -1,7 +1,8 @@
 # Installs the build into a scratch DESTDIR and fails unless the programs, their manual pages,
-# the SDL display module, the file managers' .thumbnailer file, the desktop entry and the icons
-# are where a user and a desktop look for them, each icon of the size its folder says, every
-# manual page naming the project's version and the installed viewer finding its module.
+# the SDL display module, the file managers' .thumbnailer file, the desktop entry, the bash
+# completion and the icons are where a user and a desktop look for them, each icon of the size
+# its folder says, every manual page naming the project's version and the installed viewer
+# finding its module.
 # Called with -DBUILD=<build dir> -DOUT=<scratch dir> -DVERSION=<X.Y.Z> -DSOURCE=<source dir>.
 file(REMOVE_RECURSE ${OUT})
 set(ENV{DESTDIR} ${OUT})
@@ -15,6 +16,9 @@ foreach(file bin/tarvenox share/man/man1/tarvenox.1
              bin/tarvenox-convert share/man/man1/tarvenox-convert.1
              bin/tarvenox-thumbnailer share/man/man1/tarvenox-thumbnailer.1
              share/thumbnailers/tarvenox.thumbnailer share/applications/tarvenox.desktop
+             share/bash-completion/completions/tarvenox
+             share/bash-completion/completions/tarvenox-convert
+             share/bash-completion/completions/tarvenox-thumbnailer
              ${icons}/scalable/apps/tarvenox.svg)
   if(NOT EXISTS ${OUT}/usr/local/${file})
     message(FATAL_ERROR "cmake --install did not put ${file} in place")

@@ -1,6 +1,6 @@
 # Builds the Debian package of the build with cpack, unpacks it into a scratch root and fails
 # unless it holds the programs, their compressed manual pages, the copyright file and
-# changelog, desktop entry, metainfo and icons, depends on the libraries the
+# changelog, desktop entry, metainfo, completion and icons, depends on the libraries the
 # programs need and only recommends SDL2, which just the optional display module needs, and the
 # unpacked program runs: with no argument, the usage text.
 # Called with -DCPACK=<cpack> -DBUILD=<build dir> -DOUT=<scratch dir>.
@@ -46,6 +46,7 @@ foreach(file bin/tarvenox bin/tarvenox-convert bin/tarvenox-thumbnailer
              share/man/man1/tarvenox-thumbnailer.1.gz share/doc/tarvenox/copyright
              share/doc/tarvenox/changelog.gz share/applications/tarvenox.desktop
              share/metainfo/invalid.tarvenox.tarvenox.metainfo.xml
+             share/bash-completion/completions/tarvenox-convert
              share/icons/hicolor/48x48/apps/tarvenox.png
              share/icons/hicolor/scalable/apps/tarvenox.svg)
   if(NOT EXISTS ${root}/usr/${file})
