@@ -49,7 +49,9 @@ function(shlibdeps files out)
 endfunction()
 
 file(GLOB programs ${root}/bin/*)
-file(GLOB_RECURSE modules ${root}/lib*/${CPACK_PACKAGE_NAME}/*.so)
+# The module's folder, under lib/ or a multiarch lib/<triplet>/.
+file(GLOB_RECURSE modules ${root}/lib*/*.so)
+list(FILTER modules INCLUDE REGEX "/${CPACK_PACKAGE_NAME}/[^/]+\\.so$")
 if(NOT programs OR NOT modules)
   message(FATAL_ERROR "no programs or no display module under ${root}")
 endif()
