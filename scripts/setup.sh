@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   console-setup-linux
   xvfb xdotool libxtst6 x11-apps x11-utils imagemagick feh pngquant strace python3 groff-base
-  desktop-file-utils dpkg-dev file
+  desktop-file-utils dpkg-dev file lintian appstream
 )
 
 missing=()

@@ -1,7 +1,8 @@
 # Installs the build into a scratch DESTDIR and fails unless the programs, their manual pages,
-# the SDL display module, the file managers' .thumbnailer file, the desktop entry and the icons
-# are where a user and a desktop look for them, each icon of the size its folder says, the
-# viewer's page naming the project's version and the installed viewer finding its module.
+# the SDL display module, the file managers' .thumbnailer file, the desktop entry, the bash
+# completion and the icons are where a user and a desktop look for them, each icon of the size
+# its folder says, every manual page naming the project's version and the installed viewer
+# finding its module.
 # Called with -DBUILD=<build dir> -DOUT=<scratch dir> -DVERSION=<X.Y.Z> -DSOURCE=<source dir>.
 file(REMOVE_RECURSE ${OUT})
 set(ENV{DESTDIR} ${OUT})
@@ -15,15 +16,20 @@ foreach(file bin/tarvenox share/man/man1/tarvenox.1
              bin/tarvenox-convert share/man/man1/tarvenox-convert.1
              bin/tarvenox-thumbnailer share/man/man1/tarvenox-thumbnailer.1
              share/thumbnailers/tarvenox.thumbnailer share/applications/tarvenox.desktop
+             share/bash-completion/completions/tarvenox
+             share/bash-completion/completions/tarvenox-convert
+             share/bash-completion/completions/tarvenox-thumbnailer
              ${icons}/scalable/apps/tarvenox.svg)
   if(NOT EXISTS ${OUT}/usr/local/${file})
     message(FATAL_ERROR "cmake --install did not put ${file} in place")
   endif()
 endforeach()
-file(STRINGS ${OUT}/usr/local/share/man/man1/tarvenox.1 header LIMIT_COUNT 1)
-if(NOT header MATCHES "\"tarvenox ${VERSION}\"")
-  message(FATAL_ERROR "the installed manual page does not name version ${VERSION}: ${header}")
-endif()
+foreach(page tarvenox tarvenox-convert tarvenox-thumbnailer)
+  file(STRINGS ${OUT}/usr/local/share/man/man1/${page}.1 header LIMIT_COUNT 1)
+  if(NOT header MATCHES "\"tarvenox ${VERSION}\" \"User Commands\"$")
+    message(FATAL_ERROR "the installed ${page}.1 does not name version ${VERSION}: ${header}")
+  endif()
+endforeach()
 foreach(size 16 22 24 32 48 64 128 256)
   set(png ${OUT}/usr/local/${icons}/${size}x${size}/apps/tarvenox.png)
   if(NOT EXISTS ${png})

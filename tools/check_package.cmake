@@ -1,6 +1,8 @@
 # Builds the Debian package of the build with cpack, unpacks it into a scratch root and fails
-# unless it holds the program, its manual page, desktop entry and icons, declares the run-time
-# libraries the program needs, and the unpacked program runs: with no argument, the usage text.
+# unless it holds the programs, their compressed manual pages, the copyright file and
+# changelog, desktop entry, metainfo, completion and icons, depends on the libraries the
+# programs need and only recommends SDL2, which just the optional display module needs, and the
+# unpacked program runs: with no argument, the usage text.
 # Called with -DCPACK=<cpack> -DBUILD=<build dir> -DOUT=<scratch dir>.
 file(REMOVE_RECURSE ${OUT})
 execute_process(COMMAND ${CPACK} -G DEB --config ${BUILD}/CPackConfig.cmake -B ${OUT}
@@ -14,20 +16,37 @@ if(NOT count EQUAL 1)
   message(FATAL_ERROR "cpack made ${count} packages, not one: ${packages}")
 endif()
 
-execute_process(COMMAND dpkg-deb --field ${packages} Depends OUTPUT_VARIABLE depends
-                RESULT_VARIABLE result OUTPUT_STRIP_TRAILING_WHITESPACE)
-foreach(library libc6 libstdc\\+\\+6 libsdl2-2\\.0-0 libx11-6)
-  if(NOT result EQUAL 0 OR NOT depends MATCHES "(^|, )${library}( |,|$)")
-    message(FATAL_ERROR "the package does not depend on ${library}: ${depends}")
+foreach(field Depends Recommends)
+  execute_process(COMMAND dpkg-deb --field ${packages} ${field} OUTPUT_VARIABLE ${field}
+                  RESULT_VARIABLE result OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "dpkg-deb --field ${field} failed: ${result}")
   endif()
 endforeach()
+foreach(library libc6 libstdc\\+\\+6 libpng16-16 libimagequant0)
+  if(NOT Depends MATCHES "(^|, )${library}( |,|$)")
+    message(FATAL_ERROR "the package does not depend on ${library}: ${Depends}")
+  endif()
+endforeach()
+if(Depends MATCHES "libsdl2" OR NOT Recommends MATCHES "(^|, )libsdl2-2\\.0-0( |,|$)")
+  message(FATAL_ERROR "SDL2 is not just recommended: Depends ${Depends}, Recommends ${Recommends}")
+endif()
+execute_process(COMMAND dpkg-deb --info ${packages} OUTPUT_VARIABLE info)
+if(info MATCHES "ldconfig|postinst|postrm")
+  message(FATAL_ERROR "the package has maintainer scripts, though it puts no library in the path:\n${info}")
+endif()
 
 set(root ${OUT}/root)
 execute_process(COMMAND dpkg-deb --extract ${packages} ${root} RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "dpkg-deb --extract failed: ${result}")
 endif()
-foreach(file bin/tarvenox share/man/man1/tarvenox.1 share/applications/tarvenox.desktop
+foreach(file bin/tarvenox bin/tarvenox-convert bin/tarvenox-thumbnailer
+             share/man/man1/tarvenox.1.gz share/man/man1/tarvenox-convert.1.gz
+             share/man/man1/tarvenox-thumbnailer.1.gz share/doc/tarvenox/copyright
+             share/doc/tarvenox/changelog.gz share/applications/tarvenox.desktop
+             share/metainfo/invalid.tarvenox.tarvenox.metainfo.xml
+             share/bash-completion/completions/tarvenox-convert
              share/icons/hicolor/48x48/apps/tarvenox.png
              share/icons/hicolor/scalable/apps/tarvenox.svg)
   if(NOT EXISTS ${root}/usr/${file})

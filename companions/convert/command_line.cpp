@@ -25,7 +25,7 @@ ParsedCommandLine ParseConvertCommandLine(int argc, const char* const* argv) {
       "Makes a picture and its palette file from a PNG, or an indexed PNG from a picture in "
       "the colours the viewer shows it in. The .png name tells the direction.",
       "tarvenox-convert");
-  app.set_version_flag("--version", "tarvenox-convert " TARVENOX_VERSION);
+  app.set_version_flag("-V,--version", "tarvenox-convert " TARVENOX_VERSION);
   app.get_formatter()->column_width(24);
   ConvertCommand command;
   app.add_option("INPUT", command.input, "photo.png, or a picture such as CARD.IMG")->required();

@@ -12,7 +12,7 @@
 
 int main(int argc, char** argv) {
   CLI::App app("Writes a PNG thumbnail of a picture for a file manager.", "tarvenox-thumbnailer");
-  app.set_version_flag("--version", "tarvenox-thumbnailer " TARVENOX_VERSION);
+  app.set_version_flag("-V,--version", "tarvenox-thumbnailer " TARVENOX_VERSION);
   int size = 128;
   std::string input;
   std::string output;
