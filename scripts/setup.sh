@@ -11,6 +11,7 @@ packages=(
   console-setup-linux
   xvfb xdotool libxtst6 x11-apps x11-utils imagemagick feh python3 groff-base
   desktop-file-utils dpkg-dev file
+  shared-mime-info libglib2.0-bin xdg-utils tumbler dbus-daemon dbus-bin
 )
 
 missing=()
