@@ -191,8 +191,8 @@ def case_thumbnailer_exec_line(p):
     group, env, command = thumbnailer_entry(prefix)
     check(RAW_DISK_IMAGE in group["MimeType"].split(";"), "not offered for *.img files")
     check(shutil.which(group["TryExec"], path=env["PATH"]) is not None, "TryExec not on PATH")
-    # Never the default for disk images: the viewer's desktop entry may offer itself under
-    # "Open with", but nothing installed makes it (or anything) the type's default.
+    # Never the default for disk images: nothing installed names a default or asks to be
+    # preferred (what gio and xdg-mime then make of the files: desktop.disk_images_never_ours).
     for root, _dirs, files in os.walk(prefix):
         for name in files:
             if name in ("mimeapps.list", "defaults.list"):
