@@ -516,18 +516,20 @@ def case_outputs_pair_and_lose_nothing(p):
 CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}
 
 
-def main():
+def run_cases(cases):
+    """The command line's cases out of `cases` (name -> function of the programs), each
+    reported; the exit status: 1 if any failed, else 77 if any was skipped, else 0."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
     parser.add_argument("--work", required=True)
-    parser.add_argument("cases", nargs="+", choices=sorted(CASES))
+    parser.add_argument("cases", nargs="+", choices=sorted(cases))
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
     programs = Programs(os.path.abspath(args.build), os.path.abspath(args.work))
     status = 0
     for name in args.cases:
         try:
-            CASES[name](programs)
+            cases[name](programs)
             print(f"{name}: passed")
         except Skip as skip:
             print(f"{name}: skipped: {skip}")
@@ -540,4 +542,4 @@ def main():
 
 if __name__ == "__main__":
     sys.dont_write_bytecode = True
-    sys.exit(main())
+    sys.exit(run_cases(CASES))

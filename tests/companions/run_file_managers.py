@@ -9,7 +9,6 @@ shared-mime-info database), never the user's.
 A case whose programs this machine lacks exits with status 77, which ctest counts as skipped.
 """
 
-import argparse
 import glob
 import hashlib
 import os
@@ -21,8 +20,9 @@ import threading
 import time
 import urllib.parse
 
-from run_companions import (RAW_DISK_IMAGE, SAMPLES, SKIPPED, Failure, Programs, Skip, check,
-                            install, listing, png_size)
+sys.dont_write_bytecode = True  # the companions' module below stays uncompiled in the tree
+from run_companions import (RAW_DISK_IMAGE, SAMPLES, Skip, check, install, listing, png_size,
+                            run_cases)
 
 FLOPPY_IMAGE = "application/x-raw-floppy-disk-image"
 SYSTEM_MIME_DATABASE = "/usr/share/mime/packages/freedesktop.org.xml"
@@ -223,28 +223,5 @@ def case_tumbler_thumbnails_a_picture(p):
 CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--work", required=True)
-    parser.add_argument("cases", nargs="+", choices=sorted(CASES))
-    args = parser.parse_args()
-    os.makedirs(args.work, exist_ok=True)
-    programs = Programs(os.path.abspath(args.build), os.path.abspath(args.work))
-    status = 0
-    for name in args.cases:
-        try:
-            CASES[name](programs)
-            print(f"{name}: passed")
-        except Skip as skip:
-            print(f"{name}: skipped: {skip}")
-            status = status or SKIPPED
-        except Failure as failure:
-            print(f"{name}: FAILED: {failure}")
-            status = 1
-    return status
-
-
 if __name__ == "__main__":
-    sys.dont_write_bytecode = True
-    sys.exit(main())
+    sys.exit(run_cases(CASES))
