@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libx11-dev libsdl2-image-dev zlib1g-dev libpng-dev libcli11-dev libimagequant-dev
   libxcb1-dev libxcb-shm0-dev libxcb-xkb-dev libxcb-render0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  shared-mime-info libglib2.0-bin xdg-utils tumbler dbus-daemon dbus-bin
   console-setup-linux
   xvfb xdotool libxtst6 x11-apps x11-utils imagemagick feh pngquant strace python3 groff-base
   desktop-file-utils dpkg-dev file lintian appstream

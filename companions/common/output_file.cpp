@@ -12,6 +12,7 @@
 
 #include "companions/common/failure.h"
 #include "companions/common/host_file.h"
+#include "platform/dos/safe_open.h"
 
 namespace {
 
@@ -118,4 +119,26 @@ void PendingOutput::Commit() {
 void WriteOutputFile(const std::string& path, std::span<const std::uint8_t> bytes) {
   PendingOutput output(path, bytes);
   output.Commit();
+}
+
+void WriteIntoOutputFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+  static const int processDescriptors = OpenProcessDescriptors();
+  const OpenedRegular opened = OpenRegularFile(path, AT_FDCWD, processDescriptors, O_WRONLY);
+  if (opened.notRegular) throw Failure(path + ": not a regular file");
+  if (opened.descriptor < 0 && opened.error == ENOENT) {
+    WriteOutputFile(path, bytes);
+    return;
+  }
+  if (opened.descriptor < 0) throw Failure(path + ": " + ErrnoText(opened.error));
+  const int descriptor = opened.descriptor;
+  bool written =
+      ftruncate(descriptor, 0) == 0 && WriteAll(descriptor, bytes) && fdatasync(descriptor) == 0;
+  int error = errno;
+  // What the reader finds after a failure is an empty file, never the start of a PNG.
+  if (!written) (void)ftruncate(descriptor, 0);
+  if (close(descriptor) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (!written) throw Failure(path + ": " + ErrnoText(error ? error : EIO));
 }

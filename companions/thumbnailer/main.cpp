@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    WriteOutputFile(output, MakeThumbnail(input, size));
+    WriteIntoOutputFile(output, MakeThumbnail(input, size));
     return 0;
   } catch (const Failure& failure) {
     std::fprintf(stderr, "tarvenox-thumbnailer: %s\n", failure.what());

@@ -15,9 +15,10 @@ int OpenProcessDescriptors() {
 
 // The name is first opened as a mere path (O_PATH: nothing of the file is opened, so opening a
 // device or a FIFO this way does nothing), the file it leads to is looked at through that
-// descriptor, and only a regular file is then opened for reading, through the descriptor
+// descriptor, and only a regular file is then opened as asked, through the descriptor
 // again: a name swapped meanwhile for a device or a link to one is never opened.
-OpenedRegular OpenRegularFile(const std::string& name, int directory, int processDescriptors) {
+OpenedRegular OpenRegularFile(const std::string& name, int directory, int processDescriptors,
+                              int access) {
   const int path = openat(directory, name.c_str(), O_PATH | O_CLOEXEC);
   if (path < 0) return {.error = errno};
   struct stat info;
@@ -30,16 +31,16 @@ OpenedRegular OpenRegularFile(const std::string& name, int directory, int proces
     close(path);
     return {.error = EACCES, .notRegular = true};
   }
-  constexpr int ReadOnly = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  const int flags = (access & O_ACCMODE) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   int descriptor = -1;
   if (processDescriptors >= 0) {
     char number[16] = {};
     std::to_chars(number, number + sizeof number - 1, path);
-    descriptor = openat(processDescriptors, number, ReadOnly);
+    descriptor = openat(processDescriptors, number, flags);
   } else {
     // Without /proc the name is opened again, not through links; it must still lead to the
     // file that was looked at.
-    descriptor = openat(directory, name.c_str(), ReadOnly | O_NOFOLLOW);
+    descriptor = openat(directory, name.c_str(), flags | O_NOFOLLOW);
     struct stat opened;
     if (descriptor >= 0 && (fstat(descriptor, &opened) != 0 || opened.st_dev != info.st_dev ||
                             opened.st_ino != info.st_ino)) {

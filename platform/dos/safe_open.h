@@ -1,5 +1,5 @@
-// The one way a host file is opened for reading: only when it is a regular file at the moment
-// of the open, judged by the file itself, never by its name. Needs no run: the viewer's file
+// The one way a host file is opened: only when it is a regular file at the moment of the open,
+// judged by the file itself, never by its name. Needs no run: the viewer's file
 // services and the companions both open their files here.
 #pragma once
 
@@ -11,7 +11,7 @@
 #include "platform/names/directory_names.h"
 
 struct OpenedRegular {
-  int descriptor = -1;      // open for reading only, non-blocking, close-on-exec
+  int descriptor = -1;      // open as asked (for reading unless told), non-blocking, close-on-exec
   int error = 0;            // errno when there is no descriptor
   bool notRegular = false;  // the name leads to a directory, a device, a FIFO or a socket
   long long length = 0;     // the file's length when it was looked at
@@ -22,10 +22,10 @@ struct OpenedRegular {
 int OpenProcessDescriptors();
 
 // Opens `name` (a host path, or a name in `directory` when that is a directory's descriptor)
-// for reading if it is a regular file. `processDescriptors` is what OpenProcessDescriptors
-// gave, or -1.
+// for reading, or with `access` (O_WRONLY, O_RDWR), if it is a regular file; nothing is
+// truncated. `processDescriptors` is what OpenProcessDescriptors gave, or -1.
 OpenedRegular OpenRegularFile(const std::string& name, int directory = AT_FDCWD,
-                              int processDescriptors = -1);
+                              int processDescriptors = -1, int access = O_RDONLY);
 
 // The names of a host directory ("" for the current one) as DOS sees them, read once; nothing
 // when it cannot be read.

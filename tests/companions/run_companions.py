@@ -12,11 +12,15 @@ which ctest counts as skipped.
 import argparse
 import configparser
 import os
+import resource
 import shlex
 import shutil
+import signal
+import stat
 import struct
 import subprocess
 import sys
+import tempfile
 import urllib.parse
 import zlib
 
@@ -165,18 +169,30 @@ def install(p, name):
     return os.path.join(destdir, "usr", "local")
 
 
+def thumbnailer_entry(prefix):
+    """The installed .thumbnailer file's group, the environment that finds its program on PATH,
+    and its Exec line's words with %s %i %o %u filled in for (source, size, output)."""
+    entry = configparser.ConfigParser(interpolation=None)
+    entry.read(os.path.join(prefix, "share", "thumbnailers", "tarvenox.thumbnailer"))
+    group = entry["Thumbnailer Entry"]
+    env = dict(os.environ, PATH=os.path.join(prefix, "bin") + os.pathsep + os.environ["PATH"])
+
+    def command(source, size, out):
+        fields = {"%s": str(size), "%i": source, "%o": out,
+                  "%u": "file://" + urllib.parse.quote(source), "%%": "%"}
+        return [fields.get(word, word) for word in shlex.split(group["Exec"])]
+    return group, env, command
+
+
 def case_thumbnailer_exec_line(p):
     """The installed .thumbnailer file's Exec line, run as a file manager runs it: the program
     found on PATH by its TryExec name, %s %i %o %u filled in."""
     prefix = install(p, "thumbnailer_install")
-    entry = configparser.ConfigParser(interpolation=None)
-    entry.read(os.path.join(prefix, "share", "thumbnailers", "tarvenox.thumbnailer"))
-    group = entry["Thumbnailer Entry"]
+    group, env, command = thumbnailer_entry(prefix)
     check(RAW_DISK_IMAGE in group["MimeType"].split(";"), "not offered for *.img files")
-    env = dict(os.environ, PATH=os.path.join(prefix, "bin") + os.pathsep + os.environ["PATH"])
     check(shutil.which(group["TryExec"], path=env["PATH"]) is not None, "TryExec not on PATH")
-    # Never the default for disk images: the viewer's desktop entry may offer itself under
-    # "Open with", but nothing installed makes it (or anything) the type's default.
+    # Never the default for disk images: nothing installed names a default or asks to be
+    # preferred (what gio and xdg-mime then make of the files: desktop.disk_images_never_ours).
     for root, _dirs, files in os.walk(prefix):
         for name in files:
             if name in ("mimeapps.list", "defaults.list"):
@@ -195,10 +211,7 @@ def case_thumbnailer_exec_line(p):
 
     def thumbnail(source, size):
         out = os.path.join(d, os.path.basename(source) + f".{size}.png")
-        fields = {"%s": str(size), "%i": source, "%o": out,
-                  "%u": "file://" + urllib.parse.quote(source), "%%": "%"}
-        args = [fields.get(word, word) for word in shlex.split(group["Exec"])]
-        return p.run(args, cwd=d, env=env), out
+        return p.run(command(source, size, out), cwd=d, env=env), out
 
     for source, size, expected in ((os.path.join(SAMPLES, "CARD.IMG"), 128, (128, 41)),
                                    (os.path.join(SAMPLES, "TOWER.IMG"), 256, (145, 256)),
@@ -213,6 +226,65 @@ def case_thumbnailer_exec_line(p):
         expect_failure(result, 1)
         check(not os.path.exists(out), f"{out} was written")
     check(listing(d) == before, f"a refusal left files: {listing(d)}")
+
+
+def limited_run(args, cwd, env, file_size):
+    """A run whose files can grow to `file_size` bytes at most: a write past that fails with
+    EFBIG (SIGXFSZ ignored), as on a full disk."""
+    def limit():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (file_size, file_size))
+    return subprocess.run(args, cwd=cwd, env=env, capture_output=True, text=True, timeout=60,
+                          preexec_fn=limit, restore_signals=False)
+
+
+def case_thumbnailer_as_tumbler_runs_it(p):
+    """As tumbler runs it: the output made first (empty, 0600, as mkstemp makes it) and held
+    open through a descriptor taken before the run, then read through that descriptor: the
+    whole PNG is there, in the same file. A write cut short leaves that file empty, never the
+    start of a PNG; with no file there, the output appears whole or not at all; a FIFO named
+    as the output is refused unopened."""
+    prefix = install(p, "tumbler_way_install")
+    _group, env, command = thumbnailer_entry(prefix)
+    d = p.fresh("tumbler_way")
+    card = os.path.join(SAMPLES, "CARD.IMG")
+
+    descriptor, out = tempfile.mkstemp(prefix="tumbler-", suffix=".png", dir=d)
+    try:
+        result = p.run(command(card, 128, out), cwd=d, env=env)
+        check(result.returncode == 0 and not result.stderr, f"into {out}: {result.stderr}")
+        os.lseek(descriptor, 0, os.SEEK_SET)
+        data = b"".join(iter(lambda: os.read(descriptor, 65536), b""))
+        check(os.fstat(descriptor).st_ino == os.stat(out).st_ino, "the output was replaced")
+        check(len(data) > 0, "the caller's descriptor reads an empty file")
+        with open(out, "rb") as f:
+            check(f.read() == data, "the name and the descriptor differ")
+        check(data[:8] == b"\x89PNG\r\n\x1a\n" and struct.unpack(">II", data[16:24]) == (128, 41),
+              "the descriptor reads no 128x41 PNG")
+        check(os.stat(out).st_mode & 0o777 == 0o600, "the output's mode changed")
+
+        # A full disk part way through: status 1, one line, the caller's file emptied.
+        result = limited_run(command(card, 128, out), d, env, 1000)
+        expect_failure(result, 1)
+        os.lseek(descriptor, 0, os.SEEK_SET)
+        check(os.read(descriptor, 16) == b"", "a cut-short write left bytes in the output")
+    finally:
+        os.close(descriptor)
+    os.remove(out)
+
+    before = listing(d)
+    fresh = os.path.join(d, "fresh.png")
+    result = limited_run(command(card, 128, fresh), d, env, 1000)
+    expect_failure(result, 1)
+    check(listing(d) == before, f"a cut-short new output left {listing(d)}")
+    fifo = os.path.join(d, "fifo.png")
+    os.mkfifo(fifo)
+    expect_failure(p.run(command(card, 128, fifo), cwd=d, env=env), 1,
+                   f"tarvenox-thumbnailer: {fifo}: not a regular file")
+    check(stat.S_ISFIFO(os.lstat(fifo).st_mode), "the FIFO was replaced")
+    result = p.run(command(card, 128, fresh), cwd=d, env=env)
+    check(result.returncode == 0 and png_size(fresh) == (128, 41), f"new output: {result.stderr}")
+    check(listing(d) == sorted(before + ["fifo.png", "fresh.png"]), f"left {listing(d)}")
 
 
 def case_installed_samples_round_trip(p):
@@ -444,18 +516,20 @@ def case_outputs_pair_and_lose_nothing(p):
 CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}
 
 
-def main():
+def run_cases(cases):
+    """The command line's cases out of `cases` (name -> function of the programs), each
+    reported; the exit status: 1 if any failed, else 77 if any was skipped, else 0."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
     parser.add_argument("--work", required=True)
-    parser.add_argument("cases", nargs="+", choices=sorted(CASES))
+    parser.add_argument("cases", nargs="+", choices=sorted(cases))
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
     programs = Programs(os.path.abspath(args.build), os.path.abspath(args.work))
     status = 0
     for name in args.cases:
         try:
-            CASES[name](programs)
+            cases[name](programs)
             print(f"{name}: passed")
         except Skip as skip:
             print(f"{name}: skipped: {skip}")
@@ -468,4 +542,4 @@ def main():
 
 if __name__ == "__main__":
     sys.dont_write_bytecode = True
-    sys.exit(main())
+    sys.exit(run_cases(CASES))
