@@ -171,6 +171,8 @@ bool CheckMatch(bool first, bool vga) {
     Report(Search.name, {"", "", Padded("skipped:", VerdictColumn) + "a palette file", false});
     return false;
   }
+  // A list's matches are judged in the directory each came from, as the viewer shows them.
+  if (ListGiven) ImageDir = Search.directory;
   const Verdict verdict = JudgeOrNote(Search, vga);
   Report(Search.name, verdict);
   return verdict.passedOver;
