@@ -41,7 +41,10 @@ void FrontDoorMain(std::ostream& hints) {
     case FrontCommand::Viewer:
       break;
   }
-  WriteArgumentHints(arguments, "tarvenox", hints);
+  // A list of files is what its names say: the traps of the DOS form do not apply to it.
+  ResetViewerGlobals();
+  ReadCommandLine();
+  if (!ListGiven) WriteArgumentHints(arguments, "tarvenox", hints);
   try {
     ViewerMain();
   } catch (const ProgramEnd&) {

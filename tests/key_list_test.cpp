@@ -134,12 +134,18 @@ const PcKey* Find(const std::vector<PcKey>& keys, SDL_Scancode code) {
 // "Q" (a capital: with Shift).
 std::optional<std::pair<SDL_Scancode, Uint16>> Named(const std::string& name) {
   static const std::map<std::string, SDL_Scancode> keys = {
-      {"Enter", SDL_SCANCODE_RETURN},  {"keypad Enter", SDL_SCANCODE_KP_ENTER},
-      {"Esc", SDL_SCANCODE_ESCAPE},    {"PgDn", SDL_SCANCODE_PAGEDOWN},
-      {"keypad 3", SDL_SCANCODE_KP_3}, {"keypad -", SDL_SCANCODE_KP_MINUS},
-      {"F10", SDL_SCANCODE_F10},       {"-", SDL_SCANCODE_MINUS},
-      {"[", SDL_SCANCODE_LEFTBRACKET}, {"]", SDL_SCANCODE_RIGHTBRACKET},
-      {"BackSpace", SDL_SCANCODE_BACKSPACE}, {"PgUp", SDL_SCANCODE_PAGEUP},
+      {"Enter", SDL_SCANCODE_RETURN},
+      {"keypad Enter", SDL_SCANCODE_KP_ENTER},
+      {"Esc", SDL_SCANCODE_ESCAPE},
+      {"PgDn", SDL_SCANCODE_PAGEDOWN},
+      {"keypad 3", SDL_SCANCODE_KP_3},
+      {"keypad -", SDL_SCANCODE_KP_MINUS},
+      {"F10", SDL_SCANCODE_F10},
+      {"-", SDL_SCANCODE_MINUS},
+      {"[", SDL_SCANCODE_LEFTBRACKET},
+      {"]", SDL_SCANCODE_RIGHTBRACKET},
+      {"BackSpace", SDL_SCANCODE_BACKSPACE},
+      {"PgUp", SDL_SCANCODE_PAGEUP},
       {"keypad 9", SDL_SCANCODE_KP_9},
   };
   Uint16 mod = KMOD_NONE;
