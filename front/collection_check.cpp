@@ -181,8 +181,8 @@ bool CheckMatch(bool first, bool vga) {
 }  // namespace
 
 int CheckCollection(const std::vector<std::string>& arguments, std::ostream& hints) {
-  WriteArgumentHints(arguments, "tarvenox --check", hints);
   if (arguments.empty() || arguments.size() > 3) {
+    WriteArgumentHints(arguments, "tarvenox --check", hints);
     hints << "tarvenox: usage: tarvenox --check PATTERN [palfile] [/e]\n";
     return CheckUsageError;
   }
@@ -190,6 +190,8 @@ int CheckCollection(const std::vector<std::string>& arguments, std::ostream& hin
   TheMachine().setup.arguments = arguments;
   ResetViewerGlobals();
   ReadCommandLine();
+  // A list of files is checked as the viewer walks it: the DOS form's traps are not its own.
+  if (!ListGiven) WriteArgumentHints(arguments, "tarvenox --check", hints);
   if (!FindFirstMatch()) {
     WriteNoMatchHint(FilePattern, "", hints);
     return CheckSomePassedOver;
