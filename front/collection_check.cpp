@@ -3,6 +3,7 @@
 #include <string>
 
 #include "front/long_names.h"
+#include "front/option_hints.h"
 #include "front/printable.h"
 #include "front/shell_hints.h"
 #include "image/picture_rule.h"
@@ -171,6 +172,8 @@ bool CheckMatch(bool first, bool vga) {
     Report(Search.name, {"", "", Padded("skipped:", VerdictColumn) + "a palette file", false});
     return false;
   }
+  // A list's matches are judged in the directory each came from, as the viewer shows them.
+  if (ListGiven) ImageDir = Search.directory;
   const Verdict verdict = JudgeOrNote(Search, vga);
   Report(Search.name, verdict);
   return verdict.passedOver;
@@ -179,8 +182,8 @@ bool CheckMatch(bool first, bool vga) {
 }  // namespace
 
 int CheckCollection(const std::vector<std::string>& arguments, std::ostream& hints) {
-  WriteArgumentHints(arguments, "tarvenox --check", hints);
   if (arguments.empty() || arguments.size() > 3) {
+    WriteArgumentHints(arguments, "tarvenox --check", hints);
     hints << "tarvenox: usage: tarvenox --check PATTERN [palfile] [/e]\n";
     return CheckUsageError;
   }
@@ -188,7 +191,13 @@ int CheckCollection(const std::vector<std::string>& arguments, std::ostream& hin
   TheMachine().setup.arguments = arguments;
   ResetViewerGlobals();
   ReadCommandLine();
-  WritePaletteHint(hints);
+  // A list of files is checked as the viewer walks it: the DOS form's traps are not its own.
+  if (ListGiven) {
+    WriteListOptionHints(arguments, hints);
+  } else {
+    WriteArgumentHints(arguments, "tarvenox --check", hints);
+    WritePaletteHint(hints);
+  }
   if (!FindFirstMatch()) {
     WriteNoMatchHint(FilePattern, "", hints);
     return CheckSomePassedOver;

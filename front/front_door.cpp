@@ -6,6 +6,7 @@
 
 #include "front/collection_check.h"
 #include "front/help.h"
+#include "front/option_hints.h"
 #include "front/shell_hints.h"
 #include "front/window_hint.h"
 #include "platform/dos/arguments.h"
@@ -42,9 +43,15 @@ void FrontDoorMain(std::ostream& hints) {
     case FrontCommand::Viewer:
       break;
   }
-  WriteArgumentHints(arguments, "tarvenox", hints);
+  // A list of files is what its names say: the traps of the DOS form do not apply to it.
+  ResetViewerGlobals();
   ReadCommandLine();
-  WritePaletteHint(hints);
+  if (ListGiven) {
+    WriteListOptionHints(arguments, hints);
+  } else {
+    WriteArgumentHints(arguments, "tarvenox", hints);
+    WritePaletteHint(hints);
+  }
   try {
     ViewerMain();
   } catch (const ProgramEnd&) {

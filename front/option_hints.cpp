@@ -139,3 +139,15 @@ bool WriteOptionHints(const std::vector<std::string>& arguments, std::string_vie
   }
   return firstIsOption;
 }
+
+void WriteListOptionHints(const std::vector<std::string>& arguments, std::ostream& hints) {
+  for (const std::string& word : arguments) {
+    if (!word.starts_with('-') || IsOption(word) || Exists(word)) continue;
+    hints << HintPrefix << Printable(word) << " is not an option, and among the files it names"
+          << " nothing: it is ignored";
+    if (const std::optional<std::string_view> option = NearestOption(word)) {
+      hints << "; " << *option << " goes first, alone";
+    }
+    hints << '\n';
+  }
+}

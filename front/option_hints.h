@@ -20,3 +20,7 @@ std::optional<std::string_view> NearestOption(std::string_view word);
 // True when the first argument had its line: the other words then follow no pattern.
 bool WriteOptionHints(const std::vector<std::string>& arguments, std::string_view command,
                       std::ostream& hints);
+
+// For a command line read as a list of files: one line for each word that starts with "-" and
+// names nothing, which the list ignores.
+void WriteListOptionHints(const std::vector<std::string>& arguments, std::ostream& hints);

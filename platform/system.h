@@ -34,6 +34,8 @@ std::uint8_t ReadKeyByte();
 int ArgumentCount();
 // 1-based; past the count the argument is empty.
 std::string Argument(int n);
+// All the arguments at once, in order (a shell's expansion may hand over many thousands).
+std::vector<std::string> ArgumentWords();
 
 // ---- Paths and directory search ------------------------------------------------------------
 
@@ -77,12 +79,29 @@ struct SearchRecord {
   // The matches of one search, read from the directory once, in ascending order of name.
   std::vector<FoundFile> matches;
   std::size_t nextMatch = 0;
+  // A search over given names (SearchGiven): the names, the next to look at, and the DOS
+  // directory part of the one the current match came from.
+  std::vector<std::string> given;
+  std::size_t nextGiven = 0;
+  std::string directory;
 };
 // Each returns 0 and puts the found name in `record`, or a DOS error code (18: no more files).
 // A pattern without a wildcard that names a host file by its long name (one DOS cannot hold)
 // finds that file alone, under its alias.
 int SearchFirst(std::string_view pattern, std::uint8_t attributeMask, SearchRecord& record);
 int SearchNext(SearchRecord& record);
+
+// A Linux addition, for lists of files where DOS took one pattern (a shell's expansion, a file
+// manager's files): a search over `names` in the order given, each found as a search for it
+// alone would find it (a name, a pattern, or a folder as its `*.*`), one after another, with
+// SearchNext going on through all of them; a name that finds nothing is passed by. Returns 0
+// for the first match or 2 when none of them finds a file.
+int SearchGiven(std::vector<std::string> names, SearchRecord& record);
+
+// What a path names on the host (looked up as DOS paths are), for telling a list's files and
+// folders from other words.
+enum class PathKind { Nothing, File, Folder, Other };
+PathKind KindOfPath(std::string_view path);
 
 // ---- Files ---------------------------------------------------------------------------------
 

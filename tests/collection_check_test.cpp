@@ -222,11 +222,13 @@ TEST(CollectionCheck, HintsForTheShellsTraps) {
   dir.Write("A.IMG", MakeFilledImage(8, 8, 1));
   dir.Write("B.IMG", MakeFilledImage(8, 8, 2));
   dir.Write("my picture.img", MakeFilledImage(8, 8, 3));
-  Checked check = Check({"A.IMG", "B.IMG"});
+  // The shell's expansion is a list, checked name by name as the viewer walks it.
+  Checked check = Check({"B.IMG", "A.IMG"});
   EXPECT_EQ(check.status, 0);
-  EXPECT_EQ(check.hints,
-            "tarvenox: the shell expanded the pattern: 2 names arrived, and only the first is the "
-            "pattern; quote it instead: tarvenox --check '*.IMG'\n");
+  EXPECT_EQ(check.console,
+            "B.IMG         8x8           38 bytes  shown        palette: none\n"
+            "A.IMG         8x8           38 bytes  shown        palette: none\n");
+  EXPECT_EQ(check.hints, "");
   // A long name is found by its alias, its host name beside it.
   check = Check({"my*.img"});
   EXPECT_EQ(check.status, 0);

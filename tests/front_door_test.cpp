@@ -99,26 +99,12 @@ struct HintCase {
 };
 
 const HintCase HintCases[] = {
-    {"ExpandedIntoMoreThanThree",
-     {"A.IMG", "B.IMG", "C.IMG", "D.IMG"},
-     "tarvenox: the shell expanded the pattern: 4 names arrived, and only the first is the "
-     "pattern; quote it instead: tarvenox '*.IMG'\n"},
-    {"ExpandedWithADirectory",
-     {"pics/A.IMG", "pics/B.IMG"},
-     "tarvenox: the shell expanded the pattern: 2 names arrived, and only the first is the "
-     "pattern; quote it instead: tarvenox 'pics/*.IMG'\n"},
-    {"ExpandedBeforeTheSwitch",
-     {"A.IMG", "B.IMG", "/e"},
-     "tarvenox: the shell expanded the pattern: 2 names arrived, and only the first is the "
-     "pattern; quote it instead: tarvenox '*.IMG' /e\n"},
-    {"ExpandedOverMixedExtensions",
-     {"A.IMG", "A.PAL", "B.IMG"},
-     "tarvenox: the shell expanded the pattern: 3 names arrived, and only the first is the "
-     "pattern; quote it instead: tarvenox '*.*'\n"},
-    {"AbsoluteNamesExpanded",
-     {"{dir}/pics/A.IMG", "{dir}/pics/B.IMG"},
-     "tarvenox: the shell expanded the pattern: 2 names arrived, and only the first is the "
-     "pattern; quote it instead: tarvenox '{dir}/pics/*.IMG'\n"},
+    // Lists of files and folders are shown as such, with no hint about the DOS form.
+    {"ExpandedIntoMoreThanThree", {"A.IMG", "B.IMG", "C.IMG", "D.IMG"}, ""},
+    {"ExpandedWithADirectory", {"pics/A.IMG", "pics/B.IMG"}, ""},
+    {"ExpandedBeforeTheSwitch", {"A.IMG", "B.IMG", "/e"}, ""},
+    {"ExpandedOverMixedExtensions", {"A.IMG", "A.PAL", "B.IMG"}, ""},
+    {"AbsoluteNamesExpanded", {"{dir}/pics/A.IMG", "{dir}/pics/B.IMG"}, ""},
     {"FourWordsThatNameNothing",
      {"x*", "y", "z", "w"},
      "tarvenox: 4 arguments arrived, and only three are read (the pattern, a palette, /e); if "
@@ -126,14 +112,8 @@ const HintCase HintCases[] = {
     {"PaletteByItsName", {"A.IMG", "A.PAL"}, ""},
     {"PaletteOfAnotherExtension", {"A.IMG", "GREY.VGA", "/e"}, ""},
     {"PaletteThatIsNotThere", {"*.IMG", "WARM", "/e"}, ""},
-    {"DirectoryAsThePattern",
-     {"pics"},
-     "tarvenox: pics is a directory, not a pattern; for the pictures in it: tarvenox "
-     "'pics/*.*'\n"},
-    {"DirectoryWithASlashAndMore",
-     {"pics/", "grey", "/e"},
-     "tarvenox: pics/ is a directory, not a pattern; for the pictures in it: tarvenox "
-     "'pics/*.*' grey /e\n"},
+    {"DirectoryAsThePattern", {"pics"}, ""},
+    {"DirectoryWithASlashAndMore", {"pics/", "grey", "/e"}, ""},
     {"PaletteByItsHostPath",
      {"A.IMG", "{dir}/A.PAL"},
      "tarvenox: {dir}/A.PAL is ignored: an argument that starts with \"/\" is the switch or "
@@ -213,9 +193,18 @@ const HintCase HintCases[] = {
      "tarvenox: -x is not an option, so it is read as the pattern; the options are --help, "
      "--version and --check\n"},
     {"UnknownLongOption",
-     {"--fullscreen", "A.IMG"},
+     {"--fullscreen", "GREY"},
      "tarvenox: --fullscreen is not an option, so it is read as the pattern; the options are "
      "--help, --version and --check\n"},
+    // A picture in the palette's place makes a list, where an option word is no palette name.
+    {"UnknownOptionInAList",
+     {"--fullscreen", "A.IMG"},
+     "tarvenox: --fullscreen is not an option, and among the files it names nothing: it is "
+     "ignored\n"},
+    {"MisspeltOptionInAList",
+     {"A.IMG", "B.IMG", "--chek"},
+     "tarvenox: --chek is not an option, and among the files it names nothing: it is ignored; "
+     "--check goes first, alone\n"},
     {"EndOfOptions",
      {"--", "*.IMG"},
      "tarvenox: -- ends no options here: the first argument is the pattern, whatever it starts "

@@ -15,9 +15,10 @@ using Events = std::vector<ScriptedInput>;
 
 // Keys that end no wait, among them keys whose character or scan code only looks like a wait
 // key: 'x' and 'd' share their scan codes with Alt+X and D, scan 28 and 1 belong to Enter and
-// Esc, but without the prefix 0 the character is what counts.
+// Esc, but without the prefix 0 the character is what counts (a capital I is PgUp's scan code
+// as a character).
 const BiosKey IgnoredKeys[] = {keys::LetterA, {0, 59},   {0, 72},   {1, 30},    {0, 30},
-                               {'q', 16},     {'x', 45}, {'d', 32}, {0, 71},    {0, 73},
+                               {'q', 16},     {'x', 45}, {'d', 32}, {0, 71},    {'I', 23},
                                {0, 133},      {0, 67},   {0, 28},   {0, 1},     {' ', 57},
                                {'e', 18},     {0, 80},   {0, 83},   {'\t', 15}, {'+', 13}};
 

@@ -21,11 +21,12 @@
 
 namespace {
 
-enum class Does { Nothing, Next, Quit };
+enum class Does { Nothing, Next, Quit, Back };
 
 // What the viewer's key wait makes of a BIOS key: the character, or the scan code after a 0.
 Does WhatItDoes(BiosKey key) {
   const std::uint8_t code = key.character != 0 ? key.character : key.scan;
+  if (IsBackPress(code, key.character == 0)) return Does::Back;
   if (IsNextKey(code)) return Does::Next;
   return IsWaitKey(code) ? Does::Quit : Does::Nothing;
 }
@@ -133,11 +134,19 @@ const PcKey* Find(const std::vector<PcKey>& keys, SDL_Scancode code) {
 // "Q" (a capital: with Shift).
 std::optional<std::pair<SDL_Scancode, Uint16>> Named(const std::string& name) {
   static const std::map<std::string, SDL_Scancode> keys = {
-      {"Enter", SDL_SCANCODE_RETURN},  {"keypad Enter", SDL_SCANCODE_KP_ENTER},
-      {"Esc", SDL_SCANCODE_ESCAPE},    {"PgDn", SDL_SCANCODE_PAGEDOWN},
-      {"keypad 3", SDL_SCANCODE_KP_3}, {"keypad -", SDL_SCANCODE_KP_MINUS},
-      {"F10", SDL_SCANCODE_F10},       {"-", SDL_SCANCODE_MINUS},
-      {"[", SDL_SCANCODE_LEFTBRACKET}, {"]", SDL_SCANCODE_RIGHTBRACKET},
+      {"Enter", SDL_SCANCODE_RETURN},
+      {"keypad Enter", SDL_SCANCODE_KP_ENTER},
+      {"Esc", SDL_SCANCODE_ESCAPE},
+      {"PgDn", SDL_SCANCODE_PAGEDOWN},
+      {"keypad 3", SDL_SCANCODE_KP_3},
+      {"keypad -", SDL_SCANCODE_KP_MINUS},
+      {"F10", SDL_SCANCODE_F10},
+      {"-", SDL_SCANCODE_MINUS},
+      {"[", SDL_SCANCODE_LEFTBRACKET},
+      {"]", SDL_SCANCODE_RIGHTBRACKET},
+      {"BackSpace", SDL_SCANCODE_BACKSPACE},
+      {"PgUp", SDL_SCANCODE_PAGEUP},
+      {"keypad 9", SDL_SCANCODE_KP_9},
   };
   Uint16 mod = KMOD_NONE;
   std::string rest = name;
@@ -208,6 +217,7 @@ KeyList ReadKeyList() {
     const std::string& says = lines[i + 2];
     if (says == "the next picture") list.names[Does::Next] = TagNames(tag);
     if (says == "quit") list.names[Does::Quit] = TagNames(tag);
+    if (says == "the previous picture") list.names[Does::Back] = TagNames(tag);
     if (tag == ".B Alt+keypad digits") {
       for (std::size_t j = i + 2; j < lines.size() && !lines[j].starts_with("."); ++j) {
         list.altKeypad += lines[j] + " ";

@@ -13,8 +13,15 @@ std::string Cut(std::string text, std::size_t capacity) {
 
 [[noreturn]] void Walk() {
   for (;;) {
+    if (IsBackKey(LastKey)) {
+      ResetGraphics(GraphMode);
+      ShowPreviousPicture();
+      continue;
+    }
     if (!IsNextKey(LastKey)) QuitViewer();
     ResetGraphics(GraphMode);
+    // Once gone back, on through the pictures already shown before searching again.
+    if (ShowLaterPicture()) continue;
     if (SearchNext(Search) == DosNoMoreFiles) {
       LeaveGraphics();
       WriteLine("No more files.");
@@ -23,7 +30,7 @@ std::string Cut(std::string text, std::size_t capacity) {
     }
     // Any other failure of the search leaves the previous name in the record, which is then
     // handled again like a new match.
-    if (!IsPaletteName(Search.name)) ShowImage(Search);
+    if (!IsPaletteName(Search.name)) ShowMatch(Search);
   }
 }
 
@@ -53,6 +60,9 @@ void ReadCommandLine() {
     PathParts palette = SplitPath(SecondArg);
     PaletteName = palette.name + (palette.extension.empty() ? ".PAL" : palette.extension);
   }
+  const std::vector<std::string> words = ArgumentWords();
+  ListGiven = IsListCommandLine(words);
+  if (ListGiven) ReadGivenList(words);
 }
 
 bool IsPaletteName(std::string_view name) {
@@ -61,7 +71,9 @@ bool IsPaletteName(std::string_view name) {
 }
 
 bool FindFirstMatch() {
-  if (SearchFirst(FilePattern, AttrAnyFile, Search) == 0) return true;
+  const int result =
+      ListGiven ? SearchGiven(GivenNames, Search) : SearchFirst(FilePattern, AttrAnyFile, Search);
+  if (result == 0) return true;
   WriteLine("No matching files.");
   return false;
 }
@@ -77,6 +89,6 @@ void ViewerMain() {
   if (!FindFirstMatch()) EndProgram(0);
   SetExitRoutine(QuitViewer);
   StartGraphics();
-  ShowImage(Search);
+  ShowMatch(Search);
   Walk();
 }

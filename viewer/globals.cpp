@@ -11,6 +11,8 @@ std::int16_t GraphDriver = 0;
 std::int16_t GraphMode = 0;
 bool IsVGA = false;
 std::uint8_t LastKey = 0;
+bool ListGiven = false;
+std::vector<std::string> GivenNames;
 
 void ResetViewerGlobals() {
   FilePattern.clear();
@@ -24,8 +26,12 @@ void ResetViewerGlobals() {
   GraphMode = 0;
   IsVGA = false;
   LastKey = 0;
+  ListGiven = false;
+  GivenNames.clear();
+  ForgetShownPictures();
 }
 
+// The DOS viewer's WaitKeys and NextKeys; the Linux additions (IsBackPress) are apart.
 bool IsWaitKey(std::uint8_t key) {
   return key == KeyEnter || key == KeyEsc || key == KeyAltXOrMinus || key == KeyF10OrD ||
          key == KeyPgDnOrQ;

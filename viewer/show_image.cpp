@@ -34,12 +34,14 @@ void WritePanel(std::string_view name, std::uint16_t lastColumn, std::uint16_t l
 }
 
 std::uint8_t WaitForKey() {
-  std::uint8_t key;
-  do {
-    key = ReadKeyByte();
-    if (key == 0) key = ReadKeyByte();
-  } while (!IsWaitKey(key));
-  return key;
+  for (;;) {
+    std::uint8_t key = ReadKeyByte();
+    const bool extended = key == 0;
+    if (extended) key = ReadKeyByte();
+    if (IsWaitKey(key)) return key;
+    // A Linux addition beside the DOS viewer's keys; nothing before the first picture.
+    if (IsBackPress(key, extended) && CanGoBack()) return key;
+  }
 }
 
 }  // namespace
@@ -80,6 +82,7 @@ void ShowImage(const SearchRecord& match) {
   DrawBitImage(0, 0, {image.get(), byteCount}, CopyPut);
   image.reset();  // no memory is held during the key wait
 
+  NoteShown(match);
   LastKey = WaitForKey();
   CloseFile(file);
 }

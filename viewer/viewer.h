@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/system.h"
 
@@ -18,6 +19,15 @@ constexpr std::uint8_t PassedOver = KeyPgDnOrQ;  // the LastKey of a file that w
 
 bool IsWaitKey(std::uint8_t key);
 bool IsNextKey(std::uint8_t key);
+
+// The Linux additions to the keys, kept apart from the DOS viewer's: BackSpace (character 8)
+// and PgUp (extended, scan 73) show the picture before the current one again. A capital I,
+// which has PgUp's code as a character, does nothing.
+constexpr std::uint8_t KeyBackSpace = 8;
+constexpr std::uint8_t ScanPgUp = 73;
+bool IsBackPress(std::uint8_t code, bool extended);
+// LastKey after a wait that a back key ended.
+bool IsBackKey(std::uint8_t key);
 
 // Written by the command line.
 extern std::string FilePattern;
@@ -33,6 +43,10 @@ extern std::int16_t GraphMode;
 extern bool IsVGA;
 // Written by ShowImage.
 extern std::uint8_t LastKey;
+// A Linux addition, written by the command line: the files and folders to walk, in the order
+// given, when the command line is a list rather than the DOS form.
+extern bool ListGiven;
+extern std::vector<std::string> GivenNames;
 
 void ResetViewerGlobals();
 
@@ -52,9 +66,31 @@ void ReadCommandLine();
 bool IsEgaSwitch(std::string_view argument);
 // A name whose extension is .PAL: the walk passes it by.
 bool IsPaletteName(std::string_view name);
-// The first match of the pattern into Search; false, once "No matching files." is said, when
-// there is none.
+// The first match of the pattern (or of the list) into Search; false, once "No matching
+// files." is said, when there is none.
 bool FindFirstMatch();
+
+// The two readings of a command line (the rule is the manual's): the DOS form, or a list of
+// files and folders such as a shell's expansion hands over. Every command line the DOS form
+// makes use of keeps that reading.
+bool IsListCommandLine(const std::vector<std::string>& words);
+// The list's words into GivenNames, the palette name and the switch.
+void ReadGivenList(const std::vector<std::string>& words);
+// Whether `path` is a valid picture, and whether it is a palette file of either form.
+bool IsPictureFile(std::string_view path);
+bool IsPaletteFile(std::string_view path);
+
+// A Linux addition: the pictures shown so far, for going back. ShowImage notes each one it
+// shows; the walk shows them again.
+void NoteShown(const SearchRecord& match);
+void ForgetShownPictures();
+bool CanGoBack();
+// Shows the picture before the current one (CanGoBack), or after it once gone back; false
+// for the latter when the current one is the last shown, and the walk searches on.
+void ShowPreviousPicture();
+bool ShowLaterPicture();
+// ShowImage, for the list's matches with the directory each came from.
+void ShowMatch(const SearchRecord& match);
 
 // The palette file of a picture: the named one, or the picture's own name with .PAL, in the
 // picture's directory.

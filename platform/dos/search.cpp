@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/dos/directory_listing.h"
 #include "platform/dos/host_paths.h"
@@ -70,29 +71,101 @@ std::vector<FoundFile> PatternMatches(const std::string& directory, const Direct
   return matches;
 }
 
+// The matches of the name part of a pattern in one directory, as the search finds them.
+std::vector<FoundFile> MatchesOf(const std::string& directory, const DirectoryListing& listing,
+                                 std::string_view name) {
+  std::vector<FoundFile> matches = LongNameMatch(directory, listing, name);
+  if (matches.empty()) matches = PatternMatches(directory, listing, name);
+  return matches;
+}
+
+// Makes `hostDirectory` the directory the matches are opened through; a new search opens it
+// afresh, the names of a list keep the one they share.
+void HoldSearchedDirectory(const std::string& hostDirectory, bool afresh) {
+  Machine& machine = TheMachine();
+  if (!afresh && machine.searchedDirectory.fd >= 0 && machine.searchedPath == hostDirectory) {
+    return;
+  }
+  const char* path = hostDirectory.empty() ? "." : hostDirectory.c_str();
+  machine.searchedDirectory.Hold(open(path, O_PATH | O_DIRECTORY | O_CLOEXEC));
+  machine.searchedPath = hostDirectory;
+}
+
+// One given name's matches into the record, in place of the last name's; nothing changes when
+// it finds none, so the record keeps the last matches that were found.
+void FindGiven(SearchRecord& record, std::string_view given) {
+  std::string pattern(given);
+  if (KindOfPath(given) == PathKind::Folder) {
+    if (!pattern.ends_with('/') && !pattern.ends_with('\\')) pattern += '/';
+    pattern += "*.*";
+  }
+  const std::size_t directoryLength = DirectoryPartLength(pattern);
+  const std::string hostDirectory =
+      HostDirectory(std::string_view(pattern).substr(0, directoryLength));
+  // A shell's list names many files of one directory: its listing is read once, not per name.
+  const DirectoryListing* listing = CurrentListing(hostDirectory);
+  if (!listing) return;
+  const std::string_view name = std::string_view(pattern).substr(directoryLength);
+  std::vector<FoundFile> matches;
+  // A host name as the shell wrote it is that file, found by its DOS name, without a look
+  // through the whole directory.
+  const std::optional<std::string> dosName =
+      HasWildcard(name) ? std::nullopt : listing->names.DosNameOf(name);
+  if (dosName) {
+    struct stat info;
+    if (stat((hostDirectory + std::string(name)).c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+      matches.push_back({*dosName, std::string(name)});
+    }
+  } else {
+    matches = MatchesOf(hostDirectory, *listing, name);
+  }
+  if (matches.empty()) return;
+  HoldSearchedDirectory(hostDirectory, false);
+  record.hostDirectory = hostDirectory;
+  record.directory = pattern.substr(0, directoryLength);
+  record.matches = std::move(matches);
+  record.nextMatch = 0;
+}
+
 }  // namespace
 
 int SearchFirst(std::string_view pattern, std::uint8_t /*attributeMask*/, SearchRecord& record) {
   record = SearchRecord{};
   const std::size_t directoryLength = DirectoryPartLength(pattern);
-  record.hostDirectory = HostDirectory(pattern.substr(0, directoryLength));
+  record.directory = pattern.substr(0, directoryLength);
+  record.hostDirectory = HostDirectory(record.directory);
   const DirectoryListing* listing = ReadDirectory(record.hostDirectory);
   if (!listing) return DosPathNotFound;
-  Machine& machine = TheMachine();
-  const char* path = record.hostDirectory.empty() ? "." : record.hostDirectory.c_str();
-  machine.searchedDirectory.Hold(open(path, O_PATH | O_DIRECTORY | O_CLOEXEC));
-  machine.searchedPath = record.hostDirectory;
-  const std::string_view name = pattern.substr(directoryLength);
-  record.matches = LongNameMatch(record.hostDirectory, *listing, name);
-  if (record.matches.empty()) record.matches = PatternMatches(record.hostDirectory, *listing, name);
+  HoldSearchedDirectory(record.hostDirectory, true);
+  record.matches = MatchesOf(record.hostDirectory, *listing, pattern.substr(directoryLength));
   if (record.matches.empty()) return DosFileNotFound;
   return SearchNext(record);
 }
 
+int SearchGiven(std::vector<std::string> names, SearchRecord& record) {
+  record = SearchRecord{};
+  record.given = std::move(names);
+  return SearchNext(record) == 0 ? 0 : DosFileNotFound;
+}
+
 int SearchNext(SearchRecord& record) {
-  if (record.nextMatch >= record.matches.size()) return DosNoMoreFiles;
+  while (record.nextMatch >= record.matches.size()) {
+    if (record.nextGiven >= record.given.size()) return DosNoMoreFiles;
+    FindGiven(record, record.given[record.nextGiven++]);
+  }
   const FoundFile& match = record.matches[record.nextMatch++];
   record.name = match.name;
   record.hostName = match.hostName;
   return 0;
+}
+
+PathKind KindOfPath(std::string_view path) {
+  if (path.empty()) return PathKind::Nothing;
+  // The path as a shell or a file manager wrote it, else as DOS looks it up.
+  struct stat info;
+  if (stat(std::string(path).c_str(), &info) != 0 && stat(HostPath(path).c_str(), &info) != 0) {
+    return PathKind::Nothing;
+  }
+  if (S_ISDIR(info.st_mode)) return PathKind::Folder;
+  return S_ISREG(info.st_mode) ? PathKind::File : PathKind::Other;
 }

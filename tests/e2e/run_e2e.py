@@ -35,6 +35,7 @@ SAMPLES = os.path.join(ROOT, "samples")
 KEYS = {
     "Return": "enter", "Next": "pgdn", "shift+q": "q", "Escape": "esc", "alt+x": "altx",
     "F10": "f10", "minus": "minus", "shift+d": "d", "a": "a", "shift+a": "a",
+    "Prior": "pgup", "BackSpace": "backspace",
 }
 
 
@@ -357,6 +358,34 @@ def case_palette_argument(ctx, x):
     run.play()
 
 
+def case_list_and_back(ctx, x):
+    """The names a shell or a file manager hands over, a folder among them, in one window: in
+    the order given, each in its own palette, an invalid file passed over; BackSpace and PgUp
+    show the picture before again as it was, and do nothing at the first."""
+    cwd = ctx.directory({"A.IMG": "MANDEL.IMG", "A.PAL": "MANDEL.PAL", "B.IMG": "RINGS.IMG",
+                         "BAD.IMG": sample("CARD.IMG")[:-1]})
+    os.makedirs(os.path.join(cwd, "pics"))
+    with open(os.path.join(cwd, "pics", "T.IMG"), "wb") as f:
+        f.write(sample("TOWER.IMG"))
+    keys = ["Return", "BackSpace", "Next", "Prior", "Prior", "Return", "Return", "Return"]
+    run = Run(ctx, x, cwd, ["B.IMG", "BAD.IMG", "pics", "A.IMG"], keys)
+    frames = run.frames()
+    check(len(frames) == 8, f"{len(frames)} screens, want 8")
+    check(run.expected["titles"][:2] == ["TARVENOX - B.IMG", "TARVENOX - T.IMG"],
+          f"titles {run.expected['titles']}")
+    default = oracle_colours(ctx)
+    check_screen(frames[0], sample("RINGS.IMG"), default, 384, 16, message=True)
+    check_screen(frames[1], sample("TOWER.IMG"), default, 384, 16, message=True)
+    check_screen(frames[7], sample("MANDEL.IMG"), oracle_colours(ctx, "MANDEL.PAL"), 384, 16,
+                 message=False)
+    distinct(frames, 0, 1)
+    # Back to B and on to T; back at B, the first, once more does nothing.
+    for again, first in [(2, 0), (3, 1), (4, 0), (5, 0), (6, 1)]:
+        check(frames[again] == frames[first], f"frame {again} is not frame {first} again")
+    _status, console, _geometry = run.play()
+    check(console == "No more files.\n\n", f"console {console!r}")
+
+
 def xprop(x, window, *names):
     return subprocess.run(["xprop", "-id", str(window), *names], env=x.env, capture_output=True,
                           text=True, check=True, timeout=10).stdout
@@ -666,6 +695,7 @@ CASES = {
     "resize": (case_resize, (1280, 1024)),
     "expose": (case_expose, (1280, 1024)),
     "full_screen": (case_full_screen, (1280, 1024)),
+    "list_and_back": (case_list_and_back, (1280, 1024)),
 }
 
 

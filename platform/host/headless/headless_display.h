@@ -66,4 +66,6 @@ constexpr BiosKey Minus{'-', 12};
 constexpr BiosKey CapitalD{'D', 32};
 constexpr BiosKey CapitalQ{'Q', 16};
 constexpr BiosKey LetterA{'a', 30};
+constexpr BiosKey PgUp{0, 73};
+constexpr BiosKey BackSpace{8, 14};
 }  // namespace keys
