@@ -15,8 +15,10 @@ void WriteHelp() {
   WriteLine("On Linux:");
   WriteLine("  Quote the pattern, so that the shell hands it over as it stands:");
   WriteLine("    tarvenox 'pics/*.img' [palfile] [/e]");
+  WriteLine("  Or name the files or folders to show, in order: tarvenox pics/*.img more/");
   // The letters are the capitals DOS read, so the help names the Shift.
   WriteLine("  Keys: Enter, PgDn or Shift+Q the next picture;");
+  WriteLine("    BackSpace or PgUp the picture before;");
   WriteLine("    Esc, Alt+X, F10, - or Shift+D quit; Ctrl+C quit at once;");
   WriteLine("    Alt+Enter full screen.");
   WriteLine("  tarvenox --check PATTERN [palfile] [/e]");
