@@ -670,17 +670,20 @@ CASES = {
 
 
 def make_screenshots(ctx, out):
-    """The README's pictures: real runs on the samples at 1x, each checked like a test."""
+    """The README's pictures: real runs on the samples, each checked like a test. The VGA
+    screens at 1x; the EGA screen at 2x (1280x960), because its 350 rows stretched to 4:3 at 1x
+    (480 rows) leave some rows no window row of their own, only rows blended with a neighbour,
+    and from 2x on every row has one."""
     shots = [
-        ("card.png", ["CARD.IMG"]),
-        ("sunset.png", ["SUNSET.IMG"]),
-        ("mandel.png", ["MANDEL.IMG"]),
-        ("tower.png", ["TOWER.IMG"]),
-        ("rings-ega.png", ["RINGS.IMG", "/e"]),
+        ("card.png", ["CARD.IMG"], (800, 600)),
+        ("sunset.png", ["SUNSET.IMG"], (800, 600)),
+        ("mandel.png", ["MANDEL.IMG"], (800, 600)),
+        ("tower.png", ["TOWER.IMG"], (800, 600)),
+        ("rings-ega.png", ["RINGS.IMG", "/e"], (1280, 1024)),
     ]
     os.makedirs(out, exist_ok=True)
-    with XServer(800, 600) as x:
-        for name, args in shots:
+    for name, args, screen in shots:
+        with XServer(*screen) as x:
             run = Run(ctx, x, SAMPLES, args, ["Escape"])
 
             def keep(_i, window, name=name):
