@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
-# Builds every target with GCC and clang in the Debug, RelWithDebInfo and Release build types,
-# warnings as errors, and fails on any warning left in the log (the linker's too). Build only:
-# the test run covers behaviour. What scripts/test.sh builds already is not built again here:
-#   GCC RelWithDebInfo   build/, the dev preset
-#   GCC Debug            build-sanitize/ (Debug, sanitizers on), all but the benchmarks
+# Builds with GCC and with clang in the Release build type, warnings as errors, and fails on
+# any warning left in the log (the linker's too). Build only: the test run covers behaviour.
+# Together with what scripts/test.sh builds already, each compiler meets the code unoptimised
+# and optimised, where their warnings differ:
+#   GCC RelWithDebInfo   build/, the dev preset: everything
+#   GCC Debug            build-sanitize/ (sanitizers on): all but the benchmarks
+#   GCC Release          here: what the release preset ships (GCC's flow warnings need the
+#                        optimiser, which Release runs hardest)
+#   clang Release        here: everything, the tests and benchmarks' only clang build
+#   clang                build-fuzz/ (RelWithDebInfo, libFuzzer): the fuzz targets
+# clang's warnings come from its front end at any optimisation, so its other build types, like
+# GCC's Debug build without sanitizers, would repeat these warnings at most; they took most of
+# scripts/test.sh's time.
 # The builds go to build-matrix/<compiler>-<type>/, so that a second run only relinks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,10 +19,7 @@ jobs=$(nproc)
 
 # compiler, build type, extra cache settings
 configs=(
-  "g++ Debug -DTARVENOX_TESTS=OFF"
-  "g++ Release"
-  "clang++ Debug"
-  "clang++ RelWithDebInfo"
+  "g++ Release -DTARVENOX_TESTS=OFF -DTARVENOX_BENCH=OFF"
   "clang++ Release"
 )
 

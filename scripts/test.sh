@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: once as released, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer; fuzzes briefly; then builds the other build types with GCC and
-# clang. Warnings are errors throughout (the presets turn TARVENOX_WERROR on).
+# UndefinedBehaviorSanitizer; fuzzes briefly; then builds in Release with GCC and with clang.
+# Warnings are errors throughout (the presets turn TARVENOX_WERROR on).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

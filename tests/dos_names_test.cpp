@@ -159,15 +159,20 @@ TEST(DosNames, OpenFollowsTheDirectoryAsItChanges) {
     dir.Write("pics/one.img", {1});
     EXPECT_EQ(firstByteOf("PICS\\ONE.IMG"), 1);
     std::filesystem::rename(dir.path() / "pics/one.img", dir.path() / "pics/One.Img");
+    LetListingsBeReadAgain();
     EXPECT_EQ(firstByteOf("PICS\\ONE.IMG"), 1);
     dir.Write("pics/two.IMG", {2});
+    LetListingsBeReadAgain();
     EXPECT_EQ(firstByteOf("pics/Two.img"), 2);
     std::filesystem::remove(dir.path() / "pics/two.IMG");
+    LetListingsBeReadAgain();
     EXPECT_EQ(firstByteOf("PICS\\TWO.IMG"), -1);
     dir.Write("pics/b.img", {3});
     dir.Write("pics/B.img", {4});
+    LetListingsBeReadAgain();
     EXPECT_EQ(firstByteOf("PICS\\B.IMG"), 4);  // the first in byte order
     dir.Write("pics/B.IMG", {5});
+    LetListingsBeReadAgain();
     EXPECT_EQ(firstByteOf("PICS\\B.IMG"), 5);  // the exact name before any other
   });
 }
@@ -192,7 +197,9 @@ TEST(DosNames, ADirectoryIsReadOncePerChange) {
   std::vector<std::size_t> reads;
   display.onPresent = [&](const FrameView& frame) {
     reads.push_back(TheMachine().directoryReads);
-    if (frame.indices[0] == 2) dir.Write("other.dat", {1});
+    if (frame.indices[0] != 2) return;
+    dir.Write("other.dat", {1});
+    LetListingsBeReadAgain();
   };
   RunViewer(display, {"*.IMG"});
   EXPECT_EQ(reads, (std::vector<std::size_t>{1, 1, 2}));

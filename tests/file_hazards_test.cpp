@@ -614,6 +614,7 @@ TEST(FileHazardsChangingDirectory, WalkGoesOnAsFilesComeAndGo) {
     fs::remove("P" + std::to_string(i + 2) + ".IMG");
     WriteBytes("p" + std::to_string(i + 1) + ".pal", 48, 63);
     WritePicture("P" + std::to_string(i) + "A.IMG", 15);
+    LetListingsBeReadAgain();
   };
   const RunResult run = RunViewer(display, {"*.IMG"});
 

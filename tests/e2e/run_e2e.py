@@ -26,6 +26,10 @@ from xserver import XServer, _xlib, running  # noqa: E402  (tools/python)
 
 # The window's name: the program's alone before the first picture, then with the picture's.
 TITLE = "TARVENOX( - [^ ]+)?"
+# How long a wait for a state (a frame, a window, the program's end) may go on before the case
+# fails: a hang guard, not a measure of speed, so long enough for a sanitizer build on a
+# machine loaded many times over. Each wait ends as soon as its state is there.
+PATIENCE = 60
 
 _xlib.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -78,7 +82,7 @@ class Run:
     def frames(self):
         return self.expected["frames"]
 
-    def wait_frame(self, index, window, timeout=5.0, picture=None):
+    def wait_frame(self, index, window, timeout=PATIENCE, picture=None):
         """Waits until the window shows expected frame `index`, pixel for pixel, under its
         title: over the whole window, or over `picture` (x, y, width, height inside it)."""
         width, height, want = self.expected["frames"][index]
@@ -121,7 +125,7 @@ class Run:
         args = [*(command or []), self.ctx.viewer, *self.args]
         with running(args, self.cwd, viewer_env(self.x.env)) as process:
             self.process = process
-            window = self.x.wait_window(TITLE, process)
+            window = self.x.wait_window(TITLE, process, timeout=PATIENCE)
             self.x.focus(window)
             if at_window:
                 at_window(window)
@@ -136,7 +140,7 @@ class Run:
                 self.wait_frame(len(self.keys), window)
                 ending(window, process)
             try:
-                out, err = process.communicate(timeout=10)
+                out, err = process.communicate(timeout=PATIENCE)
             except subprocess.TimeoutExpired:
                 raise Failure(f"the viewer still runs after the keys {self.keys}")
             status = process.returncode
@@ -420,7 +424,7 @@ def case_huge_window(ctx, x):
 
     def resize(_i, window):
         x.xdotool("windowsize", str(window), "23171", "23171")
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + PATIENCE
         while x.geometry(window)[2:] != (8192, 8192):
             check(time.monotonic() < deadline, f"window {x.geometry(window)}, want 8192x8192")
             time.sleep(0.05)
@@ -526,7 +530,7 @@ def case_stalled_display(ctx, _x):
             env = viewer_env(dict(os.environ, DISPLAY=stalled.display))
             env.pop("WAYLAND_DISPLAY", None)
             with running([ctx.viewer, "ICON.IMG"], cwd, env) as process:
-                check(stalled.connected.wait(10), "the viewer never connected")
+                check(stalled.connected.wait(PATIENCE), "the viewer never connected")
                 time.sleep(0.2)
                 check(process.poll() is None, f"the viewer ended ({process.returncode}) unasked")
                 sent = time.monotonic()
@@ -534,7 +538,7 @@ def case_stalled_display(ctx, _x):
                     process.send_signal(number)
                     time.sleep(0.05)
                 try:
-                    out, err = process.communicate(timeout=10)
+                    out, err = process.communicate(timeout=PATIENCE)
                 except subprocess.TimeoutExpired:
                     raise Failure(f"the viewer still runs after {signals}")
                 took = time.monotonic() - sent
@@ -655,7 +659,7 @@ def case_full_screen(ctx, x):
     def toggle(_i, window):
         before = x.geometry(window)
         x.keys("alt+Return")
-        deadline = time.monotonic() + 5
+        deadline = time.monotonic() + PATIENCE
         while x.geometry(window)[2:] != (x.width, x.height):
             check(time.monotonic() < deadline, f"not full screen: {x.geometry(window)}")
             time.sleep(0.02)
@@ -663,7 +667,7 @@ def case_full_screen(ctx, x):
         run.wait_frame(0, window, picture=picture)
         check_bars(x, window, picture)
         x.keys("alt+Return")
-        deadline = time.monotonic() + 5
+        deadline = time.monotonic() + PATIENCE
         while x.geometry(window) != before:
             check(time.monotonic() < deadline, f"not back to {before}: {x.geometry(window)}")
             time.sleep(0.02)
@@ -700,17 +704,20 @@ CASES = {
 
 
 def make_screenshots(ctx, out):
-    """The README's pictures: real runs on the samples at 1x, each checked like a test."""
+    """The README's pictures: real runs on the samples, each checked like a test. The VGA
+    screens at 1x; the EGA screen at 2x (1280x960), because its 350 rows stretched to 4:3 at 1x
+    (480 rows) leave some rows no window row of their own, only rows blended with a neighbour,
+    and from 2x on every row has one."""
     shots = [
-        ("card.png", ["CARD.IMG"]),
-        ("sunset.png", ["SUNSET.IMG"]),
-        ("mandel.png", ["MANDEL.IMG"]),
-        ("tower.png", ["TOWER.IMG"]),
-        ("rings-ega.png", ["RINGS.IMG", "/e"]),
+        ("card.png", ["CARD.IMG"], (800, 600)),
+        ("sunset.png", ["SUNSET.IMG"], (800, 600)),
+        ("mandel.png", ["MANDEL.IMG"], (800, 600)),
+        ("tower.png", ["TOWER.IMG"], (800, 600)),
+        ("rings-ega.png", ["RINGS.IMG", "/e"], (1280, 1024)),
     ]
     os.makedirs(out, exist_ok=True)
-    with XServer(800, 600) as x:
-        for name, args in shots:
+    for name, args, screen in shots:
+        with XServer(*screen) as x:
             run = Run(ctx, x, SAMPLES, args, ["Escape"])
 
             def keep(_i, window, name=name):

@@ -1,11 +1,17 @@
 #include "tests/support/test_support.h"
 
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <fstream>
 #include <random>
 #include <sstream>
 
 #include "front/front_door.h"
 #include "image/bit_image_encoder.h"
+#include "platform/machine/machine.h"
 #include "platform/machine/run.h"
 #include "viewer/viewer.h"
 
@@ -55,6 +61,21 @@ Adapter& TheAdapter() {
   Adapter& adapter = TheMachine().adapter;
   adapter.frame.MarkWritten(0, adapter.frame.height);
   return adapter;
+}
+
+void LetListingsBeReadAgain() {
+  constexpr std::int64_t ReadAgainFactor = 10;
+  constexpr std::int64_t NsPerSecond = 1000000000;
+  std::int64_t due = 0;
+  for (const auto& [path, listing] : TheMachine().listings) {
+    due = std::max(due, listing.readEndNs + ReadAgainFactor * listing.readNs);
+  }
+  // An absolute deadline on the clock the listing was timed by: the wait is over only when
+  // that clock has passed it, however the sleep was cut short.
+  const timespec deadline{static_cast<time_t>(due / NsPerSecond),
+                          static_cast<long>(due % NsPerSecond)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+  }
 }
 
 ScratchDir::ScratchDir() {

@@ -44,6 +44,13 @@ RunResult RunEntry(HeadlessDisplay& display, const std::function<void()>& entry,
 // into its frame is cleared at the next mode set like anything drawn.
 Adapter& TheAdapter();
 
+// For a run that changes its directory between one look and the next: waits until every
+// directory listing the run keeps may be read again. A directory that keeps changing is read
+// again no sooner than ten times its last read took after that read; a user pages far slower
+// than that, but a read that a loaded machine made slow would otherwise leave the next look
+// with the listing from before the change.
+void LetListingsBeReadAgain();
+
 // A fresh directory that is removed with the object; the process works inside it meanwhile.
 class ScratchDir {
  public:
