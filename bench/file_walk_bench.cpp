@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -147,6 +148,27 @@ void BM_CheckNonPictures(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Runs `first` and `second` once each per iteration, in turns (`first` first on even
+// iterations, `second` on odd ones), and gives the times of each, in seconds.
+std::pair<std::vector<double>, std::vector<double>> InTurns(benchmark::State& state,
+                                                            const std::function<void()>& first,
+                                                            const std::function<void()>& second) {
+  std::vector<double> firstTimes;
+  std::vector<double> secondTimes;
+  bool firstFirst = true;
+  for (auto _ : state) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool firstNow = (turn == 0) == firstFirst;
+      const Clock::time_point start = Clock::now();
+      (firstNow ? first : second)();
+      (firstNow ? firstTimes : secondTimes).push_back(Seconds(Clock::now() - start));
+    }
+    state.SetIterationTime(firstTimes.back() + secondTimes.back());
+    firstFirst = !firstFirst;
+  }
+  return {std::move(firstTimes), std::move(secondTimes)};
+}
+
 // The whole walk of 100,000 non-pictures beside the bare loop over the same files, warm (both
 // run once before timing starts). Each iteration runs both, in turns: the walk first on even
 // iterations, the loop first on odd ones. The counters are the medians over all iterations,
@@ -159,23 +181,8 @@ void BM_WalkBesideBareLoop(benchmark::State& state) {
     state.SkipWithError("the walk or the bare loop failed");
     return;
   }
-  std::vector<double> walk;
-  std::vector<double> bare;
-  bool walkFirst = true;
-  for (auto _ : state) {
-    for (int turn = 0; turn < 2; ++turn) {
-      const bool walkNow = (turn == 0) == walkFirst;
-      const Clock::time_point start = Clock::now();
-      if (walkNow) {
-        Walk(pattern);
-      } else {
-        BareLoop(directory.path());
-      }
-      (walkNow ? walk : bare).push_back(Seconds(Clock::now() - start));
-    }
-    state.SetIterationTime(walk.back() + bare.back());
-    walkFirst = !walkFirst;
-  }
+  const auto [walk, bare] = InTurns(
+      state, [&] { Walk(pattern); }, [&] { BareLoop(directory.path()); });
   const double perFile = 1e6 / count;
   state.counters["walk_us_per_file"] = Median(walk) * perFile;
   state.counters["bare_us_per_file"] = Median(bare) * perFile;
@@ -201,23 +208,8 @@ void BM_CheckBesideWalk(benchmark::State& state) {
     state.SkipWithError("the walk or the check failed");
     return;
   }
-  std::vector<double> walk;
-  std::vector<double> check;
-  bool walkFirst = true;
-  for (auto _ : state) {
-    for (int turn = 0; turn < 2; ++turn) {
-      const bool walkNow = (turn == 0) == walkFirst;
-      const Clock::time_point start = Clock::now();
-      if (walkNow) {
-        Walk(pattern);
-      } else {
-        Check(pattern, count);
-      }
-      (walkNow ? walk : check).push_back(Seconds(Clock::now() - start));
-    }
-    state.SetIterationTime(walk.back() + check.back());
-    walkFirst = !walkFirst;
-  }
+  const auto [walk, check] = InTurns(
+      state, [&] { Walk(pattern); }, [&] { Check(pattern, count); });
   const double perMatch = 1e6 / count;
   state.counters["walk_us_per_match"] = Median(walk) * perMatch;
   state.counters["check_us_per_match"] = Median(check) * perMatch;

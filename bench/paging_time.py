@@ -39,6 +39,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(ROOT, "tools", "python"))
+from built_program import built  # noqa: E402  (tools/python)
 from xserver import XServer  # noqa: E402  (tools/python)
 
 PICTURES = 100
@@ -50,16 +51,6 @@ VIEWERS = [("tarvenox (X11)", "x11"), ("tarvenox (SDL)", "sdl")]
 KEYS = {"tarvenox (X11)": "x11", "tarvenox (SDL)": "sdl", "feh": "feh"}
 SOURCES = [("SUNSET.IMG", "SUNSET.PAL"), ("MANDEL.IMG", "MANDEL.PAL"), ("TOWER.IMG", "TOWER.PAL"),
            ("CARD.IMG", None), ("ICON.IMG", None)]
-
-
-def built(build, name):
-    """A built program by its name, wherever the build tree puts it (the newest, should a move
-    of a target have left an old copy behind)."""
-    found = [os.path.join(folder, name) for folder, _dirs, files in os.walk(build)
-             if name in files and os.access(os.path.join(folder, name), os.X_OK)]
-    if not found:
-        sys.exit(f"{os.path.basename(sys.argv[0])}: no {name} in {build} (build it first)")
-    return max(found, key=os.path.getmtime)
 
 
 def make_pictures(build, work):

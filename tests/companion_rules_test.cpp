@@ -13,6 +13,7 @@
 #include "companions/common/shown_picture.h"
 #include "companions/convert/command_line.h"
 #include "companions/thumbnailer/thumbnail.h"
+#include "tests/support/failure_of.h"
 #include "tests/support/oracles.h"
 #include "tests/support/png_fixtures.h"
 #include "tests/support/test_support.h"
@@ -24,15 +25,6 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes Header(std::uint16_t lastColumn, std::uint16_t lastRow) {
   return {static_cast<std::uint8_t>(lastColumn), static_cast<std::uint8_t>(lastColumn >> 8),
           static_cast<std::uint8_t>(lastRow), static_cast<std::uint8_t>(lastRow >> 8)};
-}
-
-std::string FailureOf(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const Failure& failure) {
-    return failure.what();
-  }
-  return "";
 }
 
 TEST(CompanionRules, PicturesAreThoseTheViewerShows) {

@@ -20,6 +20,7 @@
 #include "companions/convert/png_to_picture.h"
 #include "companions/thumbnailer/thumbnail.h"
 #include "image/picture_rule.h"
+#include "tests/support/failure_of.h"
 #include "tests/support/oracles.h"
 #include "tests/support/png_fixtures.h"
 #include "tests/support/test_support.h"
@@ -56,15 +57,6 @@ Bytes FileOf(const Limit& c) {
   for (std::size_t i = 4; i < file.size(); ++i)
     file[i] = static_cast<std::uint8_t>(i * 37 + i / 91);
   return file;
-}
-
-std::string FailureOf(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const Failure& failure) {
-    return failure.what();
-  }
-  return "";
 }
 
 // Runs the viewer on one file with Enter as the key, and returns the frame it waited on, if
