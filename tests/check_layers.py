@@ -4,7 +4,10 @@
 The layers, bottom up: image, adapter, names (the DOS name rules) and the display interface;
 the machine (one run's state); the DOS services; the graphics operations; the viewer. A host backend sees only the
 display interface and what the backends share (the presentation, the icon, the picture's
-place, the BIOS key table, the signal wake-up, the module entry, the loss of a window system).
+place, the signal wake-up, the module entry, the loss of a window system). A backend reports
+physical key presses through the display interface; what a press means to the BIOS (its
+codes, the Alt+keypad composition, the type-ahead) is the DOS layer's, once for every display,
+so the BIOS key table sits there and no backend can reach it.
 The Linux front door (front/) stands in front of the viewer; the program's entry,
 program/main.cpp, is where it meets a backend and the run. The companion programs in
 companions/ stand beside the viewer: they use its rules (the picture layout and acceptance,
@@ -19,7 +22,7 @@ import sys
 # What every backend may use: the display interface and the pieces they share.
 HOST_INTERFACE = [
     "platform/host/display.h", "platform/host/display_loss.h", "platform/host/frame_presentation.h",
-    "platform/host/window_icon.h", "platform/host/picture_rect.h", "platform/host/bios_keys.h",
+    "platform/host/window_icon.h", "platform/host/picture_rect.h",
     "platform/host/wake_pipe.h", "platform/host/display_module.h"
 ]
 

@@ -42,7 +42,9 @@ FallbackDisplay::Maker Maker(Made& made) {
 
 class IgnoringSink : public InputSink {
  public:
-  void KeyTyped(BiosKey, bool) override {}
+  void KeyPressed(const KeyPress&) override {}
+  void KeyReleased(const KeyPress&) override {}
+  void FocusLost() override {}
   void BreakTyped() override {}
 };
 
@@ -85,9 +87,8 @@ TEST(DisplayChoice, WithNeitherThereIsNoScreenAndAWaitEndsInABreak) {
   FallbackDisplay display(nullptr, [] { return std::unique_ptr<Display>(); });
   EXPECT_FALSE(display.CanShowScreen());
   EXPECT_FALSE(display.OpenScreen(640, 480));
-  struct : InputSink {
+  struct : IgnoringSink {
     int breaks = 0;
-    void KeyTyped(BiosKey, bool) override {}
     void BreakTyped() override { ++breaks; }
   } sink;
   display.WaitInput(FrameView{}, sink);

@@ -90,7 +90,7 @@ TEST(FileWalk, WalksThePicturesAndPassesOverPaletteNames) {
 TEST(FileWalk, NextKeyAfterTheLastPictureEndsWithNoMoreFiles) {
   struct KeyCase {
     const char* name;
-    BiosKey key;
+    KeyPress key;
     const char* console;
   };
   const std::vector<KeyCase> cases = {

@@ -211,7 +211,10 @@ TEST(PreviousPicture, BackAndOnAgain) {
   ScratchDir dir;
   WritePictures(dir);
   dir.Write("AB.IMG", Header(7, 7, 10));  // passed over between A and B
-  const BiosKey capitalI{'I', 23};        // PgUp's code, as a character
+  const KeyPress capitalI{.place = KeyPlace::I,
+                          .shift = true,
+                          .letter = 'i',
+                          .character = 'I'};  // PgUp's scan code, as a character
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"*.IMG"}, {"A.IMG", "AB.IMG", "B.IMG", "pics"}}) {
     SCOPED_TRACE(arguments.front());

@@ -37,7 +37,7 @@ void ExpectLeftGraphics(const HeadlessDisplay& display, const RunResult& run) {
 TEST(GraphicsSession, QuitKeyLeavesGraphicsSilently) {
   struct Case {
     const char* name;
-    BiosKey key;
+    KeyPress key;
   };
   const Case cases[] = {{"Esc", keys::Esc},
                         {"Alt+X", keys::AltX},

@@ -13,16 +13,38 @@ namespace {
 
 using Events = std::vector<ScriptedInput>;
 
-// Keys that end no wait, among them keys whose character or scan code only looks like a wait
-// key: 'x' and 'd' share their scan codes with Alt+X and D, scan 28 and 1 belong to Enter and
-// Esc, but without the prefix 0 the character is what counts (a capital I is PgUp's scan code
-// as a character).
-const BiosKey IgnoredKeys[] = {keys::LetterA, {0, 59},   {0, 72},   {1, 30},    {0, 30},
-                               {'q', 16},     {'x', 45}, {'d', 32}, {0, 71},    {'I', 23},
-                               {0, 133},      {0, 67},   {0, 28},   {0, 1},     {' ', 57},
-                               {'e', 18},     {0, 80},   {0, 83},   {'\t', 15}, {'+', 13}};
+// A press of the key at `place` that types `character`.
+constexpr KeyPress Typing(KeyPlace place, char character, bool shift = false) {
+  return {.place = place, .shift = shift, .character = character};
+}
 
-void Add(Events& events, BiosKey key, int times = 1) {
+// Keys that end no wait, among them keys whose BIOS codes only look like a wait key's: x and d
+// share their scan codes with Alt+X and D, Ctrl+Enter and Alt+Esc have the scan codes of Enter
+// and Esc, but with a character code the character is what counts (a capital I has PgUp's
+// scan code as its character).
+const KeyPress IgnoredKeys[] = {
+    keys::LetterA,
+    {.place = KeyPlace::F1},
+    {.place = KeyPlace::Up},
+    {.place = KeyPlace::A, .ctrl = true, .letter = 'a'},
+    {.place = KeyPlace::A, .alt = true, .letter = 'a', .character = 'a'},
+    {.place = KeyPlace::Q, .letter = 'q', .character = 'q'},
+    {.place = KeyPlace::X, .letter = 'x', .character = 'x'},
+    {.place = KeyPlace::D, .letter = 'd', .character = 'd'},
+    {.place = KeyPlace::Home},
+    {.place = KeyPlace::I, .shift = true, .letter = 'i', .character = 'I'},
+    {.place = KeyPlace::F11},
+    {.place = KeyPlace::F9},
+    {.place = KeyPlace::Enter, .ctrl = true},
+    {.place = KeyPlace::Escape, .alt = true},
+    Typing(KeyPlace::Space, ' '),
+    {.place = KeyPlace::E, .letter = 'e', .character = 'e'},
+    {.place = KeyPlace::Down},
+    {.place = KeyPlace::Delete},
+    {.place = KeyPlace::Tab},
+    Typing(KeyPlace::Equals, '+', true)};
+
+void Add(Events& events, const KeyPress& key, int times = 1) {
   for (int i = 0; i < times; ++i) events.push_back(ScriptedInput{ScriptedInput::Kind::Key, key});
 }
 
@@ -44,8 +66,8 @@ const Flood Floods[] = {
      5,
      [] {
        Events events;
-       const BiosKey deciding[] = {keys::PgDn, keys::CapitalQ, keys::Enter, keys::F10};
-       for (BiosKey key : deciding) {
+       const KeyPress deciding[] = {keys::PgDn, keys::CapitalQ, keys::Enter, keys::F10};
+       for (const KeyPress& key : deciding) {
          AddIgnored(events, 2000);
          Add(events, key);
        }

@@ -1,4 +1,5 @@
-// The manual's list of keys against the one table of keys, the SDL key translation: every key
+// The manual's list of keys against the product's key path, from SDL's events through the
+// keyboard BIOS: every key
 // the manual names does what it says, and no combination of a PC keyboard's keys (a US
 // layout's) acts like a wait key without the manual naming a key of that code.
 #include <SDL.h>
@@ -120,6 +121,7 @@ std::vector<BiosKey> Typed(const PcKey& key, Uint16 mod) {
     std::strncpy(typed.text.text, text, sizeof typed.text.text - 1);
     translator.Feed(typed, keyboard);
   }
+  translator.Flush(keyboard);
   return {machine.keyboard.buffer.begin(), machine.keyboard.buffer.end()};
 }
 

@@ -166,7 +166,7 @@ TEST(ShowImagePanel, PictureCoversThePanelWhereTheyOverlap) {
 
 struct KeyCase {
   const char* name;
-  std::vector<BiosKey> keys;
+  std::vector<KeyPress> keys;
   std::uint8_t lastKey;
   bool walkGoesOn;
 };
@@ -178,7 +178,7 @@ TEST_P(ShowImageKeys, WaitEndsOnlyOnItsKeys) {
   ScratchDir dir;
   dir.Write("A.IMG", Picture(16, 16));
   HeadlessDisplay display;
-  for (const BiosKey& key : c.keys) display.script.push_back({ScriptedInput::Kind::Key, key});
+  for (const KeyPress& key : c.keys) display.script.push_back({ScriptedInput::Kind::Key, key});
   RunResult run = RunViewer(display, {"A.IMG"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(LastKey, c.lastKey);
@@ -188,9 +188,9 @@ TEST_P(ShowImageKeys, WaitEndsOnlyOnItsKeys) {
   EXPECT_EQ(run.console, c.walkGoesOn ? AfterTheLastFile : "");
 }
 
-constexpr BiosKey CapitalA{'A', 30};
-constexpr BiosKey Up{0, 72};
-constexpr BiosKey F1{0, 59};
+constexpr KeyPress CapitalA{.place = KeyPlace::A, .shift = true, .letter = 'a', .character = 'A'};
+constexpr KeyPress Up{.place = KeyPlace::Up};
+constexpr KeyPress F1{.place = KeyPlace::F1};
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, ShowImageKeys,

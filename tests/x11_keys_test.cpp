@@ -1,4 +1,4 @@
-// X key events, as a core-protocol client reads them, to the keys the keyboard BIOS gives. The
+// X key events, as a core-protocol client reads them, to physical key presses. The
 // keyboard is built here like the X server's US map (key codes are the Linux input codes plus
 // 8); no server is needed.
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 
 #include "platform/host/x11/x11_key_input.h"
 #include "platform/host/x11/x11_keyboard.h"
+#include "tests/support/key_recorder.h"
 
 namespace {
 
@@ -86,102 +87,71 @@ X11Keyboard UsKeyboard() {
   return keyboard;
 }
 
-struct Typed {
-  std::vector<BiosKey> keys;
-  std::vector<bool> repeats;
-  int breaks = 0;
-};
-
-class Recorder : public InputSink {
- public:
-  Typed typed;
-  void KeyTyped(BiosKey key, bool repeat) override {
-    typed.keys.push_back(key);
-    typed.repeats.push_back(repeat);
-  }
-  void BreakTyped() override { ++typed.breaks; }
-};
-
-std::string Describe(const std::vector<BiosKey>& keys) {
-  std::string text;
-  for (BiosKey key : keys) {
-    text += "(" + std::to_string(key.character) + "," + std::to_string(key.scan) + ")";
-  }
-  return text;
+// A press as the US keyboard gives it: the key's place, the letter on it, what it types.
+KeyPress At(KeyPlace place, char letter, char character) {
+  return {.place = place, .letter = letter, .character = character};
 }
 
 struct PressCase {
   const char* name;
   std::uint8_t code;
   std::uint16_t state;
-  std::vector<BiosKey> keys;
-  int breaks = 0;
-  bool fullScreen = false;
+  KeyPress press;
 };
 
-TEST(X11Keys, PressesGiveTheBiosKeysOfTheSdlTable) {
+TEST(X11Keys, PressesGiveTheKeysPlaceModifiersAndCharacter) {
   const std::vector<PressCase> cases = {
-      {"Enter", Enter, 0, {{13, 28}}},
-      {"KeypadEnter", KeypadEnter, 0, {{13, 28}}},
-      {"Esc", Escape, 0, {{27, 1}}},
-      {"LetterQ", Q, 0, {{'q', 16}}},
-      {"ShiftQ", Q, Shift, {{'Q', 16}}},
-      {"CapsLockD", D, Lock, {{'D', 32}}},
+      {"Enter", Enter, 0, {.place = KeyPlace::Enter}},
+      {"KeypadEnter", KeypadEnter, 0, {.place = KeyPlace::KeypadEnter}},
+      {"LetterQ", Q, 0, At(KeyPlace::Q, 'q', 'q')},
+      {"ShiftQ", Q, Shift, {.place = KeyPlace::Q, .shift = true, .letter = 'q', .character = 'Q'}},
+      {"CapsLockD", D, Lock, At(KeyPlace::D, 'd', 'D')},
       // As on a PC: Shift with Caps Lock gives the small letter, and leaves other keys alone.
-      {"ShiftCapsLockD", D, Shift | Lock, {{'d', 32}}},
-      {"CapsLockDigit", Digit1, Lock, {{'1', 2}}},
-      {"ShiftDigitGivesItsSign", Digit1, Shift, {{'!', 2}}},
-      {"Minus", Minus, 0, {{'-', 12}}},
-      {"SecondGroup", Q, Mod5, {{'@', 16}}},
-      {"AltX", X, Mod1, {{0, 45}}},
-      {"AltDigit", Digit1, Mod1, {{0, 120}}},
-      {"AltMinus", Minus, Mod1, {{0, 130}}},
-      {"CtrlA", A, Ctrl, {{1, 30}}},
-      {"CtrlC", C, Ctrl, {}, 1},
-      {"CtrlPause", Pause, Ctrl, {}, 1},
-      {"PauseAlone", Pause, 0, {}},
-      {"AltEnter", Enter, Mod1, {}, 0, true},
-      {"F1", F1, 0, {{0, 59}}},
-      {"F11", F11, 0, {{0, 133}}},
-      {"ShiftF1", F1, Shift, {{0, 84}}},
-      {"Home", Home, 0, {{0, 71}}},
-      {"PgDn", PageDown, 0, {{0, 81}}},
-      {"KeypadHomeWithoutNumLock", Keypad7, 0, {{0, 71}}},
-      {"KeypadDigitWithNumLock", Keypad7, Mod2, {{'7', 71}}},
-      {"KeypadFiveWithoutNumLock", Keypad5, 0, {}},
-      {"ShiftAlone", ShiftL, Shift, {}},
+      {"ShiftCapsLockD",
+       D,
+       Shift | Lock,
+       {.place = KeyPlace::D, .shift = true, .letter = 'd', .character = 'd'}},
+      {"CapsLockDigit", Digit1, Lock, At(KeyPlace::Digit1, 0, '1')},
+      {"ShiftDigitGivesItsSign",
+       Digit1,
+       Shift,
+       {.place = KeyPlace::Digit1, .shift = true, .character = '!'}},
+      {"SecondGroup", Q, Mod5, At(KeyPlace::Q, 'q', '@')},
+      {"AltX", X, Mod1, {.place = KeyPlace::X, .alt = true, .letter = 'x', .character = 'x'}},
+      {"CtrlC", C, Ctrl, {.place = KeyPlace::C, .ctrl = true, .letter = 'c', .character = 'c'}},
+      {"F1", F1, 0, {.place = KeyPlace::F1}},
+      {"PgDn", PageDown, 0, {.place = KeyPlace::PageDown}},
+      {"KeypadHomeWithoutNumLock", Keypad7, 0, {.place = KeyPlace::Keypad7}},
+      {"KeypadDigitWithNumLock",
+       Keypad7,
+       Mod2,
+       {.place = KeyPlace::Keypad7, .numLock = true, .character = '7'}},
+      {"UnknownKey", ShiftL, Shift, {.place = KeyPlace::None, .shift = true}},
   };
   const X11Keyboard keyboard = UsKeyboard();
   for (const PressCase& c : cases) {
     SCOPED_TRACE(c.name);
     X11KeyInput input;
-    Recorder recorder;
-    const auto action = input.Pressed(keyboard, c.code, c.state, recorder);
-    EXPECT_EQ(Describe(recorder.typed.keys), Describe(c.keys));
-    EXPECT_EQ(recorder.typed.breaks, c.breaks);
-    EXPECT_EQ(action == X11KeyInput::Action::ToggleFullScreen, c.fullScreen);
+    KeyRecorder recorder;
+    EXPECT_EQ(input.Pressed(keyboard, c.code, c.state, recorder), X11KeyInput::Action::None);
+    EXPECT_EQ(recorder.lines, std::vector<std::string>{Pressed(c.press)});
   }
 }
 
-TEST(X11Keys, AltWithKeypadDigitsGivesTheNumberTypedAsAltIsLetGo) {
+// A release says whether an Alt is still down after it: the keyboard gives the Alt+keypad
+// code when the last one is let go.
+TEST(X11Keys, AReleaseSaysWhetherAnAltIsStillHeld) {
+  constexpr std::uint8_t AltR = 108;
   const X11Keyboard keyboard = UsKeyboard();
   X11KeyInput input;
-  Recorder recorder;
+  KeyRecorder recorder;
   input.Pressed(keyboard, AltL, 0, recorder);
-  // 2, 9, 7 on the keypad (Num Lock off: the digits all the same), 297 modulo 256 = 41.
-  for (const std::uint8_t digit : {Keypad2, Keypad9, Keypad7}) {
-    input.Pressed(keyboard, digit, Mod1, recorder);
-    input.Released(digit, recorder);
-  }
-  EXPECT_TRUE(recorder.typed.keys.empty());
+  input.Pressed(keyboard, AltR, Mod1, recorder);
+  input.Released(AltR, recorder);
   input.Released(AltL, recorder);
-  EXPECT_EQ(Describe(recorder.typed.keys), Describe({{41, 0}}));
-  // Another key while Alt is held drops the code.
-  input.Pressed(keyboard, AltL, 0, recorder);
-  input.Pressed(keyboard, Keypad7, Mod1, recorder);
-  input.Pressed(keyboard, X, Mod1, recorder);
-  input.Released(AltL, recorder);
-  EXPECT_EQ(Describe(recorder.typed.keys), Describe({{41, 0}, {0, 45}}));
+  ASSERT_EQ(recorder.lines.size(), 4u);
+  EXPECT_EQ(recorder.lines[2], Released({.place = KeyPlace::RightAlt, .alt = true}));
+  EXPECT_EQ(recorder.lines[3], Released({.place = KeyPlace::LeftAlt}));
 }
 
 TEST(X11Keys, CtrlGivesTheLetterOfTheLayoutAtTheKeysPlace) {
@@ -192,25 +162,34 @@ TEST(X11Keys, CtrlGivesTheLetterOfTheLayoutAtTheKeysPlace) {
   X11Keyboard azerty;
   azerty.SetMapping(8, PerKeycode, map);
   X11KeyInput input;
-  Recorder recorder;
+  KeyRecorder recorder;
   input.Pressed(azerty, Q, Ctrl, recorder);
-  input.Pressed(azerty, Q, 0, recorder);
-  EXPECT_EQ(Describe(recorder.typed.keys), Describe({{1, 16}, {'a', 16}}));
+  EXPECT_EQ(recorder.lines,
+            std::vector<std::string>{
+                Pressed({.place = KeyPlace::Q, .ctrl = true, .letter = 'a', .character = 'a'})});
 }
 
 TEST(X11Keys, APressOfAHeldKeyIsARepeatAndAReleaseEndsIt) {
   const X11Keyboard keyboard = UsKeyboard();
   X11KeyInput input;
-  Recorder recorder;
+  KeyRecorder recorder;
   input.Pressed(keyboard, Enter, 0, recorder);
   input.Pressed(keyboard, Enter, 0, recorder);
   input.Released(Enter, recorder);
   input.Pressed(keyboard, Enter, 0, recorder);
-  EXPECT_EQ(recorder.typed.repeats, (std::vector<bool>{false, true, false}));
-  // Alt+Enter repeating does not toggle full screen over and over.
+  EXPECT_EQ(recorder.lines, (std::vector<std::string>{
+                                Pressed({.place = KeyPlace::Enter}),
+                                Pressed({.place = KeyPlace::Enter, .repeat = true}),
+                                Released({.place = KeyPlace::Enter}),
+                                Pressed({.place = KeyPlace::Enter}),
+                            }));
+  // Alt+Enter is the window's: it toggles full screen, not over and over as it repeats, and
+  // the keyboard never sees it.
   input.Released(Enter, recorder);
+  recorder.lines.clear();
   EXPECT_EQ(input.Pressed(keyboard, Enter, Mod1, recorder), X11KeyInput::Action::ToggleFullScreen);
   EXPECT_EQ(input.Pressed(keyboard, Enter, Mod1, recorder), X11KeyInput::Action::None);
+  EXPECT_TRUE(recorder.lines.empty());
 }
 
 // The KeymapNotify bits of the keys down, from key code 8 on.
@@ -221,10 +200,10 @@ std::array<std::uint8_t, 31> Down(std::initializer_list<std::uint8_t> codes) {
   return bits;
 }
 
-TEST(X11Keys, AKeyHeldAsTheFocusCameIsNoPressUntilReleased) {
+TEST(X11Keys, AKeyHeldAsTheFocusCameIsReportedSoUntilReleased) {
   const X11Keyboard keyboard = UsKeyboard();
   X11KeyInput input;
-  Recorder recorder;
+  KeyRecorder recorder;
   // Enter started the program from a terminal and is still down when the window gets focus;
   // Esc was pressed in the window before the focus news came.
   input.Pressed(keyboard, Escape, 0, recorder);
@@ -233,19 +212,30 @@ TEST(X11Keys, AKeyHeldAsTheFocusCameIsNoPressUntilReleased) {
   input.Pressed(keyboard, Escape, 0, recorder);
   input.Released(Enter, recorder);
   input.Pressed(keyboard, Enter, 0, recorder);
-  EXPECT_EQ(Describe(recorder.typed.keys), Describe({{27, 1}, {27, 1}, {13, 28}}));
-  EXPECT_EQ(recorder.typed.repeats, (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(recorder.lines,
+            (std::vector<std::string>{
+                Pressed({.place = KeyPlace::Escape}),
+                Pressed({.place = KeyPlace::Enter, .repeat = true, .heldAtFocus = true}),
+                Pressed({.place = KeyPlace::Escape, .repeat = true}),
+                Released({.place = KeyPlace::Enter, .heldAtFocus = true}),
+                Pressed({.place = KeyPlace::Enter}),
+            }));
 }
 
 TEST(X11Keys, LosingTheFocusForgetsTheKeysHeld) {
   const X11Keyboard keyboard = UsKeyboard();
   X11KeyInput input;
-  Recorder recorder;
+  KeyRecorder recorder;
   input.Pressed(keyboard, Enter, 0, recorder);
-  input.FocusLost();
+  input.FocusLost(recorder);
   input.HeldAtFocus(Down({Enter}));
   input.Pressed(keyboard, Enter, 0, recorder);
-  EXPECT_EQ(recorder.typed.keys.size(), 1u);
+  EXPECT_EQ(recorder.lines,
+            (std::vector<std::string>{
+                Pressed({.place = KeyPlace::Enter}),
+                "focus lost",
+                Pressed({.place = KeyPlace::Enter, .repeat = true, .heldAtFocus = true}),
+            }));
 }
 
 TEST(X11Keys, KeyCodesAreTheKeysPlaces) {

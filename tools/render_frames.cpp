@@ -21,7 +21,7 @@
 namespace {
 
 bool ParseKeys(const std::string& list, HeadlessDisplay& display) {
-  static const std::map<std::string, BiosKey> names{
+  static const std::map<std::string, KeyPress> names{
       {"enter", keys::Enter}, {"pgdn", keys::PgDn},          {"q", keys::CapitalQ},
       {"esc", keys::Esc},     {"altx", keys::AltX},          {"f10", keys::F10},
       {"minus", keys::Minus}, {"d", keys::CapitalD},         {"a", keys::LetterA},

@@ -1,5 +1,5 @@
-// The keyboard BIOS's side of a key press: the type-ahead buffer that the display's keys go
-// into, whichever display it is.
+// The keyboard BIOS's side of a key press: the meaning of the display's physical presses, the
+// Alt+keypad composition and the type-ahead buffer the keys go into, whichever display it is.
 #pragma once
 
 #include <cstddef>
@@ -14,9 +14,14 @@ constexpr std::size_t KeyBufferCapacity = 15;
 class BiosKeyboard final : public InputSink {
  public:
   explicit BiosKeyboard(Machine& machine) : machine_(machine) {}
-  void KeyTyped(BiosKey key, bool repeat) override;
+  void KeyPressed(const KeyPress& press) override;
+  void KeyReleased(const KeyPress& release) override;
+  void FocusLost() override;
   void BreakTyped() override;
 
  private:
+  // A key into the buffer; `repeat` when it is the key's own auto-repeat.
+  void Type(BiosKey key, bool repeat);
+
   Machine& machine_;
 };

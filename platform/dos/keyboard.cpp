@@ -1,14 +1,45 @@
 // The keyboard BIOS: keys typed ahead wait in its buffer; a key without a character code gives
 // 0, then its scan code.
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "platform/dos/bios_key_table.h"
 #include "platform/dos/bios_keyboard.h"
 #include "platform/dos/break_check.h"
 #include "platform/machine/machine.h"
 #include "platform/system.h"
 
-void BiosKeyboard::KeyTyped(BiosKey key, bool repeat) {
+void BiosKeyboard::KeyPressed(const KeyPress& press) {
+  if (press.heldAtFocus) return;
+  std::optional<unsigned>& code = machine_.keyboard.altKeypadCode;
+  if (press.alt && TakeAltKeypadPress(code, press.place, press.repeat)) return;
+  const KeyMeaning meaning = TranslateKeyPress(press);
+  switch (meaning.kind) {
+    case KeyMeaning::Kind::Ignored:
+      return;
+    case KeyMeaning::Kind::Key:
+      Type(meaning.key, press.repeat);
+      return;
+    case KeyMeaning::Kind::Break:
+      BreakTyped();
+      return;
+  }
+}
+
+void BiosKeyboard::KeyReleased(const KeyPress& release) {
+  // The last Alt let go gives the code composed on the keypad, if a digit was typed.
+  if (release.heldAtFocus || !IsAltKey(release.place) || release.alt) return;
+  if (const std::optional<std::uint8_t> code = TakeAltRelease(machine_.keyboard.altKeypadCode)) {
+    Type({*code, 0}, false);
+  }
+}
+
+void BiosKeyboard::FocusLost() {
+  machine_.keyboard.altKeypadCode.reset();
+}
+
+void BiosKeyboard::Type(BiosKey key, bool repeat) {
   std::deque<BiosKey>& buffer = machine_.keyboard.buffer;
   // A held key repeats only into an empty buffer, so that it never runs ahead of the program.
   if (repeat && !buffer.empty()) return;

@@ -72,6 +72,10 @@ void GuardHostProcess() {
   ReopenClosedStandardDescriptors();
   Handle(SIGPIPE, SIG_IGN);
   Handle(SIGALRM, OnGraceOver);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) Handle(signal, OnBreakSignal);
+  // The signals that end a process by default and that a user or a session manager sends to
+  // stop it: each ends the run as Ctrl-Break does, through the exit routine.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2}) {
+    Handle(signal, OnBreakSignal);
+  }
   SetDisplayLostAction(EndForLostDisplayInPlace);
 }

@@ -27,10 +27,20 @@ struct ConsoleState {
   std::uint8_t colour = 7;
 };
 
-// The keyboard BIOS's type-ahead buffer, and the scan code a read still owes after giving 0.
+// A key as the keyboard BIOS gives it: a character code (0 for a key without one) and a scan
+// code.
+struct BiosKey {
+  std::uint8_t character = 0;
+  std::uint8_t scan = 0;
+  bool operator==(const BiosKey&) const = default;
+};
+
+// The keyboard BIOS's type-ahead buffer, the scan code a read still owes after giving 0, and
+// the character code being composed on the keypad while Alt is held.
 struct KeyboardState {
   std::deque<BiosKey> buffer;
   std::optional<std::uint8_t> pendingScan;
+  std::optional<unsigned> altKeypadCode;
 };
 
 // One directory read into a listing, with what identified the directory when it was read.

@@ -95,13 +95,14 @@ def case_closed_pipe(ctx):
 
 
 def case_signals(ctx):
-    """SIGINT, SIGTERM and SIGHUP while a long report is being written each end the program as
-    Ctrl-Break does: "^C" and status 255. The program is stopped mid-report: its output fills
-    the pipe, which is not read until the signal has been sent."""
+    """SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1 and SIGUSR2 while a long report is being written
+    each end the program as Ctrl-Break does: "^C" and status 255. The program is stopped
+    mid-report: its output fills the pipe, which is not read until the signal has been sent."""
     with tempfile.TemporaryDirectory() as work:
         for i in range(20000):
             open(os.path.join(work, f"F{i:05d}.IMG"), "wb").close()
-        for signal_number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        for signal_number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT,
+                              signal.SIGUSR1, signal.SIGUSR2):
             process = subprocess.Popen(
                 [ctx.program, "--check", os.path.join(work, "*.IMG")], env=no_display_env(),
                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)

@@ -1,7 +1,7 @@
 #include "platform/host/headless/headless_display.h"
 
-void HeadlessDisplay::Keys(std::initializer_list<BiosKey> keys) {
-  for (const BiosKey& key : keys) script.push_back(ScriptedInput{ScriptedInput::Kind::Key, key});
+void HeadlessDisplay::Keys(std::initializer_list<KeyPress> keys) {
+  for (const KeyPress& key : keys) script.push_back(ScriptedInput{ScriptedInput::Kind::Key, key});
 }
 
 bool HeadlessDisplay::OpenScreen(int /*width*/, int /*height*/) {
@@ -40,6 +40,6 @@ void HeadlessDisplay::WaitInput(const FrameView& /*frame*/, InputSink& input) {
   if (next.kind == ScriptedInput::Kind::Break) {
     input.BreakTyped();
   } else {
-    input.KeyTyped(next.key, next.repeat);
+    input.KeyPressed(next.press);
   }
 }

@@ -19,12 +19,11 @@ struct ShownFrame {
   std::string title;  // the screen's title meanwhile
 };
 
-// One scripted input: a key (perhaps an auto-repeat) or a break.
+// One scripted input: a key press (perhaps an auto-repeat) or a break.
 struct ScriptedInput {
   enum class Kind { Key, Break };
   Kind kind = Kind::Key;
-  BiosKey key;
-  bool repeat = false;
+  KeyPress press;
 };
 
 class HeadlessDisplay : public Display {
@@ -44,7 +43,7 @@ class HeadlessDisplay : public Display {
   bool screenOpen = false;
   std::string title{ProgramTitle};
 
-  void Keys(std::initializer_list<BiosKey> keys);
+  void Keys(std::initializer_list<KeyPress> keys);
 
   bool CanShowScreen() override { return canShow; }
   bool OpenScreen(int width, int height) override;
@@ -55,17 +54,17 @@ class HeadlessDisplay : public Display {
   void PollInput(InputSink&) override {}
 };
 
-// Keys as the keyboard BIOS gives them.
+// Presses of a US keyboard's keys.
 namespace keys {
-constexpr BiosKey Enter{13, 28};
-constexpr BiosKey Esc{27, 1};
-constexpr BiosKey PgDn{0, 81};
-constexpr BiosKey F10{0, 68};
-constexpr BiosKey AltX{0, 45};
-constexpr BiosKey Minus{'-', 12};
-constexpr BiosKey CapitalD{'D', 32};
-constexpr BiosKey CapitalQ{'Q', 16};
-constexpr BiosKey LetterA{'a', 30};
-constexpr BiosKey PgUp{0, 73};
-constexpr BiosKey BackSpace{8, 14};
+constexpr KeyPress Enter{.place = KeyPlace::Enter};
+constexpr KeyPress Esc{.place = KeyPlace::Escape};
+constexpr KeyPress PgDn{.place = KeyPlace::PageDown};
+constexpr KeyPress F10{.place = KeyPlace::F10};
+constexpr KeyPress AltX{.place = KeyPlace::X, .alt = true, .letter = 'x', .character = 'x'};
+constexpr KeyPress Minus{.place = KeyPlace::Minus, .character = '-'};
+constexpr KeyPress CapitalD{.place = KeyPlace::D, .shift = true, .letter = 'd', .character = 'D'};
+constexpr KeyPress CapitalQ{.place = KeyPlace::Q, .shift = true, .letter = 'q', .character = 'Q'};
+constexpr KeyPress LetterA{.place = KeyPlace::A, .letter = 'a', .character = 'a'};
+constexpr KeyPress PgUp{.place = KeyPlace::PageUp};
+constexpr KeyPress BackSpace{.place = KeyPlace::Backspace};
 }  // namespace keys

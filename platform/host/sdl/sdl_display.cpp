@@ -336,6 +336,7 @@ struct SdlDisplay::State {
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
       Handle(event, input);
     }
+    keys.Flush(input);
   }
 };
 

@@ -17,25 +17,23 @@ static_assert(static_cast<int>(KeyPlace::RightAlt) == SDL_SCANCODE_RALT);
 
 namespace {
 
-KeyPlace PlaceOf(SDL_Scancode code) {
-  return static_cast<KeyPlace>(code);
-}
-
-}  // namespace
-
-KeyMeaning TranslateKeyDown(const SDL_KeyboardEvent& press) {
-  const SDL_Keymod mod = static_cast<SDL_Keymod>(press.keysym.mod);
+// The key and modifiers of an event; the character comes as text input after it.
+KeyPress PressOf(const SDL_KeyboardEvent& event) {
+  const SDL_Keymod mod = static_cast<SDL_Keymod>(event.keysym.mod);
   KeyPress key;
-  key.place = PlaceOf(press.keysym.scancode);
+  key.place = static_cast<KeyPlace>(event.keysym.scancode);
   key.shift = mod & KMOD_SHIFT;
   key.ctrl = mod & KMOD_CTRL;
   key.alt = mod & KMOD_ALT;
   key.numLock = mod & KMOD_NUM;
   // The letter is the one the layout puts on the key (SDL's key code).
-  const SDL_Keycode sym = press.keysym.sym;
+  const SDL_Keycode sym = event.keysym.sym;
   if (sym >= SDLK_a && sym <= SDLK_z) key.letter = static_cast<char>('a' + (sym - SDLK_a));
-  return TranslateKeyPress(key);
+  key.repeat = event.repeat != 0;
+  return key;
 }
+
+}  // namespace
 
 SdlKeyTranslator::Action SdlKeyTranslator::Feed(const SDL_Event& event, InputSink& input) {
   switch (event.type) {
@@ -43,24 +41,34 @@ SdlKeyTranslator::Action SdlKeyTranslator::Feed(const SDL_Event& event, InputSin
       Host(HostKeyEventOf(event));
       return Action::None;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) altCode_.Reset();
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        Flush(input);
+        input.FocusLost();
+      }
       return Action::None;
     case SDL_TEXTINPUT: {
-      // Only the text of a printable key press counts: Alt and Ctrl combinations type no
-      // character, though the window system may still send their text.
-      if (!textScan_) return Action::None;
+      // Only the text that follows a press is the press's character.
+      if (!pending_) return Action::None;
       const auto first = static_cast<unsigned char>(event.text.text[0]);
-      if (first >= 32 && first < 127) input.KeyTyped({first, *textScan_}, textRepeat_);
-      textScan_.reset();
+      if (first >= 32 && first < 127) pending_->character = static_cast<char>(first);
+      Flush(input);
       return Action::None;
     }
     case SDL_KEYDOWN:
-      return KeyDown(event.key, input);
+      Flush(input);
+      return KeyDown(event.key);
     case SDL_KEYUP:
+      Flush(input);
       KeyUp(event.key, input);
       return Action::None;
     default:
       return Action::None;
+  }
+}
+
+void SdlKeyTranslator::Flush(InputSink& input) {
+  if (const std::optional<KeyPress> press = std::exchange(pending_, std::nullopt)) {
+    input.KeyPressed(*press);
   }
 }
 
@@ -80,42 +88,29 @@ void SdlKeyTranslator::Host(const HostKeyEvent& event) {
   }
 }
 
-SdlKeyTranslator::Action SdlKeyTranslator::KeyDown(const SDL_KeyboardEvent& press,
-                                                   InputSink& input) {
-  textScan_.reset();
+SdlKeyTranslator::Action SdlKeyTranslator::KeyDown(const SDL_KeyboardEvent& event) {
   const std::optional<std::uint8_t> hostCode = std::exchange(hostPress_, std::nullopt);
-  if (hostCode && heldSinceFocus_[*hostCode]) return Action::None;
-  const SDL_Scancode code = press.keysym.scancode;
-  const bool repeat = press.repeat != 0;
-  if ((press.keysym.mod & KMOD_ALT) && altCode_.TakePress(PlaceOf(code), repeat)) {
-    return Action::None;
+  KeyPress press = PressOf(event);
+  press.heldAtFocus = hostCode && heldSinceFocus_[*hostCode];
+  if (TogglesFullScreen(press)) {
+    // Its repeats do not toggle over and over.
+    const bool toggles = !press.repeat && !press.heldAtFocus;
+    return toggles ? Action::ToggleFullScreen : Action::None;
   }
-  const KeyMeaning meaning = TranslateKeyDown(press);
-  switch (DeliverPress(meaning, repeat, input)) {
-    case PressLeft::Nothing:
-      return Action::None;
-    case PressLeft::ToggleFullScreen:
-      return Action::ToggleFullScreen;
-    case PressLeft::Character:
-      // The character follows as text input, with the layout applied.
-      textScan_ = meaning.key.scan;
-      textRepeat_ = repeat;
-      return Action::None;
-  }
+  pending_ = press;
   return Action::None;
 }
 
-void SdlKeyTranslator::KeyUp(const SDL_KeyboardEvent& release, InputSink& input) {
-  // The last Alt let go gives the composed code, if a digit was typed.
-  if (!IsAltKey(PlaceOf(release.keysym.scancode)) || (release.keysym.mod & KMOD_ALT)) return;
-  if (const std::optional<std::uint8_t> code = altCode_.TakeAltRelease()) {
-    input.KeyTyped({*code, 0}, false);
-  }
+void SdlKeyTranslator::KeyUp(const SDL_KeyboardEvent& event, InputSink& input) {
+  KeyPress release;
+  release.place = static_cast<KeyPlace>(event.keysym.scancode);
+  // SDL's modifiers with a release are those still held after it.
+  release.alt = event.keysym.mod & KMOD_ALT;
+  input.KeyReleased(release);
 }
 
 void SdlKeyTranslator::Reset() {
-  textScan_.reset();
+  pending_.reset();
   heldSinceFocus_.reset();
   hostPress_.reset();
-  altCode_.Reset();
 }

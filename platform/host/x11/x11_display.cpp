@@ -451,7 +451,7 @@ struct X11Display::State {
         return;
       }
       case XCB_FOCUS_OUT:
-        keys.FocusLost();
+        keys.FocusLost(input);
         return;
       case XCB_KEYMAP_NOTIFY: {
         const auto& keymap = reinterpret_cast<const xcb_keymap_notify_event_t&>(generic);

@@ -2,34 +2,27 @@
 
 X11KeyInput::Action X11KeyInput::Pressed(const X11Keyboard& keyboard, std::uint8_t keycode,
                                          std::uint16_t state, InputSink& input) {
-  const bool repeat = held_.test(keycode);
+  KeyPress press = keyboard.PressOf(keycode, state);
+  press.repeat = held_.test(keycode);
+  press.heldAtFocus = heldFromBefore_.test(keycode);
   held_.set(keycode);
-  if (heldFromBefore_.test(keycode)) return Action::None;
-  const KeyPress press = keyboard.PressOf(keycode, state);
-  if (press.alt && altCode_.TakePress(press.place, repeat)) return Action::None;
-  const KeyMeaning meaning = TranslateKeyPress(press);
-  switch (DeliverPress(meaning, repeat, input)) {
-    case PressLeft::Nothing:
-      return Action::None;
-    case PressLeft::ToggleFullScreen:
-      return Action::ToggleFullScreen;
-    case PressLeft::Character:
-      if (const char typed = keyboard.CharacterOf(keycode, state)) {
-        input.KeyTyped({static_cast<std::uint8_t>(typed), meaning.key.scan}, repeat);
-      }
-      return Action::None;
+  if (TogglesFullScreen(press)) {
+    // Its repeats do not toggle over and over.
+    const bool toggles = !press.repeat && !press.heldAtFocus;
+    return toggles ? Action::ToggleFullScreen : Action::None;
   }
+  input.KeyPressed(press);
   return Action::None;
 }
 
 void X11KeyInput::Released(std::uint8_t keycode, InputSink& input) {
-  const bool fromBefore = heldFromBefore_.test(keycode);
+  KeyPress release;
+  release.place = KeyPlaceOfKeycode(keycode);
+  release.heldAtFocus = heldFromBefore_.test(keycode);
   held_.reset(keycode);
   heldFromBefore_.reset(keycode);
-  if (fromBefore || !IsAltKey(KeyPlaceOfKeycode(keycode)) || AltHeld()) return;
-  if (const std::optional<std::uint8_t> code = altCode_.TakeAltRelease()) {
-    input.KeyTyped({*code, 0}, false);
-  }
+  release.alt = AltHeld();
+  input.KeyReleased(release);
 }
 
 bool X11KeyInput::AltHeld() const {
@@ -41,10 +34,9 @@ bool X11KeyInput::AltHeld() const {
   return false;
 }
 
-void X11KeyInput::FocusLost() {
-  held_.reset();
-  heldFromBefore_.reset();
-  altCode_.Reset();
+void X11KeyInput::FocusLost(InputSink& input) {
+  Reset();
+  input.FocusLost();
 }
 
 void X11KeyInput::HeldAtFocus(std::span<const std::uint8_t> keysFrom8) {
@@ -60,5 +52,6 @@ void X11KeyInput::HeldAtFocus(std::span<const std::uint8_t> keysFrom8) {
 }
 
 void X11KeyInput::Reset() {
-  FocusLost();
+  held_.reset();
+  heldFromBefore_.reset();
 }

@@ -1,7 +1,7 @@
-// X key events as the keyboard BIOS gives them, by the backend-neutral table; Alt held while
-// keypad digits are typed composes a character code. The display folds the server's
-// auto-repeat (a release and a press at the same moment) into a repeated press before it gets
-// here.
+// X key events as physical presses for the keyboard BIOS: which key, the modifiers, the
+// character it types, whether it repeats or was held at the focus. The display folds the
+// server's auto-repeat (a release and a press at the same moment) into a repeated press before
+// it gets here.
 #pragma once
 
 #include <bitset>
@@ -18,13 +18,13 @@ class X11KeyInput {
   // A key went down (again, when it is already held: an auto-repeat).
   Action Pressed(const X11Keyboard& keyboard, std::uint8_t keycode, std::uint16_t state,
                  InputSink& input);
-  // A key went up; the last Alt let go gives the code composed on the keypad while it was held.
+  // A key went up; the release says whether an Alt is still held.
   void Released(std::uint8_t keycode, InputSink& input);
   // The window lost the keyboard focus: what is held now is released elsewhere.
-  void FocusLost();
+  void FocusLost(InputSink& input);
   // The keys down as the window gains the focus (KeymapNotify: one bit a key code, from key
-  // code 8 on). They were pressed for another window, so they are no presses here, nor are
-  // their repeats, until they are released.
+  // code 8 on). They were pressed for another window: their presses, and their repeats, are
+  // reported as held at the focus until they are released.
   void HeldAtFocus(std::span<const std::uint8_t> keysFrom8);
   void Reset();
 
@@ -33,5 +33,4 @@ class X11KeyInput {
 
   std::bitset<256> held_;
   std::bitset<256> heldFromBefore_;
-  AltKeypadCode altCode_;
 };

@@ -247,5 +247,6 @@ KeyPress X11Keyboard::PressOf(std::uint8_t keycode, std::uint16_t state) const {
   press.numLock = state & numLockMask_;
   const Keysym plain = ToLower(Listed(keycode, 0));
   if (plain >= 'a' && plain <= 'z') press.letter = static_cast<char>(plain);
+  press.character = CharacterOf(keycode, state);
   return press;
 }

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/host/bios_keys.h"
+#include "platform/host/display.h"
 
 using Keysym = std::uint32_t;
 
@@ -29,7 +29,8 @@ class X11Keyboard {
   Keysym SymbolOf(std::uint8_t keycode, std::uint16_t state) const;
   // The character that symbol is, when it is printable ASCII; else 0.
   char CharacterOf(std::uint8_t keycode, std::uint16_t state) const;
-  // The key and modifiers as the BIOS table takes them.
+  // The press of the key with the modifier bits `state`: its place, the modifiers and the
+  // character it types.
   KeyPress PressOf(std::uint8_t keycode, std::uint16_t state) const;
 
  private:

@@ -1,4 +1,4 @@
-#include "platform/host/bios_keys.h"
+#include "platform/dos/bios_key_table.h"
 
 #include <array>
 #include <utility>
@@ -185,7 +185,8 @@ KeyMeaning TranslateKeyPress(const KeyPress& press) {
   switch (place) {
     case KeyPlace::Enter:
     case KeyPlace::KeypadEnter:
-      if (alt) return {KeyMeaning::Kind::ToggleFullScreen, {}};
+      // Alt+Enter is the window's (TogglesFullScreen); a display never hands it over.
+      if (alt) return {};
       return Give(ctrl ? 10 : 13, scan);
     case KeyPlace::Escape:
       return Give(alt ? 0 : 27, scan);
@@ -215,42 +216,23 @@ KeyMeaning TranslateKeyPress(const KeyPress& press) {
     }
     return {};
   }
-  return {KeyMeaning::Kind::Text, {0, scan}};
+  const auto typed = static_cast<std::uint8_t>(press.character);
+  // A printable key gives the character the window system typed with it, if it is ASCII.
+  if (typed < 32 || typed >= 127) return {};
+  return Give(typed, scan);
 }
 
-bool IsAltKey(KeyPlace place) {
-  return place == KeyPlace::LeftAlt || place == KeyPlace::RightAlt;
-}
-
-bool AltKeypadCode::TakePress(KeyPlace place, bool repeat) {
+bool TakeAltKeypadPress(std::optional<unsigned>& code, KeyPlace place, bool repeat) {
   if (const std::optional<unsigned> digit = KeypadDigit(place)) {
-    if (!repeat) code_ = (code_.value_or(0) * 10 + *digit) % 256;
+    if (!repeat) code = (code.value_or(0) * 10 + *digit) % 256;
     return true;
   }
-  if (!IsAltKey(place)) code_.reset();
+  if (!IsAltKey(place)) code.reset();
   return false;
 }
 
-std::optional<std::uint8_t> AltKeypadCode::TakeAltRelease() {
-  const std::optional<unsigned> code = std::exchange(code_, std::nullopt);
-  if (!code) return std::nullopt;
-  return static_cast<std::uint8_t>(*code);
-}
-
-PressLeft DeliverPress(const KeyMeaning& meaning, bool repeat, InputSink& input) {
-  switch (meaning.kind) {
-    case KeyMeaning::Kind::Ignored:
-      return PressLeft::Nothing;
-    case KeyMeaning::Kind::Break:
-      input.BreakTyped();
-      return PressLeft::Nothing;
-    case KeyMeaning::Kind::ToggleFullScreen:
-      return repeat ? PressLeft::Nothing : PressLeft::ToggleFullScreen;
-    case KeyMeaning::Kind::Key:
-      input.KeyTyped(meaning.key, repeat);
-      return PressLeft::Nothing;
-    case KeyMeaning::Kind::Text:
-      return PressLeft::Character;
-  }
-  return PressLeft::Nothing;
+std::optional<std::uint8_t> TakeAltRelease(std::optional<unsigned>& code) {
+  const std::optional<unsigned> taken = std::exchange(code, std::nullopt);
+  if (!taken) return std::nullopt;
+  return static_cast<std::uint8_t>(*taken);
 }
