@@ -24,7 +24,6 @@ namespace {
 constexpr const char* UsageText =
     "\nUsage:\n\nTARVENOX [path]imfile[.ext] [palfile[.ext]] [/e]\n\n"
     "Wildcards are allowed. [/e] forces EGA 640x350 resolution.\n";
-constexpr const char* NoMatchingFiles = "No matching files.\n";
 
 std::string Joined(const std::vector<std::string>& words) {
   std::string text;
