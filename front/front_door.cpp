@@ -61,5 +61,16 @@ void FrontDoorMain(std::ostream& hints) {
 }  // namespace
 
 RunEnd RunFrontDoor(RunSetup setup, std::ostream& hints) {
-  return RunProgram(std::move(setup), [&hints] { FrontDoorMain(hints); });
+  const FrontCommand command = CommandOf(setup.arguments);
+  std::ostream* console = setup.console;
+  RunEnd end = RunProgram(std::move(setup), [&hints] { FrontDoorMain(hints); });
+  // The front door's own reports are its output: one that did not reach its reader is a
+  // failure, as with any Linux program. The viewer's screen text is DOS's, which never fails.
+  const bool report = command == FrontCommand::Help || command == FrontCommand::Version ||
+                      command == FrontCommand::Check;
+  if (report && console && !console->flush() && end.status == 0) {
+    hints << "tarvenox: standard output cannot be written\n";
+    end.status = 1;
+  }
+  return end;
 }
