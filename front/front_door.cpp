@@ -1,5 +1,8 @@
 #include "front/front_door.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -27,6 +30,13 @@ FrontCommand CommandOf(const std::vector<std::string>& arguments) {
 }
 
 namespace {
+
+// Whether standard output is a pipe whose reader closed it, which is why the console failed:
+// its write end then polls as an error.
+bool ReaderLeft() {
+  pollfd output{STDOUT_FILENO, POLLOUT, 0};
+  return poll(&output, 1, 0) == 1 && (output.revents & POLLERR);
+}
 
 void FrontDoorMain(std::ostream& hints) {
   const std::vector<std::string> arguments = ArgumentWords();
@@ -68,5 +78,17 @@ void FrontDoorMain(std::ostream& hints) {
 }  // namespace
 
 RunEnd RunFrontDoor(RunSetup setup, std::ostream& hints) {
-  return RunProgram(std::move(setup), [&hints] { FrontDoorMain(hints); });
+  const FrontCommand command = CommandOf(setup.arguments);
+  std::ostream* console = setup.console;
+  RunEnd end = RunProgram(std::move(setup), [&hints] { FrontDoorMain(hints); });
+  // The front door's own reports are its output: one that a file or device refused is a
+  // failure, as with any Linux program; a reader that has gone (`| head`) took what it
+  // wanted. The viewer's screen text is DOS's, which never fails.
+  const bool report = command == FrontCommand::Help || command == FrontCommand::Version ||
+                      command == FrontCommand::Check;
+  if (report && console && !console->flush() && end.status == 0 && !ReaderLeft()) {
+    hints << "tarvenox: standard output cannot be written\n";
+    end.status = 1;
+  }
+  return end;
 }

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <set>
 
+#include <zlib.h>
+
 #include "companions/common/failure.h"
 #include "companions/common/png_reader.h"
 #include "companions/common/shown_picture.h"
@@ -284,6 +286,42 @@ TEST(ConvertToPicture, BrokenPngsFailWithTheirName) {
     EXPECT_TRUE(message.starts_with("in.png: ")) << message;
     EXPECT_EQ(message.find('\n'), std::string::npos);
   }
+}
+
+// A 64x48 RGB PNG whose compressed stream goes on for 512 KiB after the rows, uncompressible:
+// the reader stops at the last row, having read little more than the rows themselves.
+TEST(ConvertToPicture, StopsReadingOnceTheRowsAreDecoded) {
+  Bytes raw;
+  for (int y = 0; y < 48; ++y) {
+    raw.push_back(0);
+    for (int x = 0; x < 64 * 3; ++x) raw.push_back(static_cast<std::uint8_t>(x + y));
+  }
+  Bytes extra(512 << 10);
+  std::uint32_t seed = 19;
+  for (std::uint8_t& byte : extra)
+    byte = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 24);
+  z_stream stream{};
+  ASSERT_EQ(deflateInit(&stream, 9), Z_OK);
+  Bytes idat(compressBound(raw.size() + extra.size()) + 64);
+  stream.next_out = idat.data();
+  stream.avail_out = static_cast<uInt>(idat.size());
+  stream.next_in = raw.data();
+  stream.avail_in = static_cast<uInt>(raw.size());
+  ASSERT_EQ(deflate(&stream, Z_FULL_FLUSH), Z_OK);
+  const std::size_t rowsEnd = idat.size() - stream.avail_out;
+  stream.next_in = extra.data();
+  stream.avail_in = static_cast<uInt>(extra.size());
+  ASSERT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  idat.resize(idat.size() - stream.avail_out);
+  deflateEnd(&stream);
+
+  const Bytes png = PngClaiming(64, 48, idat);
+  ASSERT_GT(png.size(), std::size_t{512} << 10);
+
+  auto reader = PngReader::FromBytes(png, "in.png");
+  const MadePicture made = PictureFromPng(*reader, {});
+  EXPECT_EQ(Indices(made.picture).size(), 64u * 48u);
+  EXPECT_LT(reader->bytesRead(), rowsEnd + (64 << 10)) << "of " << png.size();
 }
 
 TEST(ConvertToPicture, ScalingDownRefusesClaimsPastItsLimits) {

@@ -1,61 +1,21 @@
 #include "companions/common/output_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <filesystem>
 
 #include "companions/common/failure.h"
 #include "companions/common/host_file.h"
+#include "companions/common/stop_cleanup.h"
 #include "platform/dos/safe_open.h"
 
 namespace {
-
-// A stop by SIGINT, SIGTERM or SIGHUP while a temporary file exists removes it first. The
-// programs write one or two outputs at a time.
-constexpr int MaxPending = 4;
-constexpr std::size_t MaxPathBytes = 4096;
-char pendingNames[MaxPending][MaxPathBytes];
-std::atomic<bool> pendingUsed[MaxPending];
-
-extern "C" void RemovePendingAndStop(int signal) {
-  for (int i = 0; i < MaxPending; ++i) {
-    if (pendingUsed[i].load()) unlink(pendingNames[i]);
-  }
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
-
-void InstallStopHandlers() {
-  static const bool installed = [] {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, RemovePendingAndStop);
-    return true;
-  }();
-  (void)installed;
-}
-
-int Remember(const std::string& temporary) {
-  if (temporary.size() >= MaxPathBytes) return -1;
-  for (int i = 0; i < MaxPending; ++i) {
-    if (!pendingUsed[i].load()) {
-      std::memcpy(pendingNames[i], temporary.c_str(), temporary.size() + 1);
-      pendingUsed[i].store(true);
-      return i;
-    }
-  }
-  return -1;
-}
-
-void Forget(const std::string& temporary) {
-  for (int i = 0; i < MaxPending; ++i) {
-    if (pendingUsed[i].load() && temporary == pendingNames[i]) pendingUsed[i].store(false);
-  }
-}
 
 bool WriteAll(int descriptor, std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
@@ -68,52 +28,147 @@ bool WriteAll(int descriptor, std::span<const std::uint8_t> bytes) {
   return true;
 }
 
+// A name of its own length whatever the output's: an output name of up to 255 bytes still
+// has a temporary one. The leading dot hides it from the viewer.
+std::string TemporaryName(const std::filesystem::path& directory) {
+  constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char random[8];
+  if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    for (unsigned char& byte : random) byte = static_cast<unsigned char>(std::rand());
+  }
+  std::string name = ".tarvenox-";
+  for (unsigned char byte : random) name += Letters[byte % (sizeof Letters - 1)];
+  return (directory / name).string();
+}
+
+bool Exists(const std::string& path) {
+  struct stat status {};
+  return lstat(path.c_str(), &status) == 0;
+}
+
 }  // namespace
 
 PendingOutput::PendingOutput(const std::string& path, std::span<const std::uint8_t> bytes)
     : path_(path) {
-  InstallStopHandlers();
-  const std::filesystem::path target(path);
-  std::string name =
-      (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int descriptor = mkostemp(name.data(), O_CLOEXEC);
-  if (descriptor < 0) throw Failure(path + ": " + ErrnoText(errno));
-  temporary_ = name;
-  Remember(temporary_);
-  // mkostemp makes the file for its owner alone; an output gets the mode a new file would.
-  const mode_t mask = umask(0);
-  umask(mask);
+  const std::filesystem::path directory = std::filesystem::path(path).parent_path();
+  int descriptor = -1;
+  for (int attempt = 0; descriptor < 0; ++attempt) {
+    std::string name = TemporaryName(directory);
+    // Registered before it is made, and no signal acts between the two.
+    StopsHeld held;
+    auto removal = std::make_unique<RemovalOnStop>(name, RemovalOnStop::Kind::File);
+    // The mode a new file gets, umask and all.
+    descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor >= 0) {
+      temporary_ = std::move(name);
+      removal_ = std::move(removal);
+    } else if (errno != EEXIST || attempt == 100) {
+      throw Failure(path + ": " + ErrnoText(errno));
+    }
+  }
   // Flushed before the rename, so that after a crash the name holds the old file or the new
   // one, never a short one.
-  bool written = fchmod(descriptor, 0666 & ~mask) == 0 && WriteAll(descriptor, bytes) &&
-                 fdatasync(descriptor) == 0;
+  bool written = WriteAll(descriptor, bytes) && fdatasync(descriptor) == 0;
   const int error = errno;
   written = close(descriptor) == 0 && written;
   if (!written) {
     unlink(temporary_.c_str());
-    Forget(temporary_);
     temporary_.clear();
     throw Failure(path + ": " + ErrnoText(error ? error : EIO));
   }
 }
 
 PendingOutput::~PendingOutput() {
-  if (!temporary_.empty()) {
-    unlink(temporary_.c_str());
-    Forget(temporary_);
+  if (!temporary_.empty()) unlink(temporary_.c_str());
+}
+
+// Into place: exchanged with the old file (which the temporary name then holds), or made
+// where there was none, or, where the file system cannot exchange, renamed over the old one.
+PendingOutput::Placed PendingOutput::Place() {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_EXCHANGE) == 0) {
+      // Made a directory since it was checked: back, before anything of it is lost.
+      struct stat old {};
+      if (lstat(temporary_.c_str(), &old) == 0 && S_ISDIR(old.st_mode)) {
+        renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_EXCHANGE);
+        throw Failure(path_ + ": is a directory");
+      }
+      return Placed::Exchanged;
+    }
+    if (errno == ENOENT && !Exists(path_)) {
+      if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) == 0) {
+        return Placed::Created;
+      }
+      if (errno == EEXIST) continue;  // made meanwhile: exchanged with on the next round
+    }
+    if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+      if (rename(temporary_.c_str(), path_.c_str()) == 0) return Placed::Replaced;
+    }
+    throw Failure(path_ + ": " + ErrnoText(errno));
+  }
+  throw Failure(path_ + ": " + ErrnoText(EEXIST));
+}
+
+void PendingOutput::Unplace(Placed placed) {
+  if (placed == Placed::Exchanged) {
+    renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_EXCHANGE);
+  } else if (placed == Placed::Created) {
+    rename(path_.c_str(), temporary_.c_str());
   }
 }
 
 void PendingOutput::Commit() {
+  CheckReplaceable(path_);
   if (rename(temporary_.c_str(), path_.c_str()) != 0) {
-    const int error = errno;
-    unlink(temporary_.c_str());
-    Forget(temporary_);
-    temporary_.clear();
-    throw Failure(path_ + ": " + ErrnoText(error));
+    throw Failure(path_ + ": " + ErrnoText(errno));
   }
-  Forget(temporary_);
   temporary_.clear();
+}
+
+void CommitTogether(PendingOutput& first, PendingOutput& second) {
+  CheckReplaceable(first.path_);
+  CheckReplaceable(second.path_);
+  {
+    StopsHeld held;
+    const PendingOutput::Placed placed = first.Place();
+    try {
+      second.Place();
+    } catch (const Failure&) {
+      first.Unplace(placed);
+      throw;
+    }
+  }
+  // The temporary names now hold the old files, or nothing; they go as they would after a
+  // failure.
+  unlink(first.temporary_.c_str());
+  unlink(second.temporary_.c_str());
+  first.temporary_.clear();
+  second.temporary_.clear();
+}
+
+void CheckReplaceable(const std::string& path) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) {
+    if (errno == ENOENT) return;
+    throw Failure(path + ": " + ErrnoText(errno));
+  }
+  if (S_ISDIR(status.st_mode)) throw Failure(path + ": is a directory");
+  if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
+    throw Failure(path + ": not a regular file");
+  }
+}
+
+DirectoryLock::DirectoryLock(const std::string& directory) {
+  descriptor_ =
+      open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor_ < 0) throw Failure(directory + ": " + ErrnoText(errno));
+  // A file system that cannot lock (some network ones) still gets its outputs, unguarded.
+  while (flock(descriptor_, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+DirectoryLock::~DirectoryLock() {
+  close(descriptor_);
 }
 
 void WriteOutputFile(const std::string& path, std::span<const std::uint8_t> bytes) {

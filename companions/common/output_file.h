@@ -1,13 +1,18 @@
-// Output files written completely or not at all: the bytes go into a new file of a temporary
-// name in the same directory, which is flushed and then renamed over the output's name. And,
-// for a caller that makes the output file itself first, writing into that file.
+// Output files written completely or not at all: the bytes go into a new file of a short
+// temporary name in the same directory, which is flushed and then renamed over the output's
+// name; two outputs of one directory go into place together or not at all. And, for a caller
+// that makes the output file itself first, writing into that file.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
-// One output file while it is being made; the temporary file goes unless Commit renamed it.
+class RemovalOnStop;
+
+// One output file while it is being made. Its temporary file goes unless Commit renamed it,
+// also when a signal that can be caught ends the program.
 class PendingOutput {
  public:
   // Writes `bytes` to a temporary file beside `path`; throws Failure, leaving nothing.
@@ -16,12 +21,45 @@ class PendingOutput {
   PendingOutput(const PendingOutput&) = delete;
   PendingOutput& operator=(const PendingOutput&) = delete;
 
+  const std::string& path() const { return path_; }
   // Renames the temporary file to the output's name; throws Failure, leaving nothing.
   void Commit();
 
  private:
+  friend void CommitTogether(PendingOutput& first, PendingOutput& second);
+  enum class Placed { Exchanged, Created, Replaced };
+  Placed Place();
+  void Unplace(Placed placed);
+
   std::string path_;
   std::string temporary_;
+  std::unique_ptr<RemovalOnStop> removal_;
+};
+
+// Both outputs into place, or neither: `first` is exchanged with its old file, then `second`,
+// and when the second cannot be, the first is exchanged back. Signals are held for the two
+// steps, so that none ends the program between them. Where the file system cannot exchange
+// two names, each is renamed over its old file, which cannot be put back. Each existing
+// target must be a regular file (or a symbolic link); throws Failure, leaving both as they
+// were and nothing of its own.
+void CommitTogether(PendingOutput& first, PendingOutput& second);
+
+// Fails unless `path` names nothing, a regular file or a symbolic link: what an output may
+// replace.
+void CheckReplaceable(const std::string& path);
+
+// An exclusive lock on a directory, held by its open descriptor: other converters writing
+// into the same directory wait for it. The lock is the kernel's, on the directory itself, so
+// it leaves no file behind and ends with the process however it ends.
+class DirectoryLock {
+ public:
+  explicit DirectoryLock(const std::string& directory);
+  ~DirectoryLock();
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+ private:
+  int descriptor_ = -1;
 };
 
 // Both steps for one file.

@@ -6,18 +6,27 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
+
+#include "platform/dos/safe_open.h"
 
 enum class Screen { Vga, Ega };
 
 // Three 6-bit DAC intensities.
 using DacTriple = std::array<std::uint8_t, 3>;
 
+// How a directory's names are read (a test counts the reads).
+using DirectoryReader = std::function<std::optional<DirectoryNames>(const std::string&)>;
+
 // The picture's own palette file where the viewer looks for it: the picture's DOS name (its
 // own, or its alias among the names of its directory) with .PAL, found there as the viewer
-// finds it; the first candidate that is a regular file.
-std::optional<std::filesystem::path> FindOwnPalette(const std::filesystem::path& picture);
+// finds it; the first candidate that is a regular file. Looked up by name where the picture
+// has a DOS name of its own; the directory is read, once, only for a long name.
+std::optional<std::filesystem::path> FindOwnPalette(
+    const std::filesystem::path& picture, const DirectoryReader& read = ReadDirectoryNames);
 
 // A palette file's bytes, as far as a palette's length: a longer file is read as one byte
 // longer than the VGA form, which is as invalid as the whole file. Throws Failure.

@@ -28,6 +28,11 @@ struct PngReader::State {
   std::vector<std::uint8_t> row;
   std::vector<std::uint8_t> rgb;
   bool read = false;
+  // Rows libpng has decoded, and how many the image has: once all are, nothing more of the
+  // file is read (compressed data after them would be inflated to no purpose).
+  std::uint64_t rowsDecoded = 0;
+  std::uint64_t rowsWanted = UINT64_MAX;
+  std::uint64_t bytesRead = 0;
 
   ~State() {
     if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
@@ -51,12 +56,29 @@ void ErrorCallback(png_structp png, png_const_charp message) {
 
 void WarningCallback(png_structp, png_const_charp) {}
 
+// The jump out of libpng that ends the reading once every row is decoded; not a failure.
+constexpr int RowsDone = 2;
+
+// libpng asks for more only to finish the compressed stream and the chunks after it.
+void StopWhenRowsDone(png_structp png) {
+  if (StateOf(png).rowsDecoded >= StateOf(png).rowsWanted) png_longjmp(png, RowsDone);
+}
+
+// Called by libpng for each row it has decoded, before it finishes the row.
+void CountRow(png_structp png, png_row_infop, png_bytep) {
+  ++StateOf(png).rowsDecoded;
+}
+
 void ReadFromFile(png_structp png, png_bytep into, png_size_t count) {
+  StopWhenRowsDone(png);
   if (std::fread(into, 1, count, StateOf(png).file) != count) png_error(png, "the file ends early");
+  StateOf(png).bytesRead += count;
 }
 
 void ReadFromBytes(png_structp png, png_bytep into, png_size_t count) {
+  StopWhenRowsDone(png);
   State& state = StateOf(png);
+  state.bytesRead += count;
   if (state.bytes.size() - state.position < count) png_error(png, "the file ends early");
   std::memcpy(into, state.bytes.data() + state.position, count);
   state.position += count;
@@ -120,12 +142,37 @@ void SetTransforms(png_structp png, png_infop info, bool indices) {
   png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
 }
 
+// The row just read as the sink takes it: RGBA laid over black for RGB.
+const std::uint8_t* Pixels(State& state, std::size_t bytesPerPixel, std::uint32_t columns) {
+  if (bytesPerPixel == 1) return state.row.data();
+  for (std::uint32_t x = 0; x < columns; ++x) {
+    const std::uint8_t* from = state.row.data() + 4 * std::size_t{x};
+    const unsigned opacity = from[3];
+    for (int c = 0; c < 3; ++c) {
+      state.rgb[3 * std::size_t{x} + c] =
+          static_cast<std::uint8_t>((from[c] * opacity + 127) / 255);
+    }
+  }
+  return state.rgb.data();
+}
+
 void DeliverRows(State& state, std::size_t bytesPerPixel, const PngRowSink& sink) {
   png_structp png = state.png;
   png_infop info = state.info;
   const PngHeader& header = state.header;
-  if (setjmp(png_jmpbuf(png))) state.Fail();
+  // The rows are counted from this call's own variables only after the jump, as volatile.
+  volatile std::uint32_t lastY = 0;
+  volatile std::uint32_t lastX0 = 0;
+  volatile std::uint32_t lastStep = 1;
+  volatile std::uint32_t lastColumns = 0;
+  if (const int jumped = setjmp(png_jmpbuf(png))) {
+    if (jumped != RowsDone) state.Fail();
+    // The last row is whole in its buffer; libpng stopped while finishing it.
+    sink(lastY, lastX0, lastStep, lastColumns, Pixels(state, bytesPerPixel, lastColumns));
+    return;
+  }
   SetTransforms(png, info, bytesPerPixel == 1);
+  png_set_read_user_transform_fn(png, CountRow);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != header.width * (bytesPerPixel == 1 ? 1 : 4)) {
     png_error(png, "unexpected row layout");
@@ -133,6 +180,13 @@ void DeliverRows(State& state, std::size_t bytesPerPixel, const PngRowSink& sink
   state.row.resize(png_get_rowbytes(png, info));
   if (bytesPerPixel == 3) state.rgb.resize(std::size_t{header.width} * 3);
   const bool interlaced = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7;
+  std::uint64_t wanted = 0;
+  for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+    const std::uint32_t rows = interlaced ? PNG_PASS_ROWS(header.height, pass) : header.height;
+    const std::uint32_t columns = interlaced ? PNG_PASS_COLS(header.width, pass) : header.width;
+    if (rows != 0 && columns != 0) wanted += rows;
+  }
+  state.rowsWanted = wanted;
   for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
     const std::uint32_t rows = interlaced ? PNG_PASS_ROWS(header.height, pass) : header.height;
     const std::uint32_t columns = interlaced ? PNG_PASS_COLS(header.width, pass) : header.width;
@@ -140,25 +194,16 @@ void DeliverRows(State& state, std::size_t bytesPerPixel, const PngRowSink& sink
     const std::uint32_t x0 = interlaced ? PNG_PASS_START_COL(pass) : 0;
     const std::uint32_t step = interlaced ? 1u << PNG_PASS_COL_SHIFT(pass) : 1;
     for (std::uint32_t r = 0; r < rows; ++r) {
-      png_read_row(png, state.row.data(), nullptr);
       const std::uint32_t y =
           interlaced ? PNG_PASS_START_ROW(pass) + (r << PNG_PASS_ROW_SHIFT(pass)) : r;
-      const std::uint8_t* pixels = state.row.data();
-      if (bytesPerPixel == 3) {
-        for (std::uint32_t x = 0; x < columns; ++x) {
-          const std::uint8_t* from = state.row.data() + 4 * std::size_t{x};
-          const unsigned opacity = from[3];
-          for (int c = 0; c < 3; ++c) {
-            state.rgb[3 * std::size_t{x} + c] =
-                static_cast<std::uint8_t>((from[c] * opacity + 127) / 255);
-          }
-        }
-        pixels = state.rgb.data();
-      }
-      sink(y, x0, step, columns, pixels);
+      lastY = y;
+      lastX0 = x0;
+      lastStep = step;
+      lastColumns = columns;
+      png_read_row(png, state.row.data(), nullptr);
+      sink(y, x0, step, columns, Pixels(state, bytesPerPixel, columns));
     }
   }
-  png_read_end(png, nullptr);
 }
 
 }  // namespace
@@ -202,6 +247,10 @@ void PngReader::ReadIndices(const PngRowSink& sink) {
     throw Failure(state_->name + ": no colour indices to read");
   }
   DeliverRows(*state_, 1, sink);
+}
+
+std::uint64_t PngReader::bytesRead() const {
+  return state_->bytesRead;
 }
 
 void PngReader::ReadRgb(const PngRowSink& sink) {

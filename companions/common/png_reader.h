@@ -37,10 +37,13 @@ class PngReader {
   const PngHeader& header() const;
   // The name failures begin with.
   const std::string& name() const;
-  // Every pixel once, then the end of the file; one of them, once. Indices only for an indexed
-  // file; RGB of any file, grey made RGB, 16 bits rounded to 8, alpha laid over black.
+  // Every pixel once, and no byte of the file after the last row's; one of them, once. Indices only
+  // for an indexed file; RGB of any file, grey made RGB, 16 bits rounded to 8, alpha laid over
+  // black.
   void ReadIndices(const PngRowSink& sink);
   void ReadRgb(const PngRowSink& sink);
+  // How much of the file has been read so far.
+  std::uint64_t bytesRead() const;
 
   struct State;
 

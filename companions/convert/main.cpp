@@ -4,12 +4,14 @@
 #include <new>
 
 #include "companions/common/failure.h"
+#include "companions/common/standard_output.h"
 #include "companions/convert/command_line.h"
 
 int main(int argc, char** argv) {
   const ParsedCommandLine parsed = ParseConvertCommandLine(argc, argv);
   if (!parsed.command) {
     std::fputs(parsed.text.c_str(), parsed.status == 0 ? stdout : stderr);
+    if (parsed.status == 0 && !StandardOutputWritten("tarvenox-convert")) return 1;
     return parsed.status;
   }
   const ConvertCommand& command = *parsed.command;

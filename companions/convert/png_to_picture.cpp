@@ -116,8 +116,16 @@ std::vector<std::string> ConvertPngToPicture(const std::string& input, const std
   const MadePicture made = PictureFromPng(*png, options);
   PendingOutput palette(names.palette, made.palette);
   PendingOutput picture(output, made.picture);
-  palette.Commit();
-  picture.Commit();
+  {
+    // Another converter writing the same directory waits here, so that two runs to one name
+    // never leave the picture of one beside the palette of the other; the plan is made again
+    // on the directory as it is now.
+    DirectoryLock lock(std::filesystem::path(output).parent_path().string());
+    if (PlanOutputs(output, options.force).palette != names.palette) {
+      throw Failure(output + ": the directory changed while converting; convert again");
+    }
+    CommitTogether(palette, picture);
+  }
 
   std::vector<std::string> notes;
   const std::string name = std::filesystem::path(output).filename().string();

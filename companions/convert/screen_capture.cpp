@@ -1,15 +1,18 @@
 #include "companions/convert/screen_capture.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "companions/common/failure.h"
 #include "companions/common/host_file.h"
 #include "companions/common/palette_files.h"
 #include "companions/common/shown_picture.h"
+#include "companions/common/stop_cleanup.h"
 #include "platform/dos/safe_open.h"
 #include "platform/host/headless/headless_display.h"
 #include "platform/machine/run.h"
@@ -18,13 +21,20 @@
 
 namespace {
 
-// A directory of its own, removed with the object.
+// A directory of its own, removed with the object, or by a signal that ends the program.
 class StageDirectory {
  public:
   StageDirectory() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tarvenox-convert-XXXXXX");
+    StopsHeld held;
     if (!mkdtemp(pattern.data())) throw Failure("cannot make a directory to run the viewer in");
     path_ = pattern;
+    try {
+      removal_ = std::make_unique<RemovalOnStop>(pattern, RemovalOnStop::Kind::Directory);
+    } catch (const Failure&) {
+      rmdir(pattern.c_str());
+      throw;
+    }
   }
   ~StageDirectory() {
     std::error_code ignored;
@@ -34,16 +44,21 @@ class StageDirectory {
   StageDirectory& operator=(const StageDirectory&) = delete;
   const std::filesystem::path& path() const { return path_; }
 
+  // Writes the file `name` in it, registered for removal before it is made.
+  void Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const std::filesystem::path path = path_ / name;
+    files_.push_back(std::make_unique<RemovalOnStop>(path.string(), RemovalOnStop::Kind::File));
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) throw Failure(path.string() + ": cannot write");
+  }
+
  private:
   std::filesystem::path path_;
+  std::unique_ptr<RemovalOnStop> removal_;
+  std::vector<std::unique_ptr<RemovalOnStop>> files_;
 };
-
-void Write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) throw Failure(path.string() + ": cannot write");
-}
 
 std::vector<std::uint8_t> ReadWhole(const std::string& path) {
   HostFile file = HostFile::OpenRegular(path);
@@ -67,7 +82,7 @@ ScreenShot ViewerScreen(const std::string& picture, const std::optional<std::str
   // Under the name the viewer finds it by where it is (its alias for a long name), which the
   // panel shows, and its palette under the name that pairs with that one.
   StageDirectory stage;
-  Write(stage.path() / *dosName, ReadWhole(picture));
+  stage.Write(*dosName, ReadWhole(picture));
   const std::optional<std::filesystem::path> paletteFile =
       palette ? std::optional<std::filesystem::path>(*palette) : FindOwnPalette(picture);
   if (paletteFile) {
@@ -78,7 +93,7 @@ ScreenShot ViewerScreen(const std::string& picture, const std::optional<std::str
     } catch (const Failure&) {
       if (palette) throw;
     }
-    if (bytes) Write(stage.path() / OwnPaletteName(dosName->substr(0, dosName->find('.'))), *bytes);
+    if (bytes) stage.Write(OwnPaletteName(dosName->substr(0, dosName->find('.'))), *bytes);
   }
 
   HeadlessDisplay display;

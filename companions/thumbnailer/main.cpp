@@ -8,6 +8,7 @@
 
 #include "companions/common/failure.h"
 #include "companions/common/output_file.h"
+#include "companions/common/standard_output.h"
 #include "companions/thumbnailer/thumbnail.h"
 
 int main(int argc, char** argv) {
@@ -24,15 +25,16 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::fputs(app.help().c_str(), stdout);
-    return 0;
+    return StandardOutputWritten("tarvenox-thumbnailer") ? 0 : 1;
   } catch (const CLI::CallForVersion&) {
     std::puts("tarvenox-thumbnailer " TARVENOX_VERSION);
-    return 0;
+    return StandardOutputWritten("tarvenox-thumbnailer") ? 0 : 1;
   } catch (const CLI::ParseError& error) {
     std::fprintf(stderr, "tarvenox-thumbnailer: %s (see --help)\n", error.what());
     return 2;
   }
   try {
+    RefuseSameFile(input, output);
     WriteIntoOutputFile(output, MakeThumbnail(input, size));
     return 0;
   } catch (const Failure& failure) {

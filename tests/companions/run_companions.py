@@ -12,6 +12,7 @@ which ctest counts as skipped.
 import argparse
 import configparser
 import os
+import random
 import resource
 import shlex
 import shutil
@@ -21,6 +22,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import urllib.parse
 import zlib
 
@@ -511,6 +513,148 @@ def case_outputs_pair_and_lose_nothing(p):
           f"--force: {result.stderr}")
     check(open(os.path.join(d, "ROSE.PAL"), "rb").read() != before["ROSE.PAL"],
           "--force left ROSE.PAL as it was")
+
+
+def contents(directory):
+    return {name: open(os.path.join(directory, name), "rb").read()
+            for name in listing(directory) if os.path.isfile(os.path.join(directory, name))}
+
+
+def no_core_dumps():
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
+def case_pair_whole_or_nothing(p):
+    """The picture and its palette go in together or not at all: with a directory in the
+    picture's place the conversion fails and the old palette stays; two conversions to one
+    name at once leave the pair of one of them, never the picture of one and the palette of
+    the other."""
+    d = p.fresh("pair")
+    subprocess.run([p.photo, "320", "200", os.path.join(d, "a.png")], check=True)
+    os.mkdir(os.path.join(d, "PHOTO.IMG"))
+    with open(os.path.join(d, "PHOTO.PAL"), "wb") as f:
+        f.write(bytes(range(48)))
+    before = contents(d)
+    expect_failure(p.run([p.convert, "a.png", "PHOTO.IMG"], cwd=d), 1)
+    check(contents(d) == before and listing(d) == sorted(list(before) + ["PHOTO.IMG"]),
+          f"a failed conversion changed the directory: {listing(d)}")
+
+    # One source in two modes, so that the two runs take as long and meet at the end.
+    pairs = {}
+    modes = ([], ["--ega"])
+    for mode in modes:
+        check(p.run([p.convert, "a.png", "OUT.IMG"] + mode, cwd=d).returncode == 0, mode)
+        now = contents(d)
+        pairs[(now["OUT.IMG"], now["OUT.PAL"])] = mode
+    check(len(pairs) == 2, "the two modes make the same pair")
+    expected = listing(d)
+    mixed = 0
+    for _ in range(300):
+        runs = [subprocess.Popen([p.convert, "a.png", "OUT.IMG"] + mode, cwd=d,
+                                 stderr=subprocess.PIPE) for mode in modes]
+        for run in runs:
+            run.communicate(timeout=60)
+            check(run.returncode == 0, "a concurrent conversion failed")
+        now = contents(d)
+        mixed += (now["OUT.IMG"], now["OUT.PAL"]) not in pairs
+        check(listing(d) == expected, f"left {listing(d)}")
+    check(mixed == 0, f"{mixed} of 300 concurrent pairs mixed the two conversions")
+
+
+# Every signal whose default action ends a process and that a process can catch.
+STOPS = [signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGUSR1,
+         signal.SIGUSR2, signal.SIGALRM, signal.SIGPIPE, signal.SIGXFSZ, signal.SIGXCPU,
+         signal.SIGVTALRM, signal.SIGPROF, signal.SIGABRT, signal.SIGRTMIN + 2]
+
+
+def stopped_runs(p, args, d, rounds, settle, env=None):
+    """`rounds` runs of `args`, each sent a random one of STOPS at a random point of a run's
+    length (or none), `settle(run)` called after each."""
+    rng = random.Random(19)
+    start = time.monotonic()
+    check(p.run(args, cwd=d, env=env).returncode == 0, f"{args} fails")
+    length = time.monotonic() - start
+    settle(None)
+    for _ in range(rounds):
+        run = subprocess.Popen(args, cwd=d, env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, preexec_fn=no_core_dumps)
+        time.sleep(rng.uniform(0, length))
+        stop = rng.choice(STOPS)
+        try:
+            run.send_signal(stop)
+        except ProcessLookupError:
+            pass
+        run.wait(timeout=60)
+        settle(stop)
+
+
+def case_stops_leave_nothing(p):
+    """A conversion ended by any signal that can be caught, at any point, and one whose files
+    may not grow past 16 KiB (SIGXFSZ, as `ulimit -f 16`), leave the old pair or the complete
+    new one, and nothing else; --screen's directory for the viewer goes too."""
+    d = p.fresh("stops")
+    subprocess.run([p.photo, "640", "480", os.path.join(d, "new.png")], check=True)
+    subprocess.run([p.photo, "320", "200", os.path.join(d, "old.png")], check=True)
+    check(p.run([p.convert, "new.png", "PHOTO.IMG", "--fit"], cwd=d).returncode == 0, "new")
+    new = contents(d)
+    new = (new["PHOTO.IMG"], new["PHOTO.PAL"])
+    check(p.run([p.convert, "old.png", "PHOTO.IMG"], cwd=d).returncode == 0, "old")
+    old = contents(d)
+    expected = listing(d)
+
+    def settle(stop):
+        now = contents(d)
+        check(listing(d) == expected, f"after signal {stop}: left {listing(d)}")
+        check((now["PHOTO.IMG"], now["PHOTO.PAL"]) in (new, (old["PHOTO.IMG"], old["PHOTO.PAL"])),
+              f"after signal {stop}: the picture and palette are of different conversions")
+        for name in ("PHOTO.IMG", "PHOTO.PAL"):
+            with open(os.path.join(d, name), "wb") as f:
+                f.write(old[name])
+    stopped_runs(p, [p.convert, "new.png", "PHOTO.IMG", "--fit"], d, 400, settle)
+
+    def limit():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (16 << 10, 16 << 10))
+        no_core_dumps()
+    result = subprocess.run([p.convert, "new.png", "PHOTO.IMG", "--fit"], cwd=d,
+                            capture_output=True, preexec_fn=limit, timeout=60)
+    check(result.returncode == -signal.SIGXFSZ, f"past 16 KiB: status {result.returncode}")
+    settle(signal.SIGXFSZ)
+
+    staging = p.fresh("stops_tmp")
+    env = dict(os.environ, TMPDIR=staging)
+
+    def settle_screen(stop):
+        check(listing(staging) == [], f"after signal {stop}: left {listing(staging)}")
+        check(set(listing(d)) <= set(expected) | {"s.png"}, f"left {listing(d)}")
+    stopped_runs(p, [p.convert, "PHOTO.IMG", "s.png", "--screen"], d, 60, settle_screen, env)
+
+
+def case_streams_and_names(p):
+    """--help, --version and the viewer's --check fail with status 1 when standard output
+    cannot be written; an output name of 255 bytes is converted; the thumbnailer refuses to
+    write its thumbnail over the picture it reads."""
+    d = p.fresh("streams")
+    shutil.copy(os.path.join(SAMPLES, "CARD.IMG"), d)
+    for args in ([p.convert, "--help"], [p.convert, "--version"], [p.thumbnailer, "--help"],
+                 [p.thumbnailer, "--version"], [p.viewer, "--help"], [p.viewer, "--version"],
+                 [p.viewer, "--check", "CARD.IMG"]):
+        with open("/dev/full", "w") as full:
+            result = subprocess.run(args, cwd=d, stdout=full, stderr=subprocess.PIPE, text=True,
+                                    timeout=60)
+        check(result.returncode == 1 and result.stderr, f"{args} into /dev/full: status "
+              f"{result.returncode} {result.stderr!r}")
+
+    subprocess.run([p.photo, "320", "200", os.path.join(d, "photo.png")], check=True)
+    long_name = "p" * 251 + ".img"
+    result = p.run([p.convert, "photo.png", long_name], cwd=d)
+    check(result.returncode == 0, f"a 255-byte name: {result.stderr}")
+    check(os.path.exists(os.path.join(d, "p" * 251 + ".pal")), f"no palette: {listing(d)}")
+
+    card = open(os.path.join(d, "CARD.IMG"), "rb").read()
+    for output in ("CARD.IMG", "./CARD.IMG", os.path.join(d, "CARD.IMG")):
+        expect_failure(p.run([p.thumbnailer, "CARD.IMG", output], cwd=d), 1)
+        check(open(os.path.join(d, "CARD.IMG"), "rb").read() == card,
+              f"{output}: the picture was replaced")
 
 
 CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}

@@ -1,0 +1,35 @@
+// What a companion program has made and not yet finished is removed when a signal that can
+// be caught ends it: temporary files, and a directory of its own once its files are gone.
+// Each path is registered before the thing it names is made, in a fixed table that the
+// signal handler reads without taking a lock or allocating.
+#pragma once
+
+#include <csignal>
+#include <string>
+
+// One registered path; removed from the table (not from the disk) when destroyed.
+class RemovalOnStop {
+ public:
+  enum class Kind { File, Directory };
+  // Throws Failure when the table is full or the path too long for it.
+  RemovalOnStop(const std::string& path, Kind kind);
+  ~RemovalOnStop();
+  RemovalOnStop(const RemovalOnStop&) = delete;
+  RemovalOnStop& operator=(const RemovalOnStop&) = delete;
+
+ private:
+  int slot_;
+};
+
+// Every signal the cleanup handles held back for a few steps that must not be cut apart (a
+// file made and registered, a pair of renames); one that arrives meanwhile acts afterwards.
+class StopsHeld {
+ public:
+  StopsHeld();
+  ~StopsHeld();
+  StopsHeld(const StopsHeld&) = delete;
+  StopsHeld& operator=(const StopsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
