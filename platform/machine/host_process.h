@@ -8,7 +8,8 @@
 //   connection opened later takes its place and receives the console text;
 // - ignores SIGPIPE: writing to a closed pipe or a dead window-system connection fails instead
 //   of ending the process;
-// - makes SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1 and SIGUSR2 a break; a second one, or a break still not noticed after
+// - makes SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1 and SIGUSR2 a break; a second one, or a break
+// still not noticed after
 //   BreakGraceMs (the program is stuck where it cannot look, as in connecting to a display that
 //   never answers), ends the process at once with ForcedEndStatus();
 // - makes a lost display (display_loss.h) end the run in place, through the exit routine.
