@@ -28,6 +28,10 @@ from xserver import XServer, _xlib, running  # noqa: E402  (tools/python)
 TITLE = "TARVENOX( - [^ ]+)?"
 
 _xlib.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+_xlib.XReparentWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                  ctypes.c_int]
+_xlib.XGrabServer.argtypes = [ctypes.c_void_p]
+_xlib.XUngrabServer.argtypes = [ctypes.c_void_p]
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SAMPLES = os.path.join(ROOT, "samples")
 
@@ -430,6 +434,65 @@ def case_window_destroyed(ctx, x):
     ending_case(ctx, x, destroy)
 
 
+def case_parent_gone(ctx, x):
+    """Another client takes the window in as its own child, then goes: the server destroys the
+    window with that client's, and the viewer ends as its close button ends it."""
+    def adopt_and_leave(window, _process):
+        other = _xlib.XOpenDisplay(x.display.encode())
+        check(other, "no second connection to the server")
+        root = _xlib.XDefaultRootWindow(other)
+        parent = _xlib.XCreateSimpleWindow(other, root, 0, 0, 700, 500, 0, 0, 0)
+        _xlib.XReparentWindow(other, window, parent, 0, 0)
+        _xlib.XSync(other, 0)
+        _xlib.XCloseDisplay(other)
+    ending_case(ctx, x, adopt_and_leave)
+
+
+def unanswering_end(ctx, x, hold, release):
+    """SIGTERM while the server answers nobody but another client (`hold` makes it so): the
+    viewer notices the break, and its way out, which needs the server, still ends within the
+    grace with status 0 and its own text only."""
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    run = Run(ctx, x, cwd, ["ICON.IMG"], [])
+    with running([ctx.viewer, "ICON.IMG"], cwd, viewer_env(x.env)) as process:
+        window = x.wait_window(TITLE, process)
+        run.wait_frame(0, window)
+        held = hold()
+        try:
+            process.send_signal(signal.SIGTERM)
+            try:
+                out, err = process.communicate(timeout=10)
+            except subprocess.TimeoutExpired:
+                raise Failure("the viewer still runs 10 s after SIGTERM")
+        finally:
+            release(held)
+    check(process.returncode == 0, f"status {process.returncode}; error output {err[-3000:]!r}")
+    check(out == run.expected["console"].encode() and err == b"", f"wrote {out!r} and {err!r}")
+
+
+def case_stopped_server(ctx, x):
+    def stop():
+        # The harness's own connection is not used while the server is stopped.
+        x.process.send_signal(signal.SIGSTOP)
+
+    unanswering_end(ctx, x, stop, lambda _held: x.process.send_signal(signal.SIGCONT))
+
+
+def case_grabbed_server(ctx, x):
+    def grab():
+        other = _xlib.XOpenDisplay(x.display.encode())
+        check(other, "no second connection to the server")
+        _xlib.XGrabServer(other)
+        _xlib.XSync(other, 0)
+        return other
+
+    def release(other):
+        _xlib.XUngrabServer(other)
+        _xlib.XCloseDisplay(other)
+
+    unanswering_end(ctx, x, grab, release)
+
+
 def case_hangup(ctx, x):
     ending_case(ctx, x, lambda _window, process: process.send_signal(signal.SIGHUP))
 
@@ -657,6 +720,9 @@ CASES = {
     "x_server_killed": (case_x_server_killed, (800, 600)),
     "x_client_killed": (case_x_client_killed, (800, 600)),
     "window_destroyed": (case_window_destroyed, (800, 600)),
+    "parent_gone": (case_parent_gone, (800, 600)),
+    "stopped_server": (case_stopped_server, (800, 600)),
+    "grabbed_server": (case_grabbed_server, (800, 600)),
     "hangup": (case_hangup, (800, 600)),
     "output_closed": (case_output_closed, (800, 600)),
     "stalled_display": (case_stalled_display, None),

@@ -112,6 +112,8 @@ struct SdlDisplay::State {
   int height = 0;
   bool presentPending = false;
   int xConnection = -1;  // the X11 connection's descriptor, when the window is on X11
+  // Another client destroyed the window (with a parent it had given it): nothing more is shown.
+  bool windowGone = false;
   Uint64 lastPumpMs = 0;
   std::string title;  // the window's
   SdlKeyTranslator keys;
@@ -199,7 +201,7 @@ struct SdlDisplay::State {
   // rectangle that fits, with black bars around it.
   void Present(const FrameView& frame) {
     presentPending = false;
-    if (!window || frame.width != width || frame.height != height) return;
+    if (!window || windowGone || frame.width != width || frame.height != height) return;
     // Past the largest surface SDL would overflow making one; without a window manager to
     // hold the limit, the window is brought back within it and presented when it gets there.
     int pixelWidth = 0, pixelHeight = 0;
@@ -283,6 +285,14 @@ struct SdlDisplay::State {
       case SDL_QUIT:
         input.BreakTyped();
         return;
+      case SDL_SYSWMEVENT:
+        // A window gone ends the program as its close button would.
+        if (X11WindowDestroyed(event, window)) {
+          windowGone = true;
+          input.BreakTyped();
+          return;
+        }
+        break;
       case SDL_WINDOWEVENT:
         switch (event.window.event) {
           case SDL_WINDOWEVENT_EXPOSED:
@@ -384,6 +394,7 @@ void SdlDisplay::CloseScreen() {
   s.staging = nullptr;
   s.window = nullptr;
   s.xConnection = -1;
+  s.windowGone = false;
   s.width = 0;
   s.height = 0;
   s.keys.Reset();
@@ -404,7 +415,7 @@ void SdlDisplay::Present(const FrameView& frame) {
 void SdlDisplay::WaitInput(const FrameView& frame, InputSink& input) {
   State& s = *state_;
   // Nothing more can be typed at a lost window: the wait ends as its close button would.
-  if (WindowSystemLost()) {
+  if (WindowSystemLost() || s.windowGone) {
     input.BreakTyped();
     return;
   }
