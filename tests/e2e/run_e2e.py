@@ -23,6 +23,7 @@ import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 from xserver import XServer, _xlib, running  # noqa: E402  (tools/python)
+from sway_session import CannotStart, SwaySession  # noqa: E402  (tools/python)
 
 # The window's name: the program's alone before the first picture, then with the picture's.
 TITLE = "TARVENOX( - [^ ]+)?"
@@ -766,10 +767,14 @@ def main():
     parser.add_argument("--out", default=os.path.join(ROOT, "docs"))
     parser.add_argument("--backend", choices=["sdl", "x11"],
                         help="the display the viewer is told to use (TARVENOX_BACKEND)")
+    parser.add_argument("--wayland", action="store_true",
+                        help="on a headless Wayland compositor (sway) instead of Xvfb; "
+                             "status 77 when it cannot start")
     parser.add_argument("cases", nargs="+")
     options = parser.parse_args()
     global BACKEND
     BACKEND = options.backend
+    screen_server = SwaySession if options.wayland else XServer
     os.makedirs(options.work, exist_ok=True)
     failed = 0
     for case in options.cases:
@@ -783,7 +788,7 @@ def main():
                 if screen is None:
                     test(ctx, None)
                 else:
-                    with XServer(*screen) as x:
+                    with screen_server(*screen) as x:
                         test(ctx, x)
             print(f"{case}: ok ({time.monotonic() - start:.1f} s)")
             for path in ctx.made:
@@ -791,6 +796,9 @@ def main():
         except Failure as failure:
             failed += 1
             print(f"{case}: FAILED: {failure}")
+        except CannotStart as reason:
+            print(f"{case}: skipped, no Wayland compositor to run in: {reason}")
+            return 77
     return 1 if failed else 0
 
 
