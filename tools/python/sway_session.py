@@ -17,13 +17,15 @@ import time
 from xserver import Screenshot
 
 # sway's configuration: a black output of the asked size with nothing on it, and the program's
-# window floating at the top left at the size it asks for, as on a desktop without tiling.
+# window floating at the top left at the size it asks for, as on a desktop without tiling; imv,
+# which asks for no size, there in the viewer's 1280x960 (bench/wayland_start.py).
 CONFIG = """\
 output * bg #000000 solid_color
 output HEADLESS-1 mode {width}x{height} position 0 0
 default_border none
 default_floating_border none
 for_window [title="^TARVENOX"] floating enable, move position 0 0
+for_window [app_id="^imv$"] floating enable, resize set 1280 960, move position 0 0
 """
 
 
