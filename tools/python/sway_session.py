@@ -14,7 +14,7 @@ import subprocess
 import tempfile
 import time
 
-from xserver import Screenshot
+from xserver import Screenshot, wait_window
 
 # sway's configuration: a black output of the asked size with nothing on it, and the program's
 # window floating at the top left at the size it asks for, as on a desktop without tiling; imv,
@@ -150,18 +150,11 @@ class SwaySession:
         return [n["id"] for n in self._windows() if re.fullmatch(name, n.get("name") or "")]
 
     def wait_window(self, name, process=None, timeout=10):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            # Placed where the configuration puts it before it counts as there.
-            windows = [w for w in self.find_windows(name)
-                       if self._window(w)["type"] == "floating_con"]
-            if windows:
-                return windows[0]
-            if process is not None and process.poll() is not None:
-                raise AssertionError(f"the program ended ({process.returncode}) before "
-                                     f"a window named {name} appeared")
-            time.sleep(0.01)
-        raise AssertionError(f"no window named {name} after {timeout} s")
+        # Placed where the configuration puts it before it counts as there.
+        def placed(name):
+            return [w for w in self.find_windows(name)
+                    if self._window(w)["type"] == "floating_con"]
+        return wait_window(placed, name, process, timeout)
 
     def geometry(self, window):
         """x, y, width, height of a window's content on the output."""
