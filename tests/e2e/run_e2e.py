@@ -157,6 +157,7 @@ class Run:
 
 
 BACKEND = None  # the display the viewer is told to use, or its own choice
+WAYLAND = False  # whether the cases run in a Wayland compositor
 
 
 def viewer_env(env):
@@ -170,6 +171,11 @@ def viewer_env(env):
     env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"),
                                                   f"suppressions={suppressions}",
                                                   "print_suppressions=0"]))
+    if WAYLAND:
+        # SDL unloads the Wayland libraries it loaded itself (the cursor theme, xkbcommon ...)
+        # at its end, and what they keep can no longer be told from the program's own: the
+        # leak check of the program's code is the X11 runs'.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
     return env
 
 
@@ -772,8 +778,9 @@ def main():
                              "status 77 when it cannot start")
     parser.add_argument("cases", nargs="+")
     options = parser.parse_args()
-    global BACKEND
+    global BACKEND, WAYLAND
     BACKEND = options.backend
+    WAYLAND = options.wayland
     screen_server = SwaySession if options.wayland else XServer
     os.makedirs(options.work, exist_ok=True)
     failed = 0
