@@ -45,6 +45,11 @@ def figure_lines(path):
     return figures
 
 
+def figures_by_program(path, kind):
+    """The "figure:" lines of one kind, by the program each is about."""
+    return {f["program"]: f for f in figure_lines(path) if f["kind"] == kind}
+
+
 class Bench:
     """One Google Benchmark program's runs: medians over all repetitions, in milliseconds."""
 
@@ -143,8 +148,7 @@ def main():
     add("")
 
     # The window: first picture.
-    start = {f["program"]: f for f in figure_lines(os.path.join(work, "startup.out"))
-             if f["kind"] == "start"}
+    start = figures_by_program(os.path.join(work, "startup.out"), "start")
     if start:
         feh = start["feh"]
         add("## The window: the first picture")
@@ -173,8 +177,7 @@ def main():
         add("")
 
     # The window on Wayland: first picture.
-    wayland = {f["program"]: f for f in figure_lines(os.path.join(work, "wayland.out"))
-               if f["kind"] == "wayland"}
+    wayland = figures_by_program(os.path.join(work, "wayland.out"), "wayland")
     if wayland:
         imv = wayland["imv"]
         add("## The window on Wayland: the first picture")
