@@ -15,7 +15,7 @@
 #   --out FILE    default docs/figures.md
 #
 # Each benchmark runs on its own too: bench/startup_time.sh, bench/paging_time.py,
-# bench/convert_time.py and the programs in the build's bench folder.
+# bench/wayland_start.py, bench/convert_time.py and the programs in the build's bench folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -48,7 +48,7 @@ else
   walk_filter+='|BM_PagesOfABigDirectory/'
 fi
 
-for tool in Xvfb xdotool feh convert pngquant taskset python3; do
+for tool in Xvfb xdotool feh convert pngquant taskset python3 sway grim imv-wayland; do
   command -v "$tool" >/dev/null ||
     { echo "figures: $tool is missing (scripts/setup.sh)" >&2; exit 1; }
 done
@@ -101,6 +101,7 @@ echo "meta: started $(date -u '+%Y-%m-%d %H:%M UTC')" >>"$work/meta"
 export PYTHONDONTWRITEBYTECODE=1
 step startup "$cpus" bench/startup_time.sh "$build" "$start_runs"
 step paging "$cpus" python3 bench/paging_time.py --build "$build" --runs "$paging_runs"
+step wayland "$cpus" python3 bench/wayland_start.py --build "$build" --runs "$start_runs"
 step convert "$one_cpu" python3 bench/convert_time.py --build "$build" --runs "$convert_runs"
 gbench present_bench "$one_cpu" "${interleaved[@]}"
 gbench draw_bench "$one_cpu" "${interleaved[@]}"

@@ -18,7 +18,8 @@ STANDARD_KEYS = {"name", "family_index", "per_family_instance_index", "run_name"
                  "cpu_time", "time_unit", "items_per_second", "bytes_per_second",
                  "error_occurred", "error_message", "aggregate_name", "aggregate_unit"}
 TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
-LABELS = {"x11": "tarvenox, X11 display", "sdl": "tarvenox, SDL display", "feh": "feh"}
+LABELS = {"x11": "tarvenox, X11 display", "sdl": "tarvenox, SDL display", "feh": "feh",
+          "imv": "imv"}
 
 
 def figure_lines(path):
@@ -42,6 +43,11 @@ def figure_lines(path):
                 entry[key] = value
         figures.append(entry)
     return figures
+
+
+def figures_by_program(path, kind):
+    """The "figure:" lines of one kind, by the program each is about."""
+    return {f["program"]: f for f in figure_lines(path) if f["kind"] == kind}
 
 
 class Bench:
@@ -142,8 +148,7 @@ def main():
     add("")
 
     # The window: first picture.
-    start = {f["program"]: f for f in figure_lines(os.path.join(work, "startup.out"))
-             if f["kind"] == "start"}
+    start = figures_by_program(os.path.join(work, "startup.out"), "start")
     if start:
         feh = start["feh"]
         add("## The window: the first picture")
@@ -169,6 +174,31 @@ def main():
                          f"{rss / float(feh['rss_kb']):.2f}×"])
         add(table(["program", "first picture", "vs feh", "wake-ups/s while waiting", "peak RSS",
                    "vs feh"], rows))
+        add("")
+
+    # The window on Wayland: first picture.
+    wayland = figures_by_program(os.path.join(work, "wayland.out"), "wayland")
+    if wayland:
+        imv = wayland["imv"]
+        add("## The window on Wayland: the first picture")
+        add("")
+        add(f"`bench/wayland_start.py`. Compared: the same picture, `CARD.IMG` (640×204), in a "
+            f"1280×960 window at scale 2 on a private headless sway of 1920×1200 (wlroots, "
+            f"software rendering): the viewer's SDL display (its 640×480 screen scaled twice, "
+            f"the picture at the top left) and imv (`imv-wayland`: the picture as a PNG in the "
+            f"same colours, made by tarvenox-convert, fitted into a 1280×960 window with nearest "
+            f"neighbour, which is scale 2, the picture in the middle). End point: from the exec "
+            f"until 24 probed pixels of the picture show their colours in a grim capture, the "
+            f"one detector for both, timed at the middle of that capture (one capture takes "
+            f"{fmt_ms(float(imv['capture_ms']))}, the resolution of these figures). "
+            f"Repetitions: {plural(imv['runs'], 'warm run')} each, interleaved, the order "
+            f"turned every round, medians. {load('wayland')}.")
+        add("")
+        rows = []
+        for p in ("sdl", "imv"):
+            ms = float(wayland[p]["first_ms"])
+            rows.append([LABELS[p], fmt_ms(ms), f"{ms / float(imv['first_ms']):.2f}×"])
+        add(table(["program", "first picture", "vs imv"], rows))
         add("")
 
     # The window: paging.

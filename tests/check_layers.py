@@ -44,6 +44,11 @@ ALLOWED = {
     "platform/dos/safe_open.h": ["platform/names/"],
     "platform/dos/safe_open.cpp": ["platform/dos/safe_open.h", "platform/names/"],
     "platform/host/": [],
+    # The module loader opens the module through the safe open, as every file is opened.
+    "platform/host/display_module.cpp": ["platform/host/display_module.h",
+                                         "platform/host/display.h",
+                                         "platform/host/display_loss.h",
+                                         "platform/dos/safe_open.h"],
     "platform/host/headless/": ["platform/host/display.h"],
     "platform/host/sdl/": HOST_INTERFACE,
     "platform/host/x11/": HOST_INTERFACE,

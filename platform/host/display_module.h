@@ -8,15 +8,26 @@
 #include "platform/host/display.h"
 #include "platform/host/display_loss.h"
 
-// The function every display module exports: a new display, owned by the caller. The module
-// has its own copy of the host library, so it is handed what ends the program when the display
-// loses its window system (display_loss.h).
+// The functions every display module exports: its interface number, and a new display, owned
+// by the caller. The module has its own copy of the host library, so it is handed what ends
+// the program when the display loses its window system (display_loss.h).
 extern "C" {
+using ModuleInterfaceNumber = unsigned (*)();
 using MakeModuleDisplay = Display* (*)(DisplayLostAction onLost);
 }
+constexpr const char* ModuleInterfaceEntry = "TarvenoxModuleInterface";
+
+// The number of the interface between the program and its modules, made by the build from the
+// headers that make it up (TARVENOX_MODULE_INTERFACE): a module left from another build of
+// them has another, and is refused rather than called.
+#ifdef TARVENOX_MODULE_INTERFACE
+constexpr unsigned ModuleInterface = TARVENOX_MODULE_INTERFACE;
+#endif
 
 // Loads the module `fileName` from beside the program or from the program's library directory
 // (`libraryDir`, relative to the program's directory) and makes its display through
-// `entryName`; null when it cannot be loaded. The module stays loaded until the process ends.
+// `entryName`. Null, with a line on standard error, for a module that is not a regular file,
+// not a whole shared object, or of another interface: it is neither waited on nor mapped. The
+// module stays loaded until the process ends.
 std::unique_ptr<Display> LoadDisplayModule(const char* fileName, const char* entryName,
                                            const char* libraryDir);

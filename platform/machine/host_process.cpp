@@ -33,8 +33,11 @@ void ReopenClosedStandardDescriptors() {
   _exit(ForcedEndStatus());
 }
 
+// A break always ends the run, so a process still here a grace after the signal is stuck: where
+// it cannot look for the break, or on its way out, in a display that no longer answers (a
+// stopped or grabbed X server holding the window's destruction).
 void OnGraceOver(int) {
-  if (BreakPending()) EndAtOnce();
+  EndAtOnce();
 }
 
 void OnBreakSignal(int) {

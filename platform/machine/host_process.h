@@ -8,10 +8,10 @@
 //   connection opened later takes its place and receives the console text;
 // - ignores SIGPIPE: writing to a closed pipe or a dead window-system connection fails instead
 //   of ending the process;
-// - makes SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1 and SIGUSR2 a break; a second one, or a break
-// still not noticed after
-//   BreakGraceMs (the program is stuck where it cannot look, as in connecting to a display that
-//   never answers), ends the process at once with ForcedEndStatus();
+// - makes SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1 and SIGUSR2 a break; a second one, or the
+//   process still running BreakGraceMs after the first (stuck where it cannot look, as in
+//   connecting to a display that never answers, or on its way out, in a display that no longer
+//   answers), ends the process at once with ForcedEndStatus();
 // - makes a lost display (display_loss.h) end the run in place, through the exit routine.
 void GuardHostProcess();
 

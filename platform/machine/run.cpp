@@ -55,11 +55,6 @@ void RequestBreak() {
   }
 }
 
-bool BreakPending() {
-  Machine* machine = running.load(std::memory_order_relaxed);
-  return machine && machine->breakRequested.load(std::memory_order_relaxed);
-}
-
 int ForcedEndStatus() {
   Machine* machine = running.load(std::memory_order_relaxed);
   if (!machine) return endedStatus.load(std::memory_order_relaxed);

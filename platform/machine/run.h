@@ -31,8 +31,6 @@ constexpr int BreakStatus = 255;
 // Marks a break (Ctrl-C, SIGINT, SIGTERM) from outside the display; async-signal-safe, and
 // nothing when no program runs.
 void RequestBreak();
-// Whether a break is marked that the program has not yet noticed; async-signal-safe.
-bool BreakPending();
 
 // The status of the run ended at once, where no exit routine can run (a signal handler): 0 once
 // the program has installed its exit routine, as every way out has then, and 255, a break's,

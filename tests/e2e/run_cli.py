@@ -8,6 +8,7 @@ standard error with no display at all) and the front door's options as the shell
 
 import argparse
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -129,6 +130,56 @@ def case_no_display(ctx):
     check(done.stderr.decode() == expected, f"standard error {done.stderr!r}")
 
 
+def case_unreachable_wayland(ctx):
+    """A Wayland display named that cannot be reached (a name and no runtime directory, or no
+    such socket): the DOS line, and on standard error the program's own lines only."""
+    card = os.path.join(SAMPLES, "CARD.IMG")
+    with tempfile.TemporaryDirectory() as runtime:
+        for extra in ({"WAYLAND_DISPLAY": "junk"},
+                      {"WAYLAND_DISPLAY": "junk", "XDG_RUNTIME_DIR": runtime}):
+            done = subprocess.run([ctx.program, card], env=dict(no_display_env(), **extra),
+                                  capture_output=True, timeout=30)
+            check(done.returncode == 0, f"{extra}: status {done.returncode}")
+            check(done.stdout == b"EGA/VGA graphics required.\n", f"{extra}: {done.stdout!r}")
+            lines = done.stderr.decode().splitlines()
+            check(lines and all(line.startswith("tarvenox: ") for line in lines),
+                  f"{extra}: standard error {done.stderr!r}")
+
+
+def case_bad_module(ctx):
+    """A copy of the program beside a display module that cannot serve it: cut short, a FIFO,
+    no shared object, one of another build. Each is refused before it is waited on, mapped or
+    called, and the program goes on as where no window can be had."""
+    with open(ctx.module, "rb") as f:
+        module = f.read()
+    with open(ctx.foreign_module, "rb") as f:
+        foreign = f.read()
+    cases = {
+        # Inside its loaded segments, which the dynamic loader maps all the same.
+        "cut short": lambda path: open(path, "wb").write(module[:4096]),
+        "a FIFO": os.mkfifo,
+        "no shared object": lambda path: open(path, "wb").write(b"not a module\n" * 100),
+        "of another build": lambda path: open(path, "wb").write(foreign),
+    }
+    card = os.path.join(SAMPLES, "CARD.IMG")
+    for what, make in cases.items():
+        with tempfile.TemporaryDirectory() as work:
+            program = os.path.join(work, "tarvenox")
+            shutil.copy(ctx.program, program)
+            make(os.path.join(work, "tarvenox-sdl.so"))
+            env = dict(no_display_env(), TARVENOX_BACKEND="sdl")
+            try:
+                done = subprocess.run([program, card], env=env, capture_output=True, timeout=30)
+            except subprocess.TimeoutExpired:
+                raise Failure(f"{what}: the program still runs after 30 s")
+        check(done.returncode == 0, f"{what}: status {done.returncode}, {done.stderr!r}")
+        check(done.stdout == b"EGA/VGA graphics required.\n", f"{what}: {done.stdout!r}")
+        lines = done.stderr.decode().splitlines()
+        check(lines and all(line.startswith("tarvenox: ") for line in lines),
+              f"{what}: standard error {done.stderr!r}")
+        check("tarvenox-sdl.so" in lines[0], f"{what}: the module is not named: {lines!r}")
+
+
 def case_option_hints(ctx):
     """Words written as options: the DOS output and status as for any pattern, and a line on
     standard error; the palette argument cut at its 12 characters says what is looked for."""
@@ -163,6 +214,8 @@ CASES = {
     "check_status": case_check_status,
     "closed_pipe": case_closed_pipe,
     "no_display": case_no_display,
+    "bad_module": case_bad_module,
+    "unreachable_wayland": case_unreachable_wayland,
     "option_hints": case_option_hints,
     "signals": case_signals,
 }
@@ -172,6 +225,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--version", required=True)
+    parser.add_argument("--module", help="the display module built beside the program")
+    parser.add_argument("--foreign-module", help="a display module of another build")
     parser.add_argument("cases", nargs="+", choices=sorted(CASES))
     ctx = parser.parse_args()
     failed = 0

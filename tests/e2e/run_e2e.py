@@ -23,6 +23,7 @@ import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 from xserver import XServer, _xlib, running  # noqa: E402  (tools/python)
+from sway_session import CannotStart, SwaySession  # noqa: E402  (tools/python)
 
 # The window's name: the program's alone before the first picture, then with the picture's.
 TITLE = "TARVENOX( - [^ ]+)?"
@@ -32,6 +33,10 @@ TITLE = "TARVENOX( - [^ ]+)?"
 PATIENCE = 60
 
 _xlib.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+_xlib.XReparentWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                  ctypes.c_int]
+_xlib.XGrabServer.argtypes = [ctypes.c_void_p]
+_xlib.XUngrabServer.argtypes = [ctypes.c_void_p]
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SAMPLES = os.path.join(ROOT, "samples")
 
@@ -157,6 +162,7 @@ class Run:
 
 
 BACKEND = None  # the display the viewer is told to use, or its own choice
+WAYLAND = False  # whether the cases run in a Wayland compositor
 
 
 def viewer_env(env):
@@ -170,6 +176,11 @@ def viewer_env(env):
     env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"),
                                                   f"suppressions={suppressions}",
                                                   "print_suppressions=0"]))
+    if WAYLAND:
+        # SDL unloads the Wayland libraries it loaded itself (the cursor theme, xkbcommon ...)
+        # at its end, and what they keep can no longer be told from the program's own: the
+        # leak check of the program's code is the X11 runs'.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
     return env
 
 
@@ -463,6 +474,65 @@ def case_window_destroyed(ctx, x):
     ending_case(ctx, x, destroy)
 
 
+def case_parent_gone(ctx, x):
+    """Another client takes the window in as its own child, then goes: the server destroys the
+    window with that client's, and the viewer ends as its close button ends it."""
+    def adopt_and_leave(window, _process):
+        other = _xlib.XOpenDisplay(x.display.encode())
+        check(other, "no second connection to the server")
+        root = _xlib.XDefaultRootWindow(other)
+        parent = _xlib.XCreateSimpleWindow(other, root, 0, 0, 700, 500, 0, 0, 0)
+        _xlib.XReparentWindow(other, window, parent, 0, 0)
+        _xlib.XSync(other, 0)
+        _xlib.XCloseDisplay(other)
+    ending_case(ctx, x, adopt_and_leave)
+
+
+def unanswering_end(ctx, x, hold, release):
+    """SIGTERM while the server answers nobody but another client (`hold` makes it so): the
+    viewer notices the break, and its way out, which needs the server, still ends within the
+    grace with status 0 and its own text only."""
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    run = Run(ctx, x, cwd, ["ICON.IMG"], [])
+    with running([ctx.viewer, "ICON.IMG"], cwd, viewer_env(x.env)) as process:
+        window = x.wait_window(TITLE, process)
+        run.wait_frame(0, window)
+        held = hold()
+        try:
+            process.send_signal(signal.SIGTERM)
+            try:
+                out, err = process.communicate(timeout=10)
+            except subprocess.TimeoutExpired:
+                raise Failure("the viewer still runs 10 s after SIGTERM")
+        finally:
+            release(held)
+    check(process.returncode == 0, f"status {process.returncode}; error output {err[-3000:]!r}")
+    check(out == run.expected["console"].encode() and err == b"", f"wrote {out!r} and {err!r}")
+
+
+def case_stopped_server(ctx, x):
+    def stop():
+        # The harness's own connection is not used while the server is stopped.
+        x.process.send_signal(signal.SIGSTOP)
+
+    unanswering_end(ctx, x, stop, lambda _held: x.process.send_signal(signal.SIGCONT))
+
+
+def case_grabbed_server(ctx, x):
+    def grab():
+        other = _xlib.XOpenDisplay(x.display.encode())
+        check(other, "no second connection to the server")
+        _xlib.XGrabServer(other)
+        _xlib.XSync(other, 0)
+        return other
+
+    def release(other):
+        _xlib.XUngrabServer(other)
+        _xlib.XCloseDisplay(other)
+
+    unanswering_end(ctx, x, grab, release)
+
+
 def case_hangup(ctx, x):
     ending_case(ctx, x, lambda _window, process: process.send_signal(signal.SIGHUP))
 
@@ -690,6 +760,9 @@ CASES = {
     "x_server_killed": (case_x_server_killed, (800, 600)),
     "x_client_killed": (case_x_client_killed, (800, 600)),
     "window_destroyed": (case_window_destroyed, (800, 600)),
+    "parent_gone": (case_parent_gone, (800, 600)),
+    "stopped_server": (case_stopped_server, (800, 600)),
+    "grabbed_server": (case_grabbed_server, (800, 600)),
     "hangup": (case_hangup, (800, 600)),
     "output_closed": (case_output_closed, (800, 600)),
     "stalled_display": (case_stalled_display, None),
@@ -737,10 +810,15 @@ def main():
     parser.add_argument("--out", default=os.path.join(ROOT, "docs"))
     parser.add_argument("--backend", choices=["sdl", "x11"],
                         help="the display the viewer is told to use (TARVENOX_BACKEND)")
+    parser.add_argument("--wayland", action="store_true",
+                        help="on a headless Wayland compositor (sway) instead of Xvfb; "
+                             "status 77 when it cannot start")
     parser.add_argument("cases", nargs="+")
     options = parser.parse_args()
-    global BACKEND
+    global BACKEND, WAYLAND
     BACKEND = options.backend
+    WAYLAND = options.wayland
+    screen_server = SwaySession if options.wayland else XServer
     os.makedirs(options.work, exist_ok=True)
     failed = 0
     for case in options.cases:
@@ -754,7 +832,7 @@ def main():
                 if screen is None:
                     test(ctx, None)
                 else:
-                    with XServer(*screen) as x:
+                    with screen_server(*screen) as x:
                         test(ctx, x)
             print(f"{case}: ok ({time.monotonic() - start:.1f} s)")
             for path in ctx.made:
@@ -762,6 +840,9 @@ def main():
         except Failure as failure:
             failed += 1
             print(f"{case}: FAILED: {failure}")
+        except CannotStart as reason:
+            print(f"{case}: skipped, no Wayland compositor to run in: {reason}")
+            return 77
     return 1 if failed else 0
 
 

@@ -132,6 +132,21 @@ class Screenshot:
             f.write(self.rgb)
 
 
+def wait_window(find_windows, name, process=None, timeout=10):
+    """The first window that `find_windows(name)` gives, waited for; an error if `process`
+    ends first or none comes within `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        windows = find_windows(name)
+        if windows:
+            return windows[0]
+        if process is not None and process.poll() is not None:
+            raise AssertionError(f"the program ended ({process.returncode}) before "
+                                 f"a window named {name} appeared")
+        time.sleep(0.01)
+    raise AssertionError(f"no window named {name} after {timeout} s")
+
+
 class XServer:
     """Xvfb on a free display number, with an Xlib connection of its own. Use as a context
     manager: the server is killed on the way out, whatever happened."""
@@ -189,16 +204,7 @@ class XServer:
         return [int(w) for w in result.stdout.split()]
 
     def wait_window(self, name, process=None, timeout=10):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            windows = self.find_windows(name)
-            if windows:
-                return windows[0]
-            if process is not None and process.poll() is not None:
-                raise AssertionError(f"the program ended ({process.returncode}) before "
-                                     f"a window named {name} appeared")
-            time.sleep(0.01)
-        raise AssertionError(f"no window named {name} after {timeout} s")
+        return wait_window(self.find_windows, name, process, timeout)
 
     def geometry(self, window):
         """x, y, width, height of a window on the screen."""

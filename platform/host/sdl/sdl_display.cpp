@@ -54,12 +54,22 @@ bool IsInvisibleDriver(std::string_view driver) {
   return driver == "offscreen" || driver == "dummy";
 }
 
-// With no Wayland display named, SDL's Wayland driver would still try the default socket and
-// libwayland would complain on standard error that XDG_RUNTIME_DIR is not set; the drivers
-// are then tried in SDL's own order without it.
-void LeaveOutWaylandWithoutDisplay() {
+// Whether a Wayland display can be reached at all: one named, by a path, or by a name in the
+// runtime directory. Otherwise SDL's Wayland driver would still try (the default socket, or the
+// name alone) and libwayland would complain on standard error that XDG_RUNTIME_DIR is not set.
+bool WaylandDisplayNamed() {
+  const char* socket = std::getenv("WAYLAND_SOCKET");
+  if (socket && *socket) return true;
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if (wayland && *wayland) return;
+  if (!wayland || !*wayland) return false;
+  if (*wayland == '/') return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return runtime && *runtime == '/';
+}
+
+// Without a Wayland display the drivers are tried in SDL's own order without Wayland's.
+void LeaveOutWaylandWithoutDisplay() {
+  if (WaylandDisplayNamed()) return;
   std::string drivers;
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
     const std::string_view driver = SDL_GetVideoDriver(i);
@@ -112,6 +122,8 @@ struct SdlDisplay::State {
   int height = 0;
   bool presentPending = false;
   int xConnection = -1;  // the X11 connection's descriptor, when the window is on X11
+  // Another client destroyed the window (with a parent it had given it): nothing more is shown.
+  bool windowGone = false;
   Uint64 lastPumpMs = 0;
   std::string title;  // the window's
   SdlKeyTranslator keys;
@@ -150,13 +162,10 @@ struct SdlDisplay::State {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // A desktop's compositor may stay on; the window is an ordinary one.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    // X11's input method would parse the whole compose table (thousands of lines) at start,
-    // a quarter of the time to the first frame; the viewer's keys are single keys that no
-    // compose sequence types. A table the user chose is kept.
-    if (!std::getenv("XCOMPOSEFILE")) setenv("XCOMPOSEFILE", "/dev/null", 0);
     RouteX11FailuresTo(OnWindowSystemLost);
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
     const bool driverChosen = chosen && *chosen;
+    if (driverChosen && std::string_view(chosen) == "x11") SkipComposeTable(true);
     if (!driverChosen && !StartX11()) LeaveOutWaylandWithoutDisplay();
     const bool started = SDL_WasInit(SDL_INIT_VIDEO) ||
                          (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 &&
@@ -184,6 +193,7 @@ struct SdlDisplay::State {
   // not do, or that complain on the way. False leaves video to start with every driver.
   static bool StartX11() {
     if (!X11DisplayNamed()) return false;
+    SkipComposeTable(true);
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     bool started = false;
     for (int attempt = 1; !started; ++attempt) {
@@ -192,14 +202,29 @@ struct SdlDisplay::State {
       SDL_Delay(FirstRetryDelayMs << (attempt - 1));
     }
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (!started) SkipComposeTable(false);
     return started;
+  }
+
+  // X11's input method would parse the whole compose table (thousands of lines) at start, a
+  // quarter of the time to the first frame; the viewer's keys are single keys that no compose
+  // sequence types. Only for X11: xkbcommon, Wayland's, refuses the empty table with a message
+  // on standard error at every keyboard. A table the user chose is kept.
+  static void SkipComposeTable(bool skip) {
+    static const bool userTable = std::getenv("XCOMPOSEFILE") != nullptr;
+    if (userTable) return;
+    if (skip) {
+      setenv("XCOMPOSEFILE", "/dev/null", 1);
+    } else {
+      unsetenv("XCOMPOSEFILE");
+    }
   }
 
   // Expands the frame straight into the window surface, scaled sharply to the largest 4:3
   // rectangle that fits, with black bars around it.
   void Present(const FrameView& frame) {
     presentPending = false;
-    if (!window || frame.width != width || frame.height != height) return;
+    if (!window || windowGone || frame.width != width || frame.height != height) return;
     // Past the largest surface SDL would overflow making one; without a window manager to
     // hold the limit, the window is brought back within it and presented when it gets there.
     int pixelWidth = 0, pixelHeight = 0;
@@ -283,6 +308,14 @@ struct SdlDisplay::State {
       case SDL_QUIT:
         input.BreakTyped();
         return;
+      case SDL_SYSWMEVENT:
+        // A window gone ends the program as its close button would.
+        if (X11WindowDestroyed(event, window)) {
+          windowGone = true;
+          input.BreakTyped();
+          return;
+        }
+        break;
       case SDL_WINDOWEVENT:
         switch (event.window.event) {
           case SDL_WINDOWEVENT_EXPOSED:
@@ -385,6 +418,7 @@ void SdlDisplay::CloseScreen() {
   s.staging = nullptr;
   s.window = nullptr;
   s.xConnection = -1;
+  s.windowGone = false;
   s.width = 0;
   s.height = 0;
   s.keys.Reset();
@@ -405,7 +439,7 @@ void SdlDisplay::Present(const FrameView& frame) {
 void SdlDisplay::WaitInput(const FrameView& frame, InputSink& input) {
   State& s = *state_;
   // Nothing more can be typed at a lost window: the wait ends as its close button would.
-  if (WindowSystemLost()) {
+  if (WindowSystemLost() || s.windowGone) {
     input.BreakTyped();
     return;
   }

@@ -2,6 +2,10 @@
 #include "platform/host/display_module.h"
 #include "platform/host/sdl/sdl_display.h"
 
+extern "C" __attribute__((visibility("default"))) unsigned TarvenoxModuleInterface() {
+  return ModuleInterface;
+}
+
 extern "C" __attribute__((visibility("default"))) Display* TarvenoxMakeSdlDisplay(
     DisplayLostAction onLost) {
   SetDisplayLostAction(onLost);

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
@@ -12,13 +13,18 @@
 namespace {
 
 void (*lostTo)() = nullptr;
+// The window that another client's doing destroyed, if any: what is still asked about it on the
+// way out (its destruction, the input focus) is refused, harmlessly.
+std::atomic<XID> goneWindow{0};
 
 int OnIoError(Display*) {
   lostTo();
   return 0;  // never reached: Xlib would end the process
 }
 
-int OnProtocolError(Display*, XErrorEvent*) {
+int OnProtocolError(Display*, XErrorEvent* error) {
+  const XID gone = goneWindow.load();
+  if (gone != 0 && error->resourceid == gone) return 0;
   lostTo();
   return 0;
 }
@@ -46,6 +52,29 @@ void RouteX11FailuresTo(void (*lost)()) {
   XSetErrorHandler(OnProtocolError);
 #else
   (void)lost;
+#endif
+}
+
+bool X11WindowDestroyed(const SDL_Event& event, SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (!window || event.type != SDL_SYSWMEVENT || !event.syswm.msg ||
+      event.syswm.msg->subsystem != SDL_SYSWM_X11) {
+    return false;
+  }
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  if (x.type != DestroyNotify) return false;
+  SDL_SysWMinfo system;
+  SDL_VERSION(&system.version);
+  if (!SDL_GetWindowWMInfo(window, &system) || system.subsystem != SDL_SYSWM_X11 ||
+      system.info.x11.window != x.xdestroywindow.window) {
+    return false;
+  }
+  goneWindow.store(x.xdestroywindow.window);
+  return true;
+#else
+  (void)event;
+  (void)window;
+  return false;
 #endif
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 struct SDL_Window;
+union SDL_Event;
 
 // The descriptor of the X11 connection that `window` is on, or -1 when it is not on X11.
 int X11ConnectionOf(SDL_Window* window);
@@ -13,6 +14,11 @@ int X11ConnectionOf(SDL_Window* window);
 // window: BadWindow). Errors SDL expects it catches with handlers of its own first. For every X
 // connection of the process, SDL's second one among them; to be set before SDL opens any.
 void RouteX11FailuresTo(void (*lost)());
+
+// Whether `event` tells that the X11 window under `window` was destroyed by another client
+// (directly, or with a parent it had given the window); from then on, X's refusals of requests
+// about that window are no failure.
+bool X11WindowDestroyed(const SDL_Event& event, SDL_Window* window);
 
 // Whether DISPLAY names an X display.
 bool X11DisplayNamed();
