@@ -134,6 +134,7 @@ std::unique_ptr<X11Session> Connect() {
   const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
   if (!shm || !shm->present) return nullptr;
   session->shmFirstEvent = shm->first_event;
+  session->shmFirstError = shm->first_error;
   auto version = Take(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
   // Memory is handed over as a descriptor, which needs version 1.2.
   if (!version || version->major_version < 1 ||

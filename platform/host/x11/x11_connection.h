@@ -11,13 +11,8 @@
 #include <thread>
 
 #include "platform/host/x11/x11_keyboard.h"
+#include "platform/host/x11/x11_link.h"
 #include "platform/host/x11/x11_shm_image.h"
-
-// The shared memory that presents pass their pixels through: a few slots of a band each, taken
-// in turn, so that the server copies one band while the next is written. Small, so that it
-// is quickly made, stays in the caches, and costs little resident memory.
-constexpr std::size_t RingSlotBytes = 256 * 1024;
-constexpr int RingSlots = 4;
 
 struct X11Atoms {
   xcb_atom_t protocols = 0;     // WM_PROTOCOLS
@@ -32,10 +27,6 @@ struct X11Atoms {
   xcb_atom_t netIcon = 0;
 };
 
-// The largest a window may be, a side: as large as SDL's window may be, so that both displays
-// keep the same limits.
-constexpr int LargestWindowSide = 8192;
-
 // Everything the display needs, ready before the screen opens.
 struct X11Session {
   X11Session() = default;
@@ -47,6 +38,7 @@ struct X11Session {
   xcb_screen_t* screen = nullptr;
   X11Atoms atoms;
   std::uint8_t shmFirstEvent = 0;
+  std::uint8_t shmFirstError = 0;
   // The part of the screen that windows may take (the work area), for the default size.
   int usableX = 0;
   int usableY = 0;
