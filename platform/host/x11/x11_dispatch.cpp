@@ -1,6 +1,21 @@
 #include "platform/host/x11/x11_dispatch.h"
 
+#include <xcb/shm.h>
+
 #include <utility>
+
+bool X11Dispatch::TakesTheWindowAway(const xcb_generic_error_t& error) const {
+  switch (error.error_code) {
+    case XCB_WINDOW:
+    case XCB_DRAWABLE:
+      return error.resource_id == link_.Window();
+    case XCB_G_CONTEXT:
+      return true;
+    default:
+      return error.error_code == link_.ShmFirstError() + XCB_SHM_BAD_SEG &&
+             error.resource_id == link_.Ring().segment;
+  }
+}
 
 void X11Dispatch::Open(int frameWidth, int frameHeight) {
   frameWidth_ = frameWidth;
@@ -48,13 +63,17 @@ X11Event X11Dispatch::NextEvent() {
 void X11Dispatch::Handle(X11Event event, InputSink& input) {
   const xcb_generic_event_t& generic = *event;
   switch (X11EventType(generic)) {
-    case 0:
-      // A request the server refused: the window is gone (destroyed by another client) or
-      // the server is in trouble. The program ends as by a break, through its exit routine.
-      presenter_.Refused(reinterpret_cast<const xcb_generic_error_t&>(generic));
+    case 0: {
+      const auto& error = reinterpret_cast<const xcb_generic_error_t&>(generic);
+      presenter_.Refused(error);
+      // Most refusals cost one request (a property, a size, a copy shown again later). One
+      // that takes the window or its memory away ends the program as a break does, through
+      // its exit routine.
+      if (!TakesTheWindowAway(error)) return;
       lost_ = true;
       input.BreakTyped();
       return;
+    }
     case XCB_KEY_PRESS: {
       const auto& press = reinterpret_cast<const xcb_key_press_event_t&>(generic);
       if (keys.Pressed(link_.Keyboard(), press.detail, press.state, input) ==
@@ -152,8 +171,13 @@ void X11Dispatch::Wait(const FrameView& frame, InputSink& input, const WakePipe&
   }
   if (!HandlePending(input) && !presentPending_) {
     link_.Flush();
-    // No timeout: the server's events or a signal's wake-up end the sleep.
-    if (link_.Sleep(wake.ReadEnd())) wake.Drain();
+    // The flush may have read events into libxcb's queue, where poll() does not see them.
+    if (X11Event queued = link_.PollForQueuedEvent()) {
+      Handle(std::move(queued), input);
+    } else if (link_.Sleep(wake.ReadEnd())) {
+      // No timeout: the server's events or a signal's wake-up end the sleep.
+      wake.Drain();
+    }
     HandlePending(input);
   }
   if (presentPending_) Present(frame);

@@ -34,6 +34,7 @@ class X11Dispatch {
  private:
   X11Event NextEvent();
   void Handle(X11Event event, InputSink& input);
+  bool TakesTheWindowAway(const xcb_generic_error_t& error) const;
 
   X11Link& link_;
   X11Window window_;

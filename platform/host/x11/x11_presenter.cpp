@@ -14,8 +14,7 @@ X11Presenter::~X11Presenter() {
 }
 
 bool X11Presenter::ExposedSinceCovered(const xcb_generic_event_t& expose) const {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(expose.sequence - coveredSince_)) >=
-         0;
+  return CameAfter(expose, coveredSince_);
 }
 
 bool X11Presenter::IsCompletion(const xcb_generic_event_t& event) const {
@@ -26,22 +25,27 @@ void X11Presenter::Completed(const xcb_generic_event_t& event) {
   const auto& done = reinterpret_cast<const xcb_shm_completion_event_t&>(event);
   if (done.shmseg == link_.Ring().segment) {
     const std::size_t slot = done.offset / RingSlotBytes;
-    if (slot < slotBusy_.size()) slotBusy_[slot] = false;
+    if (slot < slotRequest_.size()) slotRequest_[slot].reset();
   } else if (whole_ && done.shmseg == whole_->segment) {
-    wholeBusy_ = false;
+    wholeRequest_.reset();
   }
 }
 
-void X11Presenter::Refused(const xcb_generic_error_t&) {
-  // A refused request sends no completion: nothing is read from the memory any more.
-  slotBusy_.fill(false);
-  wholeBusy_ = false;
+void X11Presenter::Refused(const xcb_generic_error_t& error) {
+  // A refused copy sends no completion: the server reads its memory no more. The other slots
+  // stay taken until their own completions.
+  for (std::optional<std::uint32_t>& request : slotRequest_) {
+    if (request == error.full_sequence) request.reset();
+  }
+  if (wholeRequest_ == error.full_sequence) ReleaseWhole();
+  // Whatever was refused, the window may not show what was sent.
+  shown_.Forget();
 }
 
 void X11Presenter::Broken() {
   broken_ = true;
-  slotBusy_.fill(false);
-  wholeBusy_ = false;
+  slotRequest_.fill(std::nullopt);
+  wholeRequest_.reset();
 }
 
 // Reads events until `free()` holds; those other than completions wait for the next look.
@@ -65,10 +69,10 @@ void X11Presenter::WaitUntil(Condition free) {
 }
 
 // A slot of the ring to write a band into, once the server has read what it held.
-int X11Presenter::TakeSlot() {
+std::optional<int> X11Presenter::TakeSlot() {
   const int slot = nextSlot_;
-  WaitUntil([&] { return !slotBusy_[static_cast<std::size_t>(slot)]; });
-  slotBusy_[static_cast<std::size_t>(slot)] = true;
+  WaitUntil([&] { return !SlotBusy(slot); });
+  if (broken_) return std::nullopt;
   nextSlot_ = (slot + 1) % RingSlots;
   return slot;
 }
@@ -77,7 +81,7 @@ void X11Presenter::ReleaseWhole() {
   if (!whole_) return;
   link_.Unshare(*whole_);
   whole_.reset();
-  wholeBusy_ = false;
+  wholeRequest_.reset();
 }
 
 void X11Presenter::Present(const FrameView& frame, const PixelRect& area) {
@@ -87,6 +91,9 @@ void X11Presenter::Present(const FrameView& frame, const PixelRect& area) {
   // At a whole scale each frame row is a band of whole output rows, so the rows that changed
   // can go alone; at any other the frame goes whole.
   const bool wholeScale = area.width % frame.width == 0 && area.height % frame.height == 0;
+  // The whole frame's memory is given back as soon as it is not needed, so that a window once
+  // large does not keep it.
+  if (wholeScale) ReleaseWhole();
   const std::vector<RowRun> runs = shown_.Changes(frame, !wholeScale);
   if (runs.empty()) return;
   const std::optional<std::uint32_t> first =
@@ -95,7 +102,7 @@ void X11Presenter::Present(const FrameView& frame, const PixelRect& area) {
     shown_.Forget();
     return;
   }
-  if (shown_.LastWasComplete()) coveredSince_ = static_cast<std::uint16_t>(*first);
+  if (shown_.LastWasComplete()) coveredSince_ = *first;
   link_.Flush();
 }
 
@@ -104,19 +111,22 @@ std::optional<std::uint32_t> X11Presenter::PresentWhole(const FrameView& frame,
                                                         const PixelRect& area) {
   const std::size_t pitch = static_cast<std::size_t>(area.width) * 4;
   const std::size_t bytes = pitch * static_cast<std::size_t>(area.height);
-  WaitUntil([&] { return !wholeBusy_; });
-  if (!whole_ || whole_->bytes < bytes) {
-    ReleaseWhole();
+  // Memory of another size is given back, not kept: a window once 8192 pixels square would
+  // keep 200 MB.
+  if (whole_ && whole_->bytes != bytes) ReleaseWhole();
+  if (!whole_) {
     whole_ = link_.Share(bytes);
     if (!whole_) return std::nullopt;
   }
+  WaitUntil([&] { return !wholeRequest_; });
+  if (broken_) return std::nullopt;
   // Sharp: an output pixel on the edge of two frame pixels shows them mixed by coverage.
   ExpandFrameSharp(frame.indices.data(), static_cast<std::size_t>(frame.width),
                    static_cast<std::size_t>(frame.height), frame.colours.data(), whole_->pixels,
                    pitch, static_cast<std::size_t>(area.width),
                    static_cast<std::size_t>(area.height));
-  wholeBusy_ = true;
-  return link_.PutShared(*whole_, 0, area.width, area.height, area.x, area.y, true);
+  wholeRequest_ = link_.PutShared(*whole_, 0, area.width, area.height, area.x, area.y, true);
+  return wholeRequest_;
 }
 
 // The changed rows in bands of a slot each, each sent as soon as it is expanded so that the
@@ -164,24 +174,31 @@ std::optional<std::uint32_t> X11Presenter::PresentBands(const FrameView& frame,
       if (count) note(link_.Fill({plain, count}));
     }
     if (columns) {
-      const int slot = TakeSlot();
-      if (broken_) return std::nullopt;
-      const std::size_t offset = static_cast<std::size_t>(slot) * RingSlotBytes;
+      const std::optional<int> slot = TakeSlot();
+      if (!slot) return std::nullopt;
+      std::optional<std::uint32_t>& request = slotRequest_[static_cast<std::size_t>(*slot)];
+      const std::size_t offset = static_cast<std::size_t>(*slot) * RingSlotBytes;
       std::uint8_t* pixels = ring.pixels + offset;
       const int blockWidth = right - left;
       const std::size_t pitch = static_cast<std::size_t>(blockWidth) * 4;
       if (rows <= fitRows) {
         ExpandBlockScaled(frame.indices.data(), width, band.first, band.last, *columns,
                           frame.colours.data(), scaleX, scaleY, pixels, pitch);
-        note(link_.PutShared(ring, offset, blockWidth, rows, area.x + left, area.y + top, true));
+        request =
+            link_.PutShared(ring, offset, blockWidth, rows, area.x + left, area.y + top, true);
+        note(*request);
       } else {
         // One frame row taller than a slot, at a scale of a dozen: the slot holds some of its
         // output rows, copied again and again down the row.
         ExpandBlockScaled(frame.indices.data(), width, band.first, band.last, *columns,
                           frame.colours.data(), scaleX, fitRows, pixels, pitch);
         for (int y = 0; y < rows; y += fitRows) {
-          note(link_.PutShared(ring, offset, blockWidth, std::min(fitRows, rows - y), area.x + left,
-                               area.y + top + y, y + fitRows >= rows));
+          const bool last = y + fitRows >= rows;
+          const std::uint32_t sequence =
+              link_.PutShared(ring, offset, blockWidth, std::min(fitRows, rows - y), area.x + left,
+                              area.y + top + y, last);
+          if (last) request = sequence;
+          note(sequence);
         }
       }
     }

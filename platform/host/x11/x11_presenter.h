@@ -39,13 +39,15 @@ class X11Presenter {
   // Events read while waiting for a slot, for the dispatch to handle next.
   std::deque<X11Event>& Deferred() { return deferred_; }
   // Whether the slot is still read by the server (for tests).
-  bool SlotBusy(int slot) const { return slotBusy_[static_cast<std::size_t>(slot)]; }
+  bool SlotBusy(int slot) const { return slotRequest_[static_cast<std::size_t>(slot)].has_value(); }
   std::size_t WholeBytes() const { return whole_ ? whole_->bytes : 0; }
 
  private:
   template <typename Condition>
   void WaitUntil(Condition free);
-  int TakeSlot();
+  // A slot to write a band into, once the server has read what it held; none when the
+  // connection broke.
+  std::optional<int> TakeSlot();
   std::optional<std::uint32_t> PresentWhole(const FrameView& frame, const PixelRect& area);
   std::optional<std::uint32_t> PresentBands(const FrameView& frame, const PixelRect& area,
                                             const std::vector<RowRun>& runs);
@@ -55,14 +57,15 @@ class X11Presenter {
   ShownScreen shown_;
   // The first request of the last present that showed the whole picture: an exposure from
   // before it was painted over by it.
-  std::uint16_t coveredSince_ = 0;
-  // The ring's slots that the server may still be reading, and the one to take next.
-  std::array<bool, RingSlots> slotBusy_{};
+  std::uint32_t coveredSince_ = 0;
+  // For each slot of the ring that the server may still be reading, the copy whose completion
+  // gives it back; and the slot to take next.
+  std::array<std::optional<std::uint32_t>, RingSlots> slotRequest_{};
   int nextSlot_ = 0;
   // At a scale that is not whole the frame goes whole, through memory of the picture's size,
   // made when first needed.
   std::optional<SharedPixels> whole_;
-  bool wholeBusy_ = false;
+  std::optional<std::uint32_t> wholeRequest_;
   std::deque<X11Event> deferred_;
   bool broken_ = false;
   // The colour the GC fills with, once set.

@@ -13,16 +13,30 @@ void X11Window::Closed() {
 bool X11Window::Configured(const xcb_configure_notify_event_t& configure) {
   geometry_.x = configure.x;
   geometry_.y = configure.y;
-  if (configure.width > LargestWindowSide || configure.height > LargestWindowSide) {
-    // Made larger than the limit by a client that no window manager stopped: back within it.
-    link_.Resize({std::min<int>(configure.width, LargestWindowSide),
-                  std::min<int>(configure.height, LargestWindowSide)});
-    link_.Flush();
+  if (configure.width < ReferenceWidthPx || configure.height < ReferenceHeightPx ||
+      configure.width > LargestWindowSide || configure.height > LargestWindowSide) {
+    HoldLimits();
   }
   if (configure.width == geometry_.width && configure.height == geometry_.height) return false;
   geometry_.width = configure.width;
   geometry_.height = configure.height;
   return true;
+}
+
+void X11Window::HoldLimits() {
+  // The event may be stale: another client may have resized the window since. The size is
+  // read and set with the server held, so that the last size asked is never undone.
+  link_.Grab();
+  // A window manager holds the limits it was given itself, or has reasons not to.
+  if (!link_.AskManaged()) {
+    if (const std::optional<WindowSize> now = link_.AskSize()) {
+      const WindowSize within{std::clamp(now->width, ReferenceWidthPx, LargestWindowSide),
+                              std::clamp(now->height, ReferenceHeightPx, LargestWindowSide)};
+      if (within != *now) link_.Resize(within);
+    }
+  }
+  link_.Ungrab();
+  link_.Flush();
 }
 
 void X11Window::ToggleFullScreen() {

@@ -24,6 +24,10 @@ class X11Window {
   WindowSize Size() const { return {geometry_.width, geometry_.height}; }
 
  private:
+  // The window made smaller than 640x480 or larger than LargestWindowSide a side by a client
+  // that no window manager stopped: back within the limits.
+  void HoldLimits();
+
   X11Link& link_;
   PixelRect geometry_;
   std::optional<bool> managerDoesFullScreen_;
