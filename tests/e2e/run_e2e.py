@@ -15,6 +15,7 @@ import os
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -450,8 +451,11 @@ class StalledDisplay:
     with `accepting=False`, it refuses them instead, as where no server runs; bound all the
     while, the number is taken from every other case meanwhile."""
 
-    def __init__(self, accepting=True):
+    def __init__(self, accepting=True, refusal=None):
         self.accepting = accepting
+        # Made with a `refusal`, it answers each connection's setup with that failure, as a
+        # server does to a client without its authorization.
+        self.refusal = refusal
 
     def __enter__(self):
         self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -478,7 +482,17 @@ class StalledDisplay:
             except OSError:
                 return
             self.accepted.append(connection)
+            if self.refusal is not None:
+                self._refuse(connection)
             self.connected.set()
+
+    def _refuse(self, connection):
+        request = connection.recv(4096)
+        order = "<" if request[:1] == b"l" else ">"
+        reason = self.refusal.encode()
+        padded = reason + b"\0" * (-len(reason) % 4)
+        connection.sendall(struct.pack(order + "BBHHH", 0, len(reason), 11, 0, len(padded) // 4)
+                           + padded)
 
     def __exit__(self, *exc):
         self.socket.close()
@@ -514,6 +528,26 @@ def case_stalled_display(ctx, _x):
         check(out == b"" and err == b"", f"{names}: wrote {out!r} and {err!r}")
         # The second signal does not wait for the grace (1 s).
         check(len(signals) == 1 or took < 0.9, f"{names}: ended {took:.2f} s after the first")
+
+
+def case_refused_display(ctx, _x):
+    """A server that refuses the connection (no authorization) is asked once: a refusal does
+    not pass on a second try, and the viewer says at once that it has no display, in its own
+    words only."""
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    reason = "Authorization required, but no authorization protocol specified\n"
+    with StalledDisplay(refusal=reason) as refusing:
+        env = viewer_env(dict(os.environ, DISPLAY=refusing.display))
+        env.pop("WAYLAND_DISPLAY", None)
+        result = subprocess.run([ctx.viewer, "ICON.IMG"], cwd=cwd, env=env, capture_output=True,
+                                timeout=30)
+        asked = len(refusing.accepted)
+    check((result.returncode, result.stdout) == (0, b"EGA/VGA graphics required.\n"),
+          f"status {result.returncode}, wrote {result.stdout!r}")
+    check(asked == 1, f"asked {asked} times")
+    # libxcb writes the server's reason itself; only the viewer's own words reach the user.
+    check(b"Authorization" not in result.stderr and result.stderr.startswith(b"tarvenox: "),
+          f"wrote {result.stderr!r} on its standard error")
 
 
 def case_loaded_server(ctx, x):
@@ -661,6 +695,7 @@ CASES = {
     "output_closed": (case_output_closed, (800, 600)),
     "stalled_display": (case_stalled_display, None),
     "loaded_server": (case_loaded_server, (800, 600)),
+    "refused_display": (case_refused_display, None),
     "busy_type_ahead": (case_busy_type_ahead, (1280, 1024)),
     "held_key": (case_held_key, (1280, 1024)),
     "resize": (case_resize, (1280, 1024)),

@@ -8,6 +8,7 @@
 #include <future>
 #include <memory>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "platform/host/x11/x11_keyboard.h"
@@ -79,4 +80,5 @@ class X11Startup {
   std::future<std::unique_ptr<X11Session>> result_;
   std::thread thread_;
   bool taken_ = false;
+  bool connectInline_ = false;
 };
