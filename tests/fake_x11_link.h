@@ -35,12 +35,15 @@ class FakeX11Link : public X11Link {
     std::uint32_t segment;
     std::size_t offset;
     bool completion;
+    int width = 0;
+    int height = 0;
   };
 
   // The server's side.
   std::uint32_t sequence = 1;  // of the next request
   WindowSize size{1280, 960};
   bool managed = false;
+  bool shares = true;
   std::vector<Put> puts;
   std::deque<Put> unread;  // puts with a completion that the server has not sent yet
   std::deque<X11Event> socket;
@@ -99,13 +102,19 @@ class FakeX11Link : public X11Link {
     ++sequence;
     shared_.erase(memory.segment);
   }
-  std::uint32_t PutShared(const SharedPixels& from, std::size_t offset, int, int, int, int,
-                          bool completion) override {
-    const Put put{sequence, from.segment, offset, completion};
+  std::uint32_t PutShared(const SharedPixels& from, std::size_t offset, int width, int height, int,
+                          int, bool completion) override {
+    const Put put{sequence, from.segment, offset, completion, width, height};
     puts.push_back(put);
     if (completion) unread.push_back(put);
     return sequence++;
   }
+  bool Shares() const override { return shares; }
+  std::uint32_t PutPixels(const std::uint8_t*, int width, int height, int, int) override {
+    puts.push_back({sequence, 0, 0, false, width, height});
+    return sequence++;
+  }
+  std::size_t LargestPut() const override { return 262116; }
   void SetFillColour(std::uint32_t) override { ++sequence; }
   std::uint32_t Fill(std::span<const xcb_rectangle_t>) override { return sequence++; }
   std::uint8_t CompletionType() const override { return Completion; }

@@ -239,4 +239,31 @@ TEST(X11Dispatch, AWaitDoesNotSleepOnEventsAlreadyRead) {
   EXPECT_FALSE(server.sleptOnQueued);
 }
 
+TEST(X11Dispatch, WithoutSharedMemoryTheRequestsCarryThePixelsInBands) {
+  struct Case {
+    WindowSize window;
+    int rows;    // of the frame, not black
+    int height;  // of the picture's output rows sent
+  };
+  // At 2x the changed rows alone; at 2.25x (1920x1080) the frame whole, 1,080 rows.
+  for (const Case c : {Case{{1280, 960}, 75, 150}, Case{{1920, 1080}, 75, 1080}}) {
+    SCOPED_TRACE(std::to_string(c.window.width));
+    Rig rig;
+    auto& [server, dispatch, typed, wake, frame] = rig;
+    server.shares = false;
+    server.size = c.window;
+    frame = Frame(c.rows);
+    rig.Open();
+    ASSERT_GT(server.puts.size(), 1u);
+    int height = 0;
+    for (const FakeX11Link::Put& put : server.puts) {
+      EXPECT_FALSE(put.completion);
+      EXPECT_LE(static_cast<std::size_t>(put.width) * put.height * 4, server.LargestPut());
+      height += put.height;
+    }
+    EXPECT_EQ(height, c.height);
+    for (int slot = 0; slot < RingSlots; ++slot) EXPECT_FALSE(dispatch.Presenter().SlotBusy(slot));
+  }
+}
+
 }  // namespace

@@ -620,6 +620,14 @@ def check_bars(x, window, picture):
             check(shot.pixel(px, y) == (0, 0, 0), f"bar pixel ({px}, {y}) is {shot.pixel(px, y)}")
 
 
+def case_no_shared_memory(ctx, x):
+    """A server without shared memory, as over TCP or ssh -X, gets the native display all the
+    same, the pixels going in the requests: the same screens, at a whole scale (640x480 at 2x)
+    and not (640x350 stretched to 960 rows)."""
+    case_walk_vga(ctx, x)
+    case_walk_ega(ctx, x)
+
+
 def case_resize(ctx, x):
     """A window of another shape keeps the picture at 4:3, centred, with black bars."""
     cwd = ctx.directory({"CARD.IMG": "CARD.IMG"})
@@ -701,6 +709,7 @@ CASES = {
     "resize": (case_resize, (1280, 1024)),
     "expose": (case_expose, (1280, 1024)),
     "full_screen": (case_full_screen, (1280, 1024)),
+    "no_shared_memory": (case_no_shared_memory, (1280, 1024), ["-extension", "MIT-SHM"]),
 }
 
 
@@ -748,11 +757,11 @@ def main():
             if case == "screenshots":
                 make_screenshots(ctx, options.out)
             else:
-                test, screen = CASES[case]
+                test, screen, *arguments = CASES[case]
                 if screen is None:
                     test(ctx, None)
                 else:
-                    with XServer(*screen) as x:
+                    with XServer(*screen, *arguments) as x:
                         test(ctx, x)
             print(f"{case}: ok ({time.monotonic() - start:.1f} s)")
             for path in ctx.made:

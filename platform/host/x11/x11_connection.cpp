@@ -1,6 +1,7 @@
 #include "platform/host/x11/x11_connection.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <xcb/shm.h>
 
@@ -68,6 +69,13 @@ constexpr std::array<AtomName, 10> AtomNames{{
     {&X11Atoms::netIcon, "_NET_WM_ICON"},
 }};
 
+bool IsLocalSocket(int fd) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  return getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+         address.ss_family == AF_UNIX;
+}
+
 // xcb_connect, with what libxcb writes to the standard error kept from it: the reason a server
 // gives for refusing the connection ("Authorization required ..."), which libxcb writes there
 // itself. Whether the server refused. Anything else written there meanwhile (by another thread)
@@ -126,6 +134,7 @@ std::unique_ptr<X11Session> Connect() {
 
   // Everything asked at once, answered in one round trip.
   xcb_prefetch_extension_data(c, &xcb_shm_id);
+  xcb_prefetch_maximum_request_length(c);
   PrefetchXkb(c);
   std::array<xcb_intern_atom_cookie_t, AtomNames.size()> atomCookies;
   for (std::size_t i = 0; i < AtomNames.size(); ++i) {
@@ -139,15 +148,16 @@ std::unique_ptr<X11Session> Connect() {
   const auto modifierCookie = xcb_get_modifier_mapping(c);
 
   AskForDetectableRepeat(c);
+  // Memory is handed over as a descriptor: only through a local socket (not TCP, nor ssh -X),
+  // and by version 1.2. Without it, frames go in the requests themselves.
   const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
-  if (!shm || !shm->present) return nullptr;
-  session->shmFirstEvent = shm->first_event;
-  session->shmFirstError = shm->first_error;
-  auto version = Take(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
-  // Memory is handed over as a descriptor, which needs version 1.2.
-  if (!version || version->major_version < 1 ||
-      (version->major_version == 1 && version->minor_version < 2)) {
-    return nullptr;
+  bool shares = shm && shm->present && IsLocalSocket(xcb_get_file_descriptor(c));
+  if (shares) {
+    session->shmFirstEvent = shm->first_event;
+    session->shmFirstError = shm->first_error;
+    auto version = Take(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
+    shares = version && (version->major_version > 1 ||
+                         (version->major_version == 1 && version->minor_version >= 2));
   }
   for (std::size_t i = 0; i < AtomNames.size(); ++i) {
     auto atom = Take(xcb_intern_atom_reply(c, atomCookies[i], nullptr));
@@ -160,7 +170,12 @@ std::unique_ptr<X11Session> Connect() {
   const auto desktopCookie =
       xcb_get_property(c, 0, root, desktopAtom ? desktopAtom->atom : 0, XCB_ATOM_CARDINAL, 0, 1);
 
-  if (!session->ring.Create(c, RingSlotBytes * RingSlots)) return nullptr;
+  // A server that cannot map the memory (in another container, say) is served by plain
+  // requests too.
+  session->shares = shares && session->ring.Create(c, RingSlotBytes * RingSlots);
+  // A request's length counts 4-byte units, its header included.
+  session->largestPut =
+      std::size_t{xcb_get_maximum_request_length(c)} * 4 - sizeof(xcb_put_image_request_t);
 
   session->usableWidth = session->screen->width_in_pixels;
   session->usableHeight = session->screen->height_in_pixels;

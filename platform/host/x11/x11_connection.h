@@ -40,6 +40,10 @@ struct X11Session {
   X11Atoms atoms;
   std::uint8_t shmFirstEvent = 0;
   std::uint8_t shmFirstError = 0;
+  // Whether the server maps the ring (a local server with MIT-SHM 1.2); else frames go in the
+  // requests, at most this many bytes of pixels each.
+  bool shares = false;
+  std::size_t largestPut = 0;
   // The part of the screen that windows may take (the work area), for the default size.
   int usableX = 0;
   int usableY = 0;
@@ -66,7 +70,7 @@ struct X11Session {
 };
 
 // Connects on a thread of its own; Wait() gives the session, or null when the server cannot
-// serve this display (none, or no shared memory with it, or pixels other than 32-bit RGB).
+// serve this display (none, or pixels other than 32-bit RGB).
 class X11Startup {
  public:
   X11Startup();

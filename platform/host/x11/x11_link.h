@@ -66,6 +66,12 @@ class X11Link {
   // `completion`; the request's sequence number.
   virtual std::uint32_t PutShared(const SharedPixels& from, std::size_t offset, int width,
                                   int height, int x, int y, bool completion) = 0;
+  // Whether the server reads pixels from shared memory; else each copy carries its pixels
+  // (a remote server: TCP, ssh -X), in requests of at most LargestPut bytes of them.
+  virtual bool Shares() const = 0;
+  virtual std::uint32_t PutPixels(const std::uint8_t* pixels, int width, int height, int x,
+                                  int y) = 0;
+  virtual std::size_t LargestPut() const = 0;
   virtual void SetFillColour(std::uint32_t colour) = 0;
   virtual std::uint32_t Fill(std::span<const xcb_rectangle_t> rectangles) = 0;
   // The event type of a completion, and the first error code of shared memory.

@@ -111,6 +111,7 @@ std::optional<std::uint32_t> X11Presenter::PresentWhole(const FrameView& frame,
                                                         const PixelRect& area) {
   const std::size_t pitch = static_cast<std::size_t>(area.width) * 4;
   const std::size_t bytes = pitch * static_cast<std::size_t>(area.height);
+  if (!link_.Shares()) return PutWhole(frame, area);
   // Memory of another size is given back, not kept: a window once 8192 pixels square would
   // keep 200 MB.
   if (whole_ && whole_->bytes != bytes) ReleaseWhole();
@@ -129,6 +130,27 @@ std::optional<std::uint32_t> X11Presenter::PresentWhole(const FrameView& frame,
   return wholeRequest_;
 }
 
+// Without shared memory: the frame scaled whole into the program's own memory, and sent in
+// bands of as many rows as a request holds.
+std::optional<std::uint32_t> X11Presenter::PutWhole(const FrameView& frame, const PixelRect& area) {
+  const std::size_t pitch = static_cast<std::size_t>(area.width) * 4;
+  local_.resize(pitch * static_cast<std::size_t>(area.height));
+  local_.shrink_to_fit();
+  ExpandFrameSharp(frame.indices.data(), static_cast<std::size_t>(frame.width),
+                   static_cast<std::size_t>(frame.height), frame.colours.data(), local_.data(),
+                   pitch, static_cast<std::size_t>(area.width),
+                   static_cast<std::size_t>(area.height));
+  const int bandRows = std::max(1, static_cast<int>(link_.LargestPut() / pitch));
+  std::optional<std::uint32_t> first;
+  for (int y = 0; y < area.height; y += bandRows) {
+    const std::uint32_t sequence =
+        link_.PutPixels(local_.data() + static_cast<std::size_t>(y) * pitch, area.width,
+                        std::min(bandRows, area.height - y), area.x, area.y + y);
+    if (!first) first = sequence;
+  }
+  return first;
+}
+
 // The changed rows in bands of a slot each, each sent as soon as it is expanded so that the
 // server's copy of one overlaps the expansion of the next (the picture, at the top, shows
 // first); in each, only the columns that are not colour 0 are copied, and the rest is
@@ -137,12 +159,16 @@ std::optional<std::uint32_t> X11Presenter::PresentBands(const FrameView& frame,
                                                         const PixelRect& area,
                                                         const std::vector<RowRun>& runs) {
   const SharedPixels ring = link_.Ring();
+  const bool shares = link_.Shares();
   const int scaleX = area.width / frame.width;
   const int scaleY = area.height / frame.height;
   const auto width = static_cast<std::size_t>(frame.width);
-  // Output rows of the whole picture's width that fit a slot (at least 8: the picture is at
-  // most LargestWindowSide wide).
-  const int fitRows = static_cast<int>(RingSlotBytes / (static_cast<std::size_t>(area.width) * 4));
+  // Output rows of the whole picture's width that fit a slot (at least 7: the picture is at
+  // most LargestWindowSide wide); without shared memory, a request.
+  const std::size_t slotBytes =
+      shares ? RingSlotBytes : std::min(RingSlotBytes, link_.LargestPut());
+  const int fitRows = static_cast<int>(slotBytes / (static_cast<std::size_t>(area.width) * 4));
+  if (!shares) local_.resize(slotBytes);
   const std::vector<RowRun> bands = CutIntoBands(runs, std::max(1, fitRows / scaleY));
   // A window just cleared to black needs no fill of black.
   const bool fill = !(shown_.LastOntoBlack() && frame.colours[0] == 0);
@@ -174,31 +200,40 @@ std::optional<std::uint32_t> X11Presenter::PresentBands(const FrameView& frame,
       if (count) note(link_.Fill({plain, count}));
     }
     if (columns) {
-      const std::optional<int> slot = TakeSlot();
-      if (!slot) return std::nullopt;
-      std::optional<std::uint32_t>& request = slotRequest_[static_cast<std::size_t>(*slot)];
-      const std::size_t offset = static_cast<std::size_t>(*slot) * RingSlotBytes;
-      std::uint8_t* pixels = ring.pixels + offset;
+      // Shared memory: the next slot of the ring, taken until the server's completion. Else
+      // memory of the program's own, which the request copies as it is made.
+      std::uint8_t* pixels = local_.data();
+      std::optional<std::uint32_t>* request = nullptr;
+      std::size_t offset = 0;
+      if (shares) {
+        const std::optional<int> slot = TakeSlot();
+        if (!slot) return std::nullopt;
+        request = &slotRequest_[static_cast<std::size_t>(*slot)];
+        offset = static_cast<std::size_t>(*slot) * RingSlotBytes;
+        pixels = ring.pixels + offset;
+      }
       const int blockWidth = right - left;
       const std::size_t pitch = static_cast<std::size_t>(blockWidth) * 4;
+      // Copies `putRows` rows of the slot to window row `y`; the last copy of a slot gives it
+      // back.
+      auto put = [&](int putRows, int y, bool last) {
+        const std::uint32_t sequence =
+            shares ? link_.PutShared(ring, offset, blockWidth, putRows, area.x + left, y, last)
+                   : link_.PutPixels(pixels, blockWidth, putRows, area.x + left, y);
+        if (last && request) *request = sequence;
+        note(sequence);
+      };
       if (rows <= fitRows) {
         ExpandBlockScaled(frame.indices.data(), width, band.first, band.last, *columns,
                           frame.colours.data(), scaleX, scaleY, pixels, pitch);
-        request =
-            link_.PutShared(ring, offset, blockWidth, rows, area.x + left, area.y + top, true);
-        note(*request);
+        put(rows, area.y + top, true);
       } else {
         // One frame row taller than a slot, at a scale of a dozen: the slot holds some of its
         // output rows, copied again and again down the row.
         ExpandBlockScaled(frame.indices.data(), width, band.first, band.last, *columns,
                           frame.colours.data(), scaleX, fitRows, pixels, pitch);
         for (int y = 0; y < rows; y += fitRows) {
-          const bool last = y + fitRows >= rows;
-          const std::uint32_t sequence =
-              link_.PutShared(ring, offset, blockWidth, std::min(fitRows, rows - y), area.x + left,
-                              area.y + top + y, last);
-          if (last) request = sequence;
-          note(sequence);
+          put(std::min(fitRows, rows - y), area.y + top + y, y + fitRows >= rows);
         }
       }
     }

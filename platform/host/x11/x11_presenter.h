@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <vector>
 
 #include "platform/host/display.h"
 #include "platform/host/picture_rect.h"
@@ -51,6 +52,7 @@ class X11Presenter {
   std::optional<std::uint32_t> PresentWhole(const FrameView& frame, const PixelRect& area);
   std::optional<std::uint32_t> PresentBands(const FrameView& frame, const PixelRect& area,
                                             const std::vector<RowRun>& runs);
+  std::optional<std::uint32_t> PutWhole(const FrameView& frame, const PixelRect& area);
   void ReleaseWhole();
 
   X11Link& link_;
@@ -66,6 +68,8 @@ class X11Presenter {
   // made when first needed.
   std::optional<SharedPixels> whole_;
   std::optional<std::uint32_t> wholeRequest_;
+  // Without shared memory, the pixels of a request, expanded in the program's own memory.
+  std::vector<std::uint8_t> local_;
   std::deque<X11Event> deferred_;
   bool broken_ = false;
   // The colour the GC fills with, once set.

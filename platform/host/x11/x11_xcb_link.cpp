@@ -55,6 +55,13 @@ std::uint32_t XcbLink::PutShared(const SharedPixels& from, std::size_t offset, i
       .sequence;
 }
 
+std::uint32_t XcbLink::PutPixels(const std::uint8_t* pixels, int width, int height, int x, int y) {
+  const auto bytes = static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height) * 4;
+  return xcb_put_image(s_.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, s_.window, s_.gc, U16(width),
+                       U16(height), S16(x), S16(y), 0, s_.screen->root_depth, bytes, pixels)
+      .sequence;
+}
+
 void XcbLink::SetFillColour(std::uint32_t colour) {
   xcb_change_gc(s_.connection, s_.gc, XCB_GC_FOREGROUND, &colour);
 }

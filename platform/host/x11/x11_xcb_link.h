@@ -16,6 +16,9 @@ class XcbLink : public X11Link {
   void Unshare(const SharedPixels& memory) override;
   std::uint32_t PutShared(const SharedPixels& from, std::size_t offset, int width, int height,
                           int x, int y, bool completion) override;
+  bool Shares() const override { return s_.shares; }
+  std::uint32_t PutPixels(const std::uint8_t* pixels, int width, int height, int x, int y) override;
+  std::size_t LargestPut() const override { return s_.largestPut; }
   void SetFillColour(std::uint32_t colour) override;
   std::uint32_t Fill(std::span<const xcb_rectangle_t> rectangles) override;
   std::uint8_t CompletionType() const override;
