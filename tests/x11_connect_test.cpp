@@ -21,7 +21,7 @@ struct Aligned {
   std::size_t size;
   explicit Aligned(const std::vector<std::uint8_t>& bytes)
       : words((bytes.size() + 3) / 4), size(bytes.size()) {
-    std::memcpy(words.data(), bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(words.data(), bytes.data(), bytes.size());
   }
   std::span<const std::uint8_t> Bytes() const {
     return {reinterpret_cast<const std::uint8_t*>(words.data()), size};
