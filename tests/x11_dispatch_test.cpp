@@ -44,6 +44,13 @@ struct Rig {
     dispatch.Open(FrameWidth, FrameHeight);
     dispatch.Present(frame.View());
   }
+  // A present of 75 rows at scale 2, which take three slots of the ring.
+  void TakeThreeSlots() {
+    frame = Frame(75);
+    Open();
+    ASSERT_EQ(server.puts.size(), 3u);
+    for (int slot = 0; slot < 3; ++slot) EXPECT_TRUE(dispatch.Presenter().SlotBusy(slot));
+  }
   // Handles what the server sent, and what the display's own requests made it send.
   void Settle() {
     while (!server.socket.empty() || !server.queue.empty()) dispatch.HandlePending(typed);
@@ -100,11 +107,7 @@ TEST(X11Dispatch, AnExposureFromBeforeTheWholePresentIsNotAnsweredAgain) {
 TEST(X11Dispatch, ACompletionFreesTheSlotItNamesAndAnErrorOnlyThatOfItsRequest) {
   Rig rig;
   auto& [server, dispatch, typed, wake, frame] = rig;
-  // 75 rows at scale 2 take three slots of the ring.
-  frame = Frame(75);
-  rig.Open();
-  ASSERT_EQ(server.puts.size(), 3u);
-  for (int slot = 0; slot < 3; ++slot) EXPECT_TRUE(dispatch.Presenter().SlotBusy(slot));
+  rig.TakeThreeSlots();
   // The server read the first two copies, and refused the third.
   server.Complete();
   server.Complete();
@@ -122,9 +125,7 @@ TEST(X11Dispatch, ACompletionFreesTheSlotItNamesAndAnErrorOnlyThatOfItsRequest) 
 TEST(X11Dispatch, AnErrorOnARequestOfOtherSlotsDoesNotFreeThem) {
   Rig rig;
   auto& [server, dispatch, typed, wake, frame] = rig;
-  frame = Frame(75);
-  rig.Open();
-  ASSERT_EQ(server.puts.size(), 3u);
+  rig.TakeThreeSlots();
   // A request that is no copy (a fill, a property) is refused while the copies are read.
   server.SendError(XCB_VALUE, server.puts[0].sequence - 1, 0);
   dispatch.HandlePending(typed);

@@ -131,7 +131,7 @@ std::optional<std::uint32_t> X11Presenter::PresentWhole(const FrameView& frame,
 }
 
 // Without shared memory: the frame scaled whole into the program's own memory, and sent in
-// bands of as many rows as a request holds.
+// bands that a request holds.
 std::optional<std::uint32_t> X11Presenter::PutWhole(const FrameView& frame, const PixelRect& area) {
   const std::size_t pitch = static_cast<std::size_t>(area.width) * 4;
   local_.resize(pitch * static_cast<std::size_t>(area.height));
@@ -140,7 +140,10 @@ std::optional<std::uint32_t> X11Presenter::PutWhole(const FrameView& frame, cons
                    static_cast<std::size_t>(frame.height), frame.colours.data(), local_.data(),
                    pitch, static_cast<std::size_t>(area.width),
                    static_cast<std::size_t>(area.height));
-  const int bandRows = std::max(1, static_cast<int>(link_.LargestPut() / pitch));
+  // Bands of a ring slot's size at most, as with shared memory: the server draws one while the
+  // next is on its way.
+  const std::size_t bandBytes = std::min(RingSlotBytes, link_.LargestPut());
+  const int bandRows = std::max(1, static_cast<int>(bandBytes / pitch));
   std::optional<std::uint32_t> first;
   for (int y = 0; y < area.height; y += bandRows) {
     const std::uint32_t sequence =
