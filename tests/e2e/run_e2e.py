@@ -628,6 +628,15 @@ def case_no_shared_memory(ctx, x):
     case_walk_ega(ctx, x)
 
 
+def case_tcp_display(ctx, x):
+    """Over TCP, as ssh -X forwards a display, the server has MIT-SHM but cannot map this
+    program's memory: the native display sends the pixels in its requests, and the screens are
+    the same."""
+    x.env = dict(x.env, DISPLAY="127.0.0.1" + x.display)
+    case_walk_vga(ctx, x)
+    case_walk_ega(ctx, x)
+
+
 def case_resize(ctx, x):
     """A window of another shape keeps the picture at 4:3, centred, with black bars."""
     cwd = ctx.directory({"CARD.IMG": "CARD.IMG"})
@@ -710,6 +719,7 @@ CASES = {
     "expose": (case_expose, (1280, 1024)),
     "full_screen": (case_full_screen, (1280, 1024)),
     "no_shared_memory": (case_no_shared_memory, (1280, 1024), ["-extension", "MIT-SHM"]),
+    "tcp_display": (case_tcp_display, (1280, 1024), ["-listen", "tcp"]),
 }
 
 
