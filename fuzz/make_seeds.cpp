@@ -9,6 +9,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "tests/support/png_fixtures.h"
+#include "tests/support/x11_setups.h"
 
 namespace {
 
@@ -195,5 +196,16 @@ int main(int argc, char** argv) {
   Seed("names", "aliases",
        Text(std::string("photo album 1.jpeg\0Photo Album 2.JPEG\0PHOTOA~1.JPE", 50)));
   Seed("names", "not-utf8", Text(std::string("caf\xe9.img\0caf\xc3\xa9.img\0*.*", 22)));
+
+  // A screen number, then the setup: well formed, and lying about its counts.
+  auto setup = [](std::uint8_t number, const X11SetupShape& shape) {
+    return Join({Bytes{number}, X11SetupBytes(shape)});
+  };
+  Seed("x11_setup", "one-screen", setup(0, {}));
+  Seed("x11_setup", "third-screen", setup(2, {.screens = 3}));
+  Seed("x11_setup", "bgr", setup(0, {.rgb = false}));
+  Seed("x11_setup", "formats-claimed", setup(0, {.formats = 255, .formatsSent = 3}));
+  Seed("x11_setup", "screens-claimed", setup(254, {.screens = 255, .screensSent = 1}));
+  Seed("x11_setup", "vendor-claimed", setup(0, {.vendorLength = 65535, .vendorSent = 20}));
   return 0;
 }

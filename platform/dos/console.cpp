@@ -6,6 +6,7 @@
 #include "platform/dos/bios_keyboard.h"
 #include "platform/dos/break_check.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/run.h"
 #include "platform/system.h"
 
 namespace {
@@ -59,6 +60,7 @@ void CheckBreak() {
   BiosKeyboard input(machine);
   machine.display().PollInput(input);
   if (!machine.breakRequested.exchange(false, std::memory_order_relaxed)) return;
+  StartEndGrace();
   // Written through the BIOS like any console text, but without looking for a break again.
   if (machine.adapter.active) {
     for (char c : std::string_view("^C\r\n")) PutOnScreen(machine, c);

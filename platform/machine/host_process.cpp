@@ -40,13 +40,20 @@ void OnGraceOver(int) {
   EndAtOnce();
 }
 
-void OnBreakSignal(int) {
-  if (breakSignals.fetch_add(1, std::memory_order_relaxed) > 0) EndAtOnce();
-  RequestBreak();
+// Arms the grace once: a later way out keeps the first one's deadline.
+void ArmGrace() {
+  static std::atomic<bool> armed{false};
+  if (armed.exchange(true)) return;
   itimerval grace{};
   grace.it_value.tv_sec = BreakGraceMs / 1000;
   grace.it_value.tv_usec = BreakGraceMs % 1000 * 1000;
   setitimer(ITIMER_REAL, &grace, nullptr);
+}
+
+void OnBreakSignal(int) {
+  if (breakSignals.fetch_add(1, std::memory_order_relaxed) > 0) EndAtOnce();
+  RequestBreak();
+  ArmGrace();
 }
 
 void Handle(int signal, void (*handler)(int)) {
@@ -64,6 +71,7 @@ void Handle(int signal, void (*handler)(int)) {
 [[noreturn]] void EndForLostDisplayInPlace() {
   static std::atomic<bool> ending{false};
   if (ending.exchange(true)) EndAtOnce();
+  ArmGrace();
   const int status = EndRunInPlace();
   std::fflush(nullptr);
   _exit(status);
@@ -81,4 +89,6 @@ void GuardHostProcess() {
     Handle(signal, OnBreakSignal);
   }
   SetDisplayLostAction(EndForLostDisplayInPlace);
+  // A break the display reported (its close button, its window destroyed) has the same grace.
+  SetEndGrace(ArmGrace);
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <new>
 #include <utility>
 
@@ -45,6 +46,18 @@ Machine* RunningMachine() {
 FrameView ShownFrameOf(const Adapter& adapter) {
   return FrameView{adapter.frame.indices, adapter.frame.width, adapter.frame.height,
                    ShownColours(adapter)};
+}
+
+namespace {
+std::atomic<void (*)()> endGrace{nullptr};
+}  // namespace
+
+void SetEndGrace(void (*start)()) {
+  endGrace.store(start);
+}
+
+void StartEndGrace() {
+  if (void (*start)() = endGrace.load()) start();
 }
 
 void RequestBreak() {

@@ -32,6 +32,12 @@ constexpr int BreakStatus = 255;
 // nothing when no program runs.
 void RequestBreak();
 
+// A way out has begun (a break noticed, the window system lost): the process it runs in may
+// bound how long the rest takes (platform/machine/host_process.h sets what does it). Nothing
+// when nothing is set, as in tests that run the program in-process. Async-signal-safe.
+void StartEndGrace();
+void SetEndGrace(void (*start)());
+
 // The status of the run ended at once, where no exit routine can run (a signal handler): 0 once
 // the program has installed its exit routine, as every way out has then, and 255, a break's,
 // before. Outside a run, the status the last run ended with. Async-signal-safe.

@@ -15,6 +15,7 @@ import os
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -553,8 +554,11 @@ class StalledDisplay:
     with `accepting=False`, it refuses them instead, as where no server runs; bound all the
     while, the number is taken from every other case meanwhile."""
 
-    def __init__(self, accepting=True):
+    def __init__(self, accepting=True, refusal=None):
         self.accepting = accepting
+        # Made with a `refusal`, it answers each connection's setup with that failure, as a
+        # server does to a client without its authorization.
+        self.refusal = refusal
 
     def __enter__(self):
         self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -581,7 +585,17 @@ class StalledDisplay:
             except OSError:
                 return
             self.accepted.append(connection)
+            if self.refusal is not None:
+                self._refuse(connection)
             self.connected.set()
+
+    def _refuse(self, connection):
+        request = connection.recv(4096)
+        order = "<" if request[:1] == b"l" else ">"
+        reason = self.refusal.encode()
+        padded = reason + b"\0" * (-len(reason) % 4)
+        connection.sendall(struct.pack(order + "BBHHH", 0, len(reason), 11, 0, len(padded) // 4)
+                           + padded)
 
     def __exit__(self, *exc):
         self.socket.close()
@@ -617,6 +631,26 @@ def case_stalled_display(ctx, _x):
         check(out == b"" and err == b"", f"{names}: wrote {out!r} and {err!r}")
         # The second signal does not wait for the grace (1 s).
         check(len(signals) == 1 or took < 0.9, f"{names}: ended {took:.2f} s after the first")
+
+
+def case_refused_display(ctx, _x):
+    """A server that refuses the connection (no authorization) is asked once: a refusal does
+    not pass on a second try, and the viewer says at once that it has no display, in its own
+    words only."""
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    reason = "Authorization required, but no authorization protocol specified\n"
+    with StalledDisplay(refusal=reason) as refusing:
+        env = viewer_env(dict(os.environ, DISPLAY=refusing.display))
+        env.pop("WAYLAND_DISPLAY", None)
+        result = subprocess.run([ctx.viewer, "ICON.IMG"], cwd=cwd, env=env, capture_output=True,
+                                timeout=30)
+        asked = len(refusing.accepted)
+    check((result.returncode, result.stdout) == (0, b"EGA/VGA graphics required.\n"),
+          f"status {result.returncode}, wrote {result.stdout!r}")
+    check(asked == 1, f"asked {asked} times")
+    # libxcb writes the server's reason itself; only the viewer's own words reach the user.
+    check(b"Authorization" not in result.stderr and result.stderr.startswith(b"tarvenox: "),
+          f"wrote {result.stderr!r} on its standard error")
 
 
 def case_loaded_server(ctx, x):
@@ -687,6 +721,23 @@ def check_bars(x, window, picture):
             if left <= px < left + width and top <= y < top + height:
                 continue
             check(shot.pixel(px, y) == (0, 0, 0), f"bar pixel ({px}, {y}) is {shot.pixel(px, y)}")
+
+
+def case_no_shared_memory(ctx, x):
+    """A server without shared memory, as over TCP or ssh -X, gets the native display all the
+    same, the pixels going in the requests: the same screens, at a whole scale (640x480 at 2x)
+    and not (640x350 stretched to 960 rows)."""
+    case_walk_vga(ctx, x)
+    case_walk_ega(ctx, x)
+
+
+def case_tcp_display(ctx, x):
+    """Over TCP, as ssh -X forwards a display, the server has MIT-SHM but cannot map this
+    program's memory: the native display sends the pixels in its requests, and the screens are
+    the same."""
+    x.env = dict(x.env, DISPLAY="127.0.0.1" + x.display)
+    case_walk_vga(ctx, x)
+    case_walk_ega(ctx, x)
 
 
 def case_resize(ctx, x):
@@ -767,12 +818,15 @@ CASES = {
     "output_closed": (case_output_closed, (800, 600)),
     "stalled_display": (case_stalled_display, None),
     "loaded_server": (case_loaded_server, (800, 600)),
+    "refused_display": (case_refused_display, None),
     "busy_type_ahead": (case_busy_type_ahead, (1280, 1024)),
     "held_key": (case_held_key, (1280, 1024)),
     "resize": (case_resize, (1280, 1024)),
     "expose": (case_expose, (1280, 1024)),
     "full_screen": (case_full_screen, (1280, 1024)),
     "list_and_back": (case_list_and_back, (1280, 1024)),
+    "no_shared_memory": (case_no_shared_memory, (1280, 1024), ["-extension", "MIT-SHM"]),
+    "tcp_display": (case_tcp_display, (1280, 1024), ["-listen", "tcp"]),
 }
 
 
@@ -828,11 +882,11 @@ def main():
             if case == "screenshots":
                 make_screenshots(ctx, options.out)
             else:
-                test, screen = CASES[case]
+                test, screen, *arguments = CASES[case]
                 if screen is None:
                     test(ctx, None)
                 else:
-                    with screen_server(*screen) as x:
+                    with screen_server(*screen, *arguments) as x:
                         test(ctx, x)
             print(f"{case}: ok ({time.monotonic() - start:.1f} s)")
             for path in ctx.made:

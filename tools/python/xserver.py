@@ -151,9 +151,10 @@ class XServer:
     """Xvfb on a free display number, with an Xlib connection of its own. Use as a context
     manager: the server is killed on the way out, whatever happened."""
 
-    def __init__(self, width, height):
+    def __init__(self, width, height, arguments=()):
         self.width = width
         self.height = height
+        self.arguments = list(arguments)
         self.process = None
         self.connection = None
         self.env = None
@@ -162,7 +163,7 @@ class XServer:
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset"],
+             f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset", *self.arguments],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:

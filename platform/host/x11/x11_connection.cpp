@@ -1,11 +1,13 @@
 #include "platform/host/x11/x11_connection.h"
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <xcb/shm.h>
 
 #include <algorithm>
 #include <array>
-#include <bit>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "platform/host/display.h"
 #include "platform/host/picture_rect.h"
 #include "platform/host/window_icon.h"
+#include "platform/host/x11/x11_setup.h"
 #include "platform/host/x11/x11_xkb.h"
 
 namespace {
@@ -29,37 +32,6 @@ using Reply = std::unique_ptr<T, decltype(&std::free)>;
 template <typename T>
 Reply<T> Take(T* reply) {
   return Reply<T>(reply, &std::free);
-}
-
-xcb_screen_t* ScreenNumber(const xcb_setup_t* setup, int number) {
-  for (auto it = xcb_setup_roots_iterator(setup); it.rem; --number, xcb_screen_next(&it)) {
-    if (number == 0) return it.data;
-  }
-  return nullptr;
-}
-
-// The frame is written as 32-bit 0x00RRGGBB pixels in the machine's byte order; the screen
-// must take them as they are.
-bool TakesRgbPixels(const xcb_setup_t* setup, const xcb_screen_t* screen) {
-  const auto order = std::endian::native == std::endian::little ? XCB_IMAGE_ORDER_LSB_FIRST
-                                                                : XCB_IMAGE_ORDER_MSB_FIRST;
-  if (setup->image_byte_order != order) return false;
-  bool format = false;
-  for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it)) {
-    if (it.data->depth == screen->root_depth) format = it.data->bits_per_pixel == 32;
-  }
-  if (!format) return false;
-  for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem;
-       xcb_depth_next(&depths)) {
-    for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem;
-         xcb_visualtype_next(&visuals)) {
-      const xcb_visualtype_t* visual = visuals.data;
-      if (visual->visual_id != screen->root_visual) continue;
-      return visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR && visual->red_mask == 0xff0000 &&
-             visual->green_mask == 0xff00 && visual->blue_mask == 0xff;
-    }
-  }
-  return false;
 }
 
 void ApplyKeyboard(X11Keyboard& keyboard, std::uint8_t firstKeycode,
@@ -97,14 +69,58 @@ constexpr std::array<AtomName, 10> AtomNames{{
     {&X11Atoms::netIcon, "_NET_WM_ICON"},
 }};
 
+bool IsLocalSocket(int fd) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  return getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+         address.ss_family == AF_UNIX;
+}
+
+// xcb_connect, with what libxcb writes to the standard error kept from it: the reason a server
+// gives for refusing the connection ("Authorization required ..."), which libxcb writes there
+// itself. Whether the server refused. Anything else written there meanwhile (by another thread)
+// goes on to it once the connection stands.
+xcb_connection_t* ConnectQuietly(int* screenNumber, bool* refused) {
+  *refused = false;
+  int pipeEnds[2];
+  const int standardError = dup(STDERR_FILENO);
+  if (standardError < 0 || pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (standardError >= 0) close(standardError);
+    return xcb_connect(nullptr, screenNumber);
+  }
+  dup2(pipeEnds[1], STDERR_FILENO);
+  errno = 0;
+  xcb_connection_t* connection = xcb_connect(nullptr, screenNumber);
+  const int connectErrno = errno;
+  dup2(standardError, STDERR_FILENO);
+  close(standardError);
+  close(pipeEnds[1]);
+  const bool failed = xcb_connection_has_error(connection) != 0;
+  char text[4096];
+  for (ssize_t got; (got = read(pipeEnds[0], text, sizeof text)) > 0;) {
+    if (failed) {
+      *refused = true;
+    } else if (write(STDERR_FILENO, text, static_cast<std::size_t>(got)) < 0) {
+      break;
+    }
+  }
+  close(pipeEnds[0]);
+  errno = connectErrno;
+  return connection;
+}
+
 std::unique_ptr<X11Session> Connect() {
   auto session = std::make_unique<X11Session>();
   int screenNumber = 0;
-  // A busy server's listening socket can refuse a connection for a moment (its queue of
-  // connections full): a few more tries before the conclusion that there is no server.
+  // A busy server's listening socket can refuse a connection for a moment (EAGAIN, its queue
+  // of connections full), and a signal can cut the connect short: a few more tries for those.
+  // Nothing else passes on a second try (no server, a refused authorization), and a refusal
+  // asked again would be printed again.
   for (const int waitMs : {5, 20, 50, 0}) {
-    session->connection = xcb_connect(nullptr, &screenNumber);
-    if (!xcb_connection_has_error(session->connection) || waitMs == 0) break;
+    bool refused = false;
+    session->connection = ConnectQuietly(&screenNumber, &refused);
+    const bool passing = (errno == EAGAIN || errno == EINTR) && !refused;
+    if (!xcb_connection_has_error(session->connection) || !passing || waitMs == 0) break;
     xcb_disconnect(session->connection);
     session->connection = nullptr;
     std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
@@ -112,12 +128,13 @@ std::unique_ptr<X11Session> Connect() {
   xcb_connection_t* c = session->connection;
   if (xcb_connection_has_error(c)) return nullptr;
   const xcb_setup_t* setup = xcb_get_setup(c);
-  session->screen = ScreenNumber(setup, screenNumber);
-  if (!session->screen || !TakesRgbPixels(setup, session->screen)) return nullptr;
+  session->screen = const_cast<xcb_screen_t*>(UsableScreen(SetupBytes(setup), screenNumber));
+  if (!session->screen) return nullptr;
   const xcb_window_t root = session->screen->root;
 
   // Everything asked at once, answered in one round trip.
   xcb_prefetch_extension_data(c, &xcb_shm_id);
+  xcb_prefetch_maximum_request_length(c);
   PrefetchXkb(c);
   std::array<xcb_intern_atom_cookie_t, AtomNames.size()> atomCookies;
   for (std::size_t i = 0; i < AtomNames.size(); ++i) {
@@ -131,14 +148,16 @@ std::unique_ptr<X11Session> Connect() {
   const auto modifierCookie = xcb_get_modifier_mapping(c);
 
   AskForDetectableRepeat(c);
+  // Memory is handed over as a descriptor: only through a local socket (not TCP, nor ssh -X),
+  // and by version 1.2. Without it, frames go in the requests themselves.
   const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
-  if (!shm || !shm->present) return nullptr;
-  session->shmFirstEvent = shm->first_event;
-  auto version = Take(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
-  // Memory is handed over as a descriptor, which needs version 1.2.
-  if (!version || version->major_version < 1 ||
-      (version->major_version == 1 && version->minor_version < 2)) {
-    return nullptr;
+  bool shares = shm && shm->present && IsLocalSocket(xcb_get_file_descriptor(c));
+  if (shares) {
+    session->shmFirstEvent = shm->first_event;
+    session->shmFirstError = shm->first_error;
+    auto version = Take(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
+    shares = version && (version->major_version > 1 ||
+                         (version->major_version == 1 && version->minor_version >= 2));
   }
   for (std::size_t i = 0; i < AtomNames.size(); ++i) {
     auto atom = Take(xcb_intern_atom_reply(c, atomCookies[i], nullptr));
@@ -151,7 +170,12 @@ std::unique_ptr<X11Session> Connect() {
   const auto desktopCookie =
       xcb_get_property(c, 0, root, desktopAtom ? desktopAtom->atom : 0, XCB_ATOM_CARDINAL, 0, 1);
 
-  if (!session->ring.Create(c, RingSlotBytes * RingSlots)) return nullptr;
+  // A server that cannot map the memory (in another container, say) is served by plain
+  // requests too.
+  session->shares = shares && session->ring.Create(c, RingSlotBytes * RingSlots);
+  // A request's length counts 4-byte units, its header included.
+  session->largestPut =
+      std::size_t{xcb_get_maximum_request_length(c)} * 4 - sizeof(xcb_put_image_request_t);
 
   session->usableWidth = session->screen->width_in_pixels;
   session->usableHeight = session->screen->height_in_pixels;
@@ -275,10 +299,29 @@ void X11Session::ReadKeyboard() {
                 Take(xcb_get_modifier_mapping_reply(connection, modifierCookie, nullptr)).get());
 }
 
+namespace {
+
+// A connection that fails in any way (memory, a thread) is no display, never the end.
+std::unique_ptr<X11Session> ConnectOrNone() {
+  try {
+    return Connect();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
 X11Startup::X11Startup() {
   std::promise<std::unique_ptr<X11Session>> promise;
   result_ = promise.get_future();
-  thread_ = std::thread([promise = std::move(promise)]() mutable { promise.set_value(Connect()); });
+  try {
+    thread_ = std::thread(
+        [promise = std::move(promise)]() mutable { promise.set_value(ConnectOrNone()); });
+  } catch (const std::system_error&) {
+    // No thread to be had (memory or processes at their limit): Wait connects itself.
+    connectInline_ = true;
+  }
 }
 
 X11Startup::~X11Startup() {
@@ -294,6 +337,7 @@ X11Startup::~X11Startup() {
 std::unique_ptr<X11Session> X11Startup::Wait() {
   if (taken_) return nullptr;
   taken_ = true;
+  if (connectInline_) return ConnectOrNone();
   std::unique_ptr<X11Session> session = result_.get();
   thread_.join();
   return session;

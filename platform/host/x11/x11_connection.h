@@ -8,16 +8,12 @@
 #include <future>
 #include <memory>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "platform/host/x11/x11_keyboard.h"
+#include "platform/host/x11/x11_link.h"
 #include "platform/host/x11/x11_shm_image.h"
-
-// The shared memory that presents pass their pixels through: a few slots of a band each, taken
-// in turn, so that the server copies one band while the next is written. Small, so that it
-// is quickly made, stays in the caches, and costs little resident memory.
-constexpr std::size_t RingSlotBytes = 256 * 1024;
-constexpr int RingSlots = 4;
 
 struct X11Atoms {
   xcb_atom_t protocols = 0;     // WM_PROTOCOLS
@@ -32,10 +28,6 @@ struct X11Atoms {
   xcb_atom_t netIcon = 0;
 };
 
-// The largest a window may be, a side: as large as SDL's window may be, so that both displays
-// keep the same limits.
-constexpr int LargestWindowSide = 8192;
-
 // Everything the display needs, ready before the screen opens.
 struct X11Session {
   X11Session() = default;
@@ -47,6 +39,11 @@ struct X11Session {
   xcb_screen_t* screen = nullptr;
   X11Atoms atoms;
   std::uint8_t shmFirstEvent = 0;
+  std::uint8_t shmFirstError = 0;
+  // Whether the server maps the ring (a local server with MIT-SHM 1.2); else frames go in the
+  // requests, at most this many bytes of pixels each.
+  bool shares = false;
+  std::size_t largestPut = 0;
   // The part of the screen that windows may take (the work area), for the default size.
   int usableX = 0;
   int usableY = 0;
@@ -73,7 +70,7 @@ struct X11Session {
 };
 
 // Connects on a thread of its own; Wait() gives the session, or null when the server cannot
-// serve this display (none, or no shared memory with it, or pixels other than 32-bit RGB).
+// serve this display (none, or pixels other than 32-bit RGB).
 class X11Startup {
  public:
   X11Startup();
@@ -87,4 +84,5 @@ class X11Startup {
   std::future<std::unique_ptr<X11Session>> result_;
   std::thread thread_;
   bool taken_ = false;
+  bool connectInline_ = false;
 };

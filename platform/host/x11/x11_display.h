@@ -1,6 +1,7 @@
-// The native X11 display: one window on XCB, frames copied to it through shared memory. It
-// starts connecting as soon as it is made, on a platform thread, while the program reads its
-// arguments and its first picture.
+// The native X11 display: one window on XCB, frames copied to it through shared memory where
+// the server can map it, else in the requests themselves (TCP, ssh -X). It starts connecting
+// as soon as it is made, on a platform thread, while the program reads its arguments and its
+// first picture.
 #pragma once
 
 #include <memory>

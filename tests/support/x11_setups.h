@@ -1,0 +1,23 @@
+// X connection setups as a server sends them, well formed or lying about their counts: for
+// the tests and the fuzz seeds of the setup's reader.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct X11SetupShape {
+  // What the header claims.
+  int vendorLength = 8;
+  int formats = 3;
+  int screens = 1;
+  // What is sent of each (-1: as many as claimed).
+  int vendorSent = -1;
+  int formatsSent = -1;
+  int screensSent = -1;
+  // The root visual's masks: 0x00RRGGBB, or the other way round.
+  bool rgb = true;
+};
+
+// The setup's bytes, its length field telling what was sent.
+std::vector<std::uint8_t> X11SetupBytes(const X11SetupShape& shape);
