@@ -152,9 +152,15 @@ bool TerminalDisplay::OpenScreen(int /*width*/, int /*height*/) {
   if (!CanShowScreen() || tcgetattr(s.inFd, &s.saved) != 0) return false;
   if (!s.info) {
     gchar** environment = g_get_environ();
-    s.info = chafa_term_db_detect(chafa_term_db_get_default(), environment);
+    ChafaTermDb* known = chafa_term_db_get_default();
+    s.info = chafa_term_db_detect(known, environment);
     g_strfreev(environment);
     s.mode = ChosenPixelMode(s.info);
+    // A mode asked for that the terminal's entry does not name: the sequences of every mode
+    // filled in, where the entry has none of its own.
+    ChafaTermInfo* every = chafa_term_db_get_fallback_info(known);
+    chafa_term_info_supplement(s.info, every);
+    chafa_term_info_unref(every);
   }
   // Raw: every byte as it comes, no echo, no signals from the keys (Ctrl+C is a key, which the
   // keyboard takes as a break, and Ctrl+Z must not stop a program that holds the terminal raw).

@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""The viewer in a real terminal (a pseudo-terminal this script holds the other end of), with
+no window system: what it draws, the keys typed at it, and the terminal as it is left."""
+import argparse
+import fcntl
+import os
+import select
+import signal
+import struct
+import subprocess
+import sys
+import termios
+import time
+
+ENTER = b"\x1b[?1049h\x1b[?25l"
+LEAVE = b"\x1b[?25h\x1b[?1049l"
+# A hang guard only: every wait below ends on what the terminal received.
+GUARD_SECONDS = 60
+
+
+class Run:
+    def __init__(self, build, samples, environment, pictures):
+        self.master, self.slave = os.openpty()
+        # 128x49 cells of 10x20 pixels: the screen fits at 2x.
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 49, 128, 1280, 980))
+        self.modes = termios.tcgetattr(self.slave)
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TARVENOX_BACKEND",
+                            "TARVENOX_TERMINAL_PIXELS")}
+        env["TERM"] = "xterm-256color"
+        env.update(environment)
+        slave = self.slave
+
+        def own_terminal():
+            os.setsid()
+            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+
+        self.process = subprocess.Popen(
+            [os.path.join(build, "program", "tarvenox")]
+            + [os.path.join(samples, p) for p in pictures],
+            stdin=slave, stdout=slave, stderr=slave, env=env, preexec_fn=own_terminal)
+        self.output = b""
+
+    def read_until(self, wanted):
+        deadline = time.monotonic() + GUARD_SECONDS
+        while wanted not in self.output:
+            if time.monotonic() > deadline:
+                raise AssertionError(f"never received {wanted!r}; got {self.output[-400:]!r}")
+            ready, _, _ = select.select([self.master], [], [], 1)
+            if ready:
+                try:
+                    self.output += os.read(self.master, 1 << 16)
+                except OSError:
+                    raise AssertionError(f"terminal closed before {wanted!r}")
+
+    def type(self, keys):
+        os.write(self.master, keys)
+
+    def finish(self):
+        """The status; the output read to the end."""
+        deadline = time.monotonic() + GUARD_SECONDS
+        while self.process.poll() is None or select.select([self.master], [], [], 0)[0]:
+            if time.monotonic() > deadline:
+                self.process.kill()
+                raise AssertionError("the viewer did not end")
+            if select.select([self.master], [], [], 0.2)[0]:
+                try:
+                    chunk = os.read(self.master, 1 << 16)
+                except OSError:
+                    chunk = b""
+                if not chunk and self.process.poll() is not None:
+                    break
+                self.output += chunk
+        return self.process.wait()
+
+    def expect_given_back(self):
+        check(termios.tcgetattr(self.slave) == self.modes, "the terminal's modes are as before")
+        check(self.output.rstrip(b"\x1b[0m").endswith(LEAVE) or self.output.endswith(LEAVE),
+              f"the screen and cursor given back last: {self.output[-80:]!r}")
+
+
+def check(condition, what):
+    if not condition:
+        raise AssertionError(what)
+
+
+def keys_page_and_quit(args):
+    run = Run(args.build, args.samples, {"TARVENOX_BACKEND": "terminal"},
+              ["RINGS.IMG", "TOWER.IMG", "CARD.IMG"])
+    run.read_until(b"TARVENOX - RINGS.IMG")
+    # Text cells in 24-bit colour, the picture's and its panel's.
+    run.read_until(b"\x1b[38;2;")
+    run.type(b"\x1b[6~")  # PgDn
+    run.read_until(b"TARVENOX - TOWER.IMG")
+    run.type(b"\r")  # Enter
+    run.read_until(b"TARVENOX - CARD.IMG")
+    run.type(b"\x1b")  # Esc alone: told from a sequence by the wait
+    status = run.finish()
+    check(status == 0, f"status {status}")
+    check(run.output.startswith(ENTER), "the alternate screen taken first")
+    run.expect_given_back()
+
+
+def sixel_drawing(args):
+    run = Run(args.build, args.samples,
+              {"TARVENOX_BACKEND": "terminal", "TARVENOX_TERMINAL_PIXELS": "sixel"}, ["RINGS.IMG"])
+    run.read_until(b"\x1bP")  # the sixel image's start
+    run.read_until(b"\x1b\\")  # and its end
+    run.type(b"\x1b")
+    check(run.finish() == 0, "status 0")
+    run.expect_given_back()
+
+
+def chosen_without_window(args):
+    run = Run(args.build, args.samples, {}, ["RINGS.IMG"])
+    run.read_until(b"TARVENOX - RINGS.IMG")
+    run.type(b"\x1b")
+    check(run.finish() == 0, "status 0")
+    run.expect_given_back()
+
+
+def not_a_terminal(args):
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TARVENOX_BACKEND")}
+    done = subprocess.run([os.path.join(args.build, "program", "tarvenox"),
+                           os.path.join(args.samples, "RINGS.IMG")],
+                          stdin=subprocess.DEVNULL, capture_output=True, env=env,
+                          timeout=GUARD_SECONDS)
+    check(b"EGA/VGA graphics required." in done.stdout, f"got {done.stdout!r}")
+    check(b"\x1b[" not in done.stdout, "no terminal sequences into a pipe")
+
+
+def signals_give_back(args):
+    for sent in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        run = Run(args.build, args.samples, {"TARVENOX_BACKEND": "terminal"}, ["RINGS.IMG"])
+        run.read_until(b"TARVENOX - RINGS.IMG")
+        run.read_until(b"\x1b[38;2;")
+        run.process.send_signal(sent)
+        run.finish()
+        run.expect_given_back()
+    # Ctrl+C typed: a break from the keyboard.
+    run = Run(args.build, args.samples, {"TARVENOX_BACKEND": "terminal"}, ["RINGS.IMG"])
+    run.read_until(b"\x1b[38;2;")
+    run.type(b"\x03")
+    run.finish()
+    run.expect_given_back()
+
+
+def terminal_closed(args):
+    run = Run(args.build, args.samples, {"TARVENOX_BACKEND": "terminal"}, ["RINGS.IMG"])
+    run.read_until(b"\x1b[38;2;")
+    os.close(run.master)
+    try:
+        run.process.wait(timeout=GUARD_SECONDS)
+    except subprocess.TimeoutExpired:
+        run.process.kill()
+        raise AssertionError("the viewer went on with its terminal gone")
+
+
+CASES = {f.__name__: f for f in (keys_page_and_quit, sixel_drawing, chosen_without_window,
+                                 not_a_terminal, signals_give_back, terminal_closed)}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--samples", required=True)
+    parser.add_argument("case", choices=sorted(CASES))
+    args = parser.parse_args()
+    CASES[args.case](args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
