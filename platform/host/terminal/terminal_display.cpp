@@ -83,7 +83,16 @@ struct TerminalDisplay::State {
   TerminalSize shownSize;
   bool shown = false;
 
+  // A terminal hung up (closed, its ssh link lost) says so to poll before a write could fail.
+  void NoticeHangUp() {
+    pollfd watched{outFd, POLLOUT, 0};
+    if (poll(&watched, 1, 0) == 1 && (watched.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      gone = true;
+    }
+  }
+
   void Write(std::string_view bytes) {
+    if (!gone) NoticeHangUp();
     while (!gone && !bytes.empty()) {
       const ssize_t written = write(outFd, bytes.data(), bytes.size());
       if (written > 0) {
@@ -193,6 +202,8 @@ void TerminalDisplay::CloseScreen() {
   sigaction(SIGWINCH, &s.savedResize, nullptr);
   resizeWake.store(nullptr);
   s.Write(LeaveSequence);
+  // The modes after the sequence, so that it is not caught half-written by the change; TCSADRAIN
+  // would wait for a terminal that no longer reads.
   if (!s.gone) tcsetattr(s.inFd, TCSANOW, &s.saved);
 }
 
