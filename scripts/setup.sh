@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   shared-mime-info libglib2.0-bin xdg-utils tumbler dbus-daemon dbus-bin
   console-setup-linux libchafa-dev
-  xvfb xdotool libxtst6 x11-apps x11-utils imagemagick feh pngquant strace python3 groff-base
+  xvfb xterm xdotool libxtst6 x11-apps x11-utils imagemagick feh pngquant strace python3 groff-base
   desktop-file-utils dpkg-dev file lintian appstream
 )
 

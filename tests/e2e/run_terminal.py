@@ -157,14 +157,87 @@ def terminal_closed(args):
         raise AssertionError("the viewer went on with its terminal gone")
 
 
+def read_ppm(data):
+    magic, size, _depth, pixels = data.split(b"\n", 3)
+    width, height = map(int, size.split())
+    return width, height, pixels
+
+
+def xterm_sixel_matches_screen(args):
+    """xterm speaking sixel on a virtual X server: its window, read back, is the headless screen,
+    pixel for pixel in place, each of the 16 colours one sixel colour (sixel gives colours in
+    percent, so a colour comes back within a few steps of its 8-bit value)."""
+    import shutil
+    missing = [p for p in ("Xvfb", "xterm", "xdotool", "convert") if not shutil.which(p)]
+    if missing:
+        print(f"skipped: {' '.join(missing)} missing")
+        sys.exit(77)
+    import xserver
+    picture = os.path.join(args.samples, "TOWER.IMG")
+    work = args.work
+    os.makedirs(work, exist_ok=True)
+    screen_png = os.path.join(work, "screen.png")
+    subprocess.run([os.path.join(args.build, "companions", "convert", "tarvenox-convert"), picture,
+                    screen_png, "--screen"], check=True, timeout=GUARD_SECONDS)
+    width, height, expected = read_ppm(subprocess.run(
+        ["convert", screen_png, "-depth", "8", "ppm:-"], check=True, capture_output=True,
+        timeout=GUARD_SECONDS).stdout)
+    status_file = os.path.join(work, "status")
+    modes_file = os.path.join(work, "modes")
+    for old in (status_file, modes_file):
+        if os.path.exists(old):
+            os.remove(old)
+    viewer = os.path.join(args.build, "program", "tarvenox")
+    # The 6x13 font: 107x37 cells hold 640x480 at 1x, with the row the picture keeps free.
+    script = (f"stty -g > {modes_file}; {viewer} {picture}; echo $? > {status_file}; "
+              f"stty -g >> {modes_file}")
+    with xserver.XServer(800, 600) as x:
+        env = dict(x.env, TARVENOX_BACKEND="terminal", TARVENOX_TERMINAL_PIXELS="sixel")
+        term = subprocess.Popen(
+            ["xterm", "-ti", "vt340", "-fn", "fixed", "-geometry", "107x38+0+0", "-b", "0",
+             "-bw", "0", "-xrm", "XTerm*maxGraphicSize: 2000x2000",
+             "-xrm", "XTerm*numColorRegisters: 256", "-e", "sh", "-c", script], env=env)
+        try:
+            window = x.wait_window("TARVENOX - TOWER.IMG", term, timeout=GUARD_SECONDS)
+            left, top, _, _ = x.geometry(window)
+            deadline = time.monotonic() + GUARD_SECONDS
+            while True:
+                shot = x.grab(left, top, width, height).rgb
+                mapping, wrong = {}, None
+                for i in range(0, len(expected), 3):
+                    want, got = expected[i:i + 3], shot[i:i + 3]
+                    if mapping.setdefault(want, got) != got or \
+                            max(abs(a - b) for a, b in zip(want, got)) > 8:
+                        wrong = (i // 3 % width, i // 3 // width, tuple(want), tuple(got))
+                        break
+                if wrong is None and len(set(mapping.values())) == len(mapping):
+                    break
+                if time.monotonic() > deadline:
+                    raise AssertionError(f"the window is not the screen: at {wrong}")
+                time.sleep(0.1)
+            x.focus(window)
+            x.keys("Escape")
+            term.wait(timeout=GUARD_SECONDS)
+        finally:
+            if term.poll() is None:
+                term.kill()
+    with open(status_file) as f:
+        check(f.read().strip() == "0", "status 0")
+    with open(modes_file) as f:
+        before, after = f.read().split()
+    check(before == after, "the terminal's modes as before")
+
+
 CASES = {f.__name__: f for f in (keys_page_and_quit, sixel_drawing, chosen_without_window,
-                                 not_a_terminal, signals_give_back, terminal_closed)}
+                                 not_a_terminal, signals_give_back, terminal_closed,
+                                 xterm_sixel_matches_screen)}
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
     parser.add_argument("--samples", required=True)
+    parser.add_argument("--work", default=".")
     parser.add_argument("case", choices=sorted(CASES))
     args = parser.parse_args()
     CASES[args.case](args)

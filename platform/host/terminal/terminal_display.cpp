@@ -232,7 +232,9 @@ void TerminalDisplay::Present(const FrameView& frame) {
     // The 4:3 picture at the top left of its cells, black around it, so that the library
     // draws these pixels one to one and scales nothing.
     const int canvasWidth = fit.columns * fit.cellWidth;
-    const int canvasHeight = fit.rows * fit.cellHeight;
+    // A sixel image is drawn in bands of 6 rows: the library leaves off a last band cut short.
+    const int cellRows = fit.rows * fit.cellHeight;
+    const int canvasHeight = s.mode == CHAFA_PIXEL_MODE_SIXELS ? cellRows / 6 * 6 : cellRows;
     const int width = std::min(fit.width, canvasWidth);
     const int height = std::min(fit.height, canvasHeight);
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(canvasWidth) * canvasHeight,
@@ -251,6 +253,8 @@ void TerminalDisplay::Present(const FrameView& frame) {
     chafa_canvas_config_set_cell_geometry(config, fit.cellWidth, fit.cellHeight);
     chafa_canvas_config_set_pixel_mode(config, s.mode);
     chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+    // Crisp: 16 colours need no dithering, and a dithered pixel is a pixel of another colour.
+    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
     ChafaCanvas* canvas = chafa_canvas_new(config);
     // 0x00RRGGBB words lie in memory as B, G, R, A on this (little-endian) host.
     chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_BGRA8_UNASSOCIATED,
