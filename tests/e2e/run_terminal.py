@@ -41,9 +41,9 @@ class Run:
             stdin=slave, stdout=slave, stderr=slave, env=env, preexec_fn=own_terminal)
         self.output = b""
 
-    def read_until(self, wanted):
+    def read_until(self, wanted, times=1):
         deadline = time.monotonic() + GUARD_SECONDS
-        while wanted not in self.output:
+        while self.output.count(wanted) < times:
             if time.monotonic() > deadline:
                 raise AssertionError(f"never received {wanted!r}; got {self.output[-400:]!r}")
             ready, _, _ = select.select([self.master], [], [], 1)
@@ -98,6 +98,21 @@ def keys_page_and_quit(args):
     status = run.finish()
     check(status == 0, f"status {status}")
     check(run.output.startswith(ENTER), "the alternate screen taken first")
+    run.expect_given_back()
+
+
+def resize_redraws(args):
+    run = Run(args.build, args.samples, {"TARVENOX_BACKEND": "terminal"}, ["RINGS.IMG"])
+    run.read_until(b"TARVENOX - RINGS.IMG")
+    run.read_until(b"\x1b[38;2;")
+    # Smaller: the kernel tells the viewer by SIGWINCH; the screen is cleared and drawn again,
+    # now 64 columns wide in the middle of 80 (a row of cells starts at column 9).
+    fcntl.ioctl(run.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 800, 480))
+    run.read_until(b"\x1b[2J", times=2)
+    run.read_until(b"\x1b[24;9H")
+    check(b"\x1b[24;9H" not in run.output.split(b"\x1b[2J")[1], "the first drawing is full width")
+    run.type(b"\x1b")
+    check(run.finish() == 0, "status 0")
     run.expect_given_back()
 
 
@@ -228,7 +243,7 @@ def xterm_sixel_matches_screen(args):
     check(before == after, "the terminal's modes as before")
 
 
-CASES = {f.__name__: f for f in (keys_page_and_quit, sixel_drawing, chosen_without_window,
+CASES = {f.__name__: f for f in (keys_page_and_quit, resize_redraws, sixel_drawing, chosen_without_window,
                                  not_a_terminal, signals_give_back, terminal_closed,
                                  xterm_sixel_matches_screen)}
 
