@@ -101,6 +101,23 @@ def keys_page_and_quit(args):
     run.expect_given_back()
 
 
+def unchanged_screen_not_sent(args):
+    run = Run(args.build, args.samples, {"TARVENOX_BACKEND": "terminal"},
+              ["RINGS.IMG", "TOWER.IMG"])
+    run.read_until(b"TARVENOX - RINGS.IMG")
+    run.read_until(b"\x1b[38;2;")
+    # An ignored key: the same screen at the next wait, which is not sent again.
+    run.type(b"z")
+    run.type(b"\r")
+    run.read_until(b"TARVENOX - TOWER.IMG")
+    run.type(b"\x1b")
+    check(run.finish() == 0, "status 0")
+    first = run.output.split(b"TARVENOX - TOWER.IMG")[0]
+    # 2x in 128x48 cells of 10x20: 48 rows, each placed once.
+    rows = [first.count(b"\x1b[%d;1H" % row) for row in range(1, 49)]
+    check(rows == [1] * 48, f"each row of the first screen sent once: {rows}")
+
+
 def resize_redraws(args):
     run = Run(args.build, args.samples, {"TARVENOX_BACKEND": "terminal"}, ["RINGS.IMG"])
     run.read_until(b"TARVENOX - RINGS.IMG")
@@ -243,7 +260,7 @@ def xterm_sixel_matches_screen(args):
     check(before == after, "the terminal's modes as before")
 
 
-CASES = {f.__name__: f for f in (keys_page_and_quit, resize_redraws, sixel_drawing, chosen_without_window,
+CASES = {f.__name__: f for f in (keys_page_and_quit, unchanged_screen_not_sent, resize_redraws, sixel_drawing, chosen_without_window,
                                  not_a_terminal, signals_give_back, terminal_closed,
                                  xterm_sixel_matches_screen)}
 

@@ -82,6 +82,8 @@ struct TerminalDisplay::State {
   std::array<std::uint32_t, 16> shownColours{};
   TerminalSize shownSize;
   bool shown = false;
+  // In text cells, the rows as drawn.
+  std::vector<std::string> shownRows;
 
   // A terminal hung up (closed, its ssh link lost) says so to poll before a write could fail.
   void NoticeHangUp() {
@@ -267,14 +269,21 @@ void TerminalDisplay::Present(const FrameView& frame) {
           "\x1b[" + std::to_string(fit.row + row + 1) + ";" + std::to_string(fit.column + 1) + "H";
     };
     if (symbols) {
-      // Row by row, each at the picture's column.
+      // Row by row, each at the picture's column; on a screen of the same size only the rows
+      // that changed (the library starts every row from reset colours, so a row stands alone).
+      std::vector<std::string> rows;
       std::size_t start = 0;
       for (int row = 0; start <= drawing.size(); ++row) {
         const std::size_t end = std::min(drawing.find('\n', start), drawing.size());
-        place(row);
-        out.append(drawing.substr(start, end - start));
+        rows.emplace_back(drawing.substr(start, end - start));
+        const auto at = static_cast<std::size_t>(row);
+        if (!sameSize || at >= s.shownRows.size() || s.shownRows[at] != rows.back()) {
+          place(row);
+          out += rows.back();
+        }
         start = end + 1;
       }
+      s.shownRows = std::move(rows);
     } else {
       place(0);
       out.append(drawing);
@@ -321,6 +330,8 @@ void TerminalDisplay::WaitInput(const FrameView& frame, InputSink& input) {
       input.BreakTyped();
       return;
     }
+    // Alt+Enter is the terminal's own (full screen in most), as it is the window's elsewhere.
+    std::erase_if(presses, TogglesFullScreen);
     if (!presses.empty()) {
       for (const KeyPress& press : presses) input.KeyPressed(press);
       return;
@@ -339,6 +350,7 @@ void TerminalDisplay::PollInput(InputSink& input) {
       break;
     }
   }
+  std::erase_if(presses, TogglesFullScreen);
   for (const KeyPress& press : presses) input.KeyPressed(press);
 }
 
