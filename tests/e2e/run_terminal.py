@@ -19,7 +19,7 @@ GUARD_SECONDS = 60
 
 
 class Run:
-    def __init__(self, build, samples, environment, pictures):
+    def __init__(self, build, samples, environment, pictures, stdin=None):
         self.master, self.slave = os.openpty()
         # 128x49 cells of 10x20 pixels: the screen fits at 2x.
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 49, 128, 1280, 980))
@@ -38,7 +38,7 @@ class Run:
         self.process = subprocess.Popen(
             [os.path.join(build, "program", "tarvenox")]
             + [os.path.join(samples, p) for p in pictures],
-            stdin=slave, stdout=slave, stderr=slave, env=env, preexec_fn=own_terminal)
+            stdin=slave if stdin is None else stdin, stdout=slave, stderr=slave, env=env, preexec_fn=own_terminal)
         self.output = b""
 
     def read_until(self, wanted, times=1):
@@ -98,6 +98,18 @@ def keys_page_and_quit(args):
     status = run.finish()
     check(status == 0, f"status {status}")
     check(run.output.startswith(ENTER), "the alternate screen taken first")
+    run.expect_given_back()
+
+
+def keys_from_the_terminal_itself(args):
+    # Standard input elsewhere (as under xargs): the keys come from the controlling terminal.
+    run = Run(args.build, args.samples, {"TARVENOX_BACKEND": "terminal"},
+              ["RINGS.IMG", "TOWER.IMG"], stdin=subprocess.DEVNULL)
+    run.read_until(b"TARVENOX - RINGS.IMG")
+    run.type(b"\r")
+    run.read_until(b"TARVENOX - TOWER.IMG")
+    run.type(b"\x1b")
+    check(run.finish() == 0, "status 0")
     run.expect_given_back()
 
 
@@ -260,7 +272,8 @@ def xterm_sixel_matches_screen(args):
     check(before == after, "the terminal's modes as before")
 
 
-CASES = {f.__name__: f for f in (keys_page_and_quit, unchanged_screen_not_sent, resize_redraws, sixel_drawing, chosen_without_window,
+CASES = {f.__name__: f for f in (keys_page_and_quit, keys_from_the_terminal_itself,
+                                 unchanged_screen_not_sent, resize_redraws, sixel_drawing, chosen_without_window,
                                  not_a_terminal, signals_give_back, terminal_closed,
                                  xterm_sixel_matches_screen)}
 
