@@ -190,6 +190,28 @@ def signals_give_back(args):
     run.expect_given_back()
 
 
+def stalled_terminal_given_back(args):
+    """A terminal that takes no more (a stalled ssh link): the viewer, stuck writing a frame,
+    cannot answer SIGTERM and ends at once; even so the terminal is given back."""
+    run = Run(args.build, args.samples, {"TARVENOX_BACKEND": "terminal"}, ["RINGS.IMG"])
+    # Far more than the pseudo-terminal buffers: 3x, 192x72 cells, and none of it read.
+    fcntl.ioctl(run.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 73, 192, 1920, 1460))
+    deadline = time.monotonic() + GUARD_SECONDS
+    while termios.tcgetattr(run.slave)[3] & termios.ICANON:
+        check(time.monotonic() < deadline and run.process.poll() is None, "raw mode never came")
+        time.sleep(0.01)
+    run.process.send_signal(signal.SIGTERM)
+    # Nothing read until it has ended: reading would let the stuck write go on. (Its status is
+    # 0 either way, the exit routine being in place.)
+    try:
+        run.process.wait(timeout=GUARD_SECONDS)
+    except subprocess.TimeoutExpired:
+        run.process.kill()
+        raise AssertionError("the viewer did not end at once")
+    run.finish()
+    run.expect_given_back()
+
+
 def terminal_closed(args):
     run = Run(args.build, args.samples, {"TARVENOX_BACKEND": "terminal"}, ["RINGS.IMG"])
     run.read_until(b"\x1b[38;2;")
@@ -274,7 +296,8 @@ def xterm_sixel_matches_screen(args):
 
 CASES = {f.__name__: f for f in (keys_page_and_quit, keys_from_the_terminal_itself,
                                  unchanged_screen_not_sent, resize_redraws, sixel_drawing, chosen_without_window,
-                                 not_a_terminal, signals_give_back, terminal_closed,
+                                 not_a_terminal, signals_give_back, stalled_terminal_given_back,
+                                 terminal_closed,
                                  xterm_sixel_matches_screen)}
 
 

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host/forced_end.h"
 #include "platform/host/frame_presentation.h"
 #include "platform/host/terminal/terminal_fit.h"
 #include "platform/host/terminal/terminal_keys.h"
@@ -40,6 +41,28 @@ std::atomic<const WakePipe*> resizeWake{nullptr};
 
 void OnResize(int) {
   if (const WakePipe* pipe = resizeWake.load()) pipe->Wake();
+}
+
+// The terminal as the forced end gives it back, set while a screen is open: copies, since the
+// undoing runs in a signal handler and must not reach into a display being changed.
+struct HeldTerminal {
+  int inFd = -1;
+  int outFd = -1;
+  termios saved{};
+};
+HeldTerminal held;
+
+// Whatever was being sent is dropped (the rest of a frame, which a stalled terminal may never
+// take), an image sequence cut short is ended, and the screen and modes are given back; the
+// write never waits.
+void GiveBackAtOnce() {
+  tcflush(held.outFd, TCOFLUSH);
+  const int flags = fcntl(held.outFd, F_GETFL);
+  if (flags != -1) fcntl(held.outFd, F_SETFL, flags | O_NONBLOCK);
+  static constexpr char Undo[] = "\x1b\\\x1b[0m\x1b[23;0t\x1b[?25h\x1b[?1049l";
+  [[maybe_unused]] const ssize_t written = write(held.outFd, Undo, sizeof Undo - 1);
+  if (flags != -1) fcntl(held.outFd, F_SETFL, flags);
+  tcsetattr(held.inFd, TCSANOW, &held.saved);
 }
 
 ChafaPixelMode ChosenPixelMode(ChafaTermInfo* info) {
@@ -192,6 +215,8 @@ bool TerminalDisplay::OpenScreen(int /*width*/, int /*height*/) {
   action.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &action, &s.savedResize);
   s.title = ProgramTitle;
+  held = HeldTerminal{s.inFd, s.outFd, s.saved};
+  SetForcedEndUndo(GiveBackAtOnce);
   s.Write(EnterSequence);
   s.WriteTitle();
   return true;
@@ -201,6 +226,7 @@ void TerminalDisplay::CloseScreen() {
   State& s = *state_;
   if (!s.open) return;
   s.open = false;
+  SetForcedEndUndo(nullptr);
   sigaction(SIGWINCH, &s.savedResize, nullptr);
   resizeWake.store(nullptr);
   s.Write(LeaveSequence);
