@@ -43,9 +43,11 @@ void WriteNoWindowHint(const WindowSystemNames& names, const std::vector<std::st
     hints << "; TARVENOX_BACKEND=x11 allows the X11 display alone, unset it to try SDL's too";
   } else if (names.backend == "sdl") {
     hints << "; TARVENOX_BACKEND=sdl allows SDL's display alone, unset it to try X11 first";
+  } else if (names.backend == "terminal") {
+    hints << "; TARVENOX_BACKEND=terminal draws in a terminal alone, and standard output is none";
   } else if (!names.backend.empty()) {
     hints << "; TARVENOX_BACKEND=" << Printable(names.backend)
-          << " is neither x11 nor sdl and chooses nothing";
+          << " is none of x11, sdl and terminal and chooses nothing";
   }
   // The check reads three words at most.
   if (!arguments.empty() && arguments.size() <= 3) {

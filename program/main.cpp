@@ -7,6 +7,7 @@
 #include "front/front_door.h"
 #include "platform/host/display_module.h"
 #include "platform/host/fallback_display.h"
+#include "platform/host/terminal/terminal_display.h"
 #include "platform/host/x11/x11_display.h"
 #include "platform/machine/host_process.h"
 #include "platform/machine/run.h"
@@ -20,17 +21,28 @@ std::unique_ptr<Display> LoadSdlDisplay() {
   return display;
 }
 
+// SDL's window where it can show one, else the terminal itself when standard output is one.
+std::unique_ptr<Display> LoadSdlOrTerminal() {
+  std::unique_ptr<Display> sdl = LoadSdlDisplay();
+  if ((sdl && sdl->CanShowScreen()) || !TerminalAtHand()) return sdl;
+  return std::make_unique<TerminalDisplay>();
+}
+
 // The native X11 window wherever an X server is named and serves, else SDL's (Wayland, or an
-// X server the native display cannot use). TARVENOX_BACKEND=x11 or =sdl takes one of them only.
+// X server the native display cannot use), and the terminal when neither can show a window.
+// TARVENOX_BACKEND=x11, =sdl or =terminal takes one of them only.
 // The X11 display starts connecting at once, while the viewer searches and reads, unless the
 // command line asks for nothing that needs a screen; then it is made only if one is asked for.
 FallbackDisplay ChooseDisplay(bool screenLikely) {
   const char* chosen = std::getenv("TARVENOX_BACKEND");
   const std::string_view backend = chosen ? chosen : "";
   if (backend == "sdl") return FallbackDisplay(nullptr, LoadSdlDisplay);
+  if (backend == "terminal") {
+    return FallbackDisplay(nullptr, [] { return std::make_unique<TerminalDisplay>(); });
+  }
   const char* named = std::getenv("DISPLAY");
-  if (backend != "x11" && !(named && *named)) return FallbackDisplay(nullptr, LoadSdlDisplay);
-  const FallbackDisplay::Maker other = backend == "x11" ? nullptr : LoadSdlDisplay;
+  if (backend != "x11" && !(named && *named)) return FallbackDisplay(nullptr, LoadSdlOrTerminal);
+  const FallbackDisplay::Maker other = backend == "x11" ? nullptr : LoadSdlOrTerminal;
   if (screenLikely) return FallbackDisplay(std::make_unique<X11Display>(), other);
   return FallbackDisplay(nullptr, [other]() -> std::unique_ptr<Display> {
     auto x11 = std::make_unique<X11Display>();

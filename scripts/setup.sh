@@ -9,8 +9,8 @@ packages=(
   libxcb1-dev libxcb-shm0-dev libxcb-xkb-dev libxcb-render0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   shared-mime-info libglib2.0-bin xdg-utils tumbler dbus-daemon dbus-bin
-  console-setup-linux
-  xvfb xdotool libxtst6 x11-apps x11-utils imagemagick feh pngquant strace python3 groff-base
+  console-setup-linux libchafa-dev
+  xvfb xterm xdotool libxtst6 x11-apps x11-utils imagemagick feh pngquant strace python3 groff-base
   desktop-file-utils dpkg-dev file lintian appstream
   sway grim wtype imv
 )

@@ -23,7 +23,7 @@ import sys
 HOST_INTERFACE = [
     "platform/host/display.h", "platform/host/display_loss.h", "platform/host/frame_presentation.h",
     "platform/host/window_icon.h", "platform/host/picture_rect.h",
-    "platform/host/wake_pipe.h", "platform/host/display_module.h"
+    "platform/host/wake_pipe.h", "platform/host/display_module.h", "platform/host/forced_end.h"
 ]
 
 # What the companion programs may use of the product: the picture layout and acceptance, the
@@ -52,8 +52,9 @@ ALLOWED = {
     "platform/host/headless/": ["platform/host/display.h"],
     "platform/host/sdl/": HOST_INTERFACE,
     "platform/host/x11/": HOST_INTERFACE,
+    "platform/host/terminal/": HOST_INTERFACE,
     "platform/machine/": ["platform/adapter/", "platform/names/", "platform/host/display.h",
-                          "platform/host/display_loss.h"],
+                          "platform/host/display_loss.h", "platform/host/forced_end.h"],
     "platform/dos/": ["platform/system.h", "platform/machine/", "platform/adapter/",
                       "platform/names/", "platform/dos/safe_open.h", "platform/host/display.h"],
     "platform/graphics/": ["platform/graphics.h", "platform/system.h", "platform/machine/",
@@ -72,6 +73,7 @@ ALLOWED = {
                "platform/adapter/palette_file.h"],
     "program/": ["front/front_door.h", "platform/machine/run.h",
                         "platform/machine/host_process.h", "platform/host/x11/x11_display.h",
+                        "platform/host/terminal/terminal_display.h",
                         "platform/host/fallback_display.h", "platform/host/display_module.h"],
     "companions/common/": COMPANION_BASE,
     "companions/convert/": ["companions/common/"] + COMPANION_BASE,

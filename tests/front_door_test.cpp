@@ -403,8 +403,12 @@ TEST(FrontDoor, NoWindowHintFollowsTheEnvironment) {
       {{"", "", "sdl"},
        none + "; TARVENOX_BACKEND=sdl allows SDL's display alone, unset it to try X11 first" +
            check},
+      {{"", "", "terminal"},
+       none + "; TARVENOX_BACKEND=terminal draws in a terminal alone, and standard output is none" +
+           check},
       {{"", "", "X11"},
-       none + "; TARVENOX_BACKEND=X11 is neither x11 nor sdl and chooses nothing" + check},
+       none + "; TARVENOX_BACKEND=X11 is none of x11, sdl and terminal and chooses nothing" +
+           check},
   };
   for (const auto& [names, expected] : cases) {
     std::ostringstream hints;

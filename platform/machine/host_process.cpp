@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "platform/host/display_loss.h"
+#include "platform/host/forced_end.h"
 #include "platform/machine/run.h"
 
 namespace {
@@ -30,6 +31,7 @@ void ReopenClosedStandardDescriptors() {
 }
 
 [[noreturn]] void EndAtOnce() {
+  RunForcedEndUndo();
   _exit(ForcedEndStatus());
 }
 

@@ -1,0 +1,385 @@
+#include "platform/host/terminal/terminal_display.h"
+
+#include <chafa.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host/forced_end.h"
+#include "platform/host/frame_presentation.h"
+#include "platform/host/terminal/terminal_fit.h"
+#include "platform/host/terminal/terminal_keys.h"
+#include "platform/host/wake_pipe.h"
+
+namespace {
+
+// How long a lone ESC waits for the rest of a sequence before it counts as the Esc key. A
+// terminal writes a key's sequence at once, so locally its bytes arrive together; over ssh
+// they can come apart in another packet, a few tens of milliseconds later on a slow link.
+// 100 ms covers that, and is still too short to feel as a delay on Esc (vim's 'ttimeoutlen'
+// in its defaults is the same).
+constexpr int EscWaitMs = 100;
+
+// The screen the picture is drawn on: the alternate screen, the cursor hidden, the title
+// pushed on xterm's title stack; and what gives them back.
+constexpr std::string_view EnterSequence = "\x1b[?1049h\x1b[?25l\x1b[22;0t";
+constexpr std::string_view LeaveSequence = "\x1b[0m\x1b[23;0t\x1b[?25h\x1b[?1049l";
+
+// Where SIGWINCH wakes the key wait; set while a screen is open.
+std::atomic<const WakePipe*> resizeWake{nullptr};
+
+void OnResize(int) {
+  if (const WakePipe* pipe = resizeWake.load()) pipe->Wake();
+}
+
+// The terminal as the forced end gives it back, set while a screen is open: copies, since the
+// undoing runs in a signal handler and must not reach into a display being changed.
+struct HeldTerminal {
+  int inFd = -1;
+  int outFd = -1;
+  termios saved{};
+};
+HeldTerminal held;
+
+// Whatever was being sent is dropped (the rest of a frame, which a stalled terminal may never
+// take), an image sequence cut short is ended, and the screen and modes are given back; the
+// write never waits.
+void GiveBackAtOnce() {
+  tcflush(held.outFd, TCOFLUSH);
+  const int flags = fcntl(held.outFd, F_GETFL);
+  if (flags != -1) fcntl(held.outFd, F_SETFL, flags | O_NONBLOCK);
+  static constexpr char Undo[] = "\x1b\\\x1b[0m\x1b[23;0t\x1b[?25h\x1b[?1049l";
+  [[maybe_unused]] const ssize_t written = write(held.outFd, Undo, sizeof Undo - 1);
+  if (flags != -1) fcntl(held.outFd, F_SETFL, flags);
+  tcsetattr(held.inFd, TCSANOW, &held.saved);
+}
+
+ChafaPixelMode ChosenPixelMode(ChafaTermInfo* info) {
+  if (const char* asked = std::getenv("TARVENOX_TERMINAL_PIXELS")) {
+    const std::string_view mode = asked;
+    if (mode == "symbols") return CHAFA_PIXEL_MODE_SYMBOLS;
+    if (mode == "sixel" || mode == "sixels") return CHAFA_PIXEL_MODE_SIXELS;
+    if (mode == "kitty") return CHAFA_PIXEL_MODE_KITTY;
+    if (mode == "iterm2") return CHAFA_PIXEL_MODE_ITERM2;
+  }
+  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) {
+    return CHAFA_PIXEL_MODE_KITTY;
+  }
+  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE)) {
+    return CHAFA_PIXEL_MODE_ITERM2;
+  }
+  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) return CHAFA_PIXEL_MODE_SIXELS;
+  return CHAFA_PIXEL_MODE_SYMBOLS;
+}
+
+}  // namespace
+
+struct TerminalDisplay::State {
+  int inFd = -1;
+  bool ownsInFd = false;
+  int outFd = STDOUT_FILENO;
+  bool open = false;
+  // The terminal went away (hung up, or its output fails): nothing is written to it any more.
+  bool gone = false;
+  termios saved{};
+  struct sigaction savedResize {};
+  WakePipe wake;
+  WakePipe resize;
+  TerminalKeyParser parser;
+  ChafaTermInfo* info = nullptr;
+  ChafaPixelMode mode = CHAFA_PIXEL_MODE_SYMBOLS;
+  std::string title{ProgramTitle};
+  // What was sent last, so that a frame shown again unchanged is not sent again.
+  std::vector<std::uint8_t> shownIndices;
+  std::array<std::uint32_t, 16> shownColours{};
+  TerminalSize shownSize;
+  bool shown = false;
+  // In text cells, the rows as drawn.
+  std::vector<std::string> shownRows;
+
+  // A terminal hung up (closed, its ssh link lost) says so to poll before a write could fail.
+  void NoticeHangUp() {
+    pollfd watched{outFd, POLLOUT, 0};
+    if (poll(&watched, 1, 0) == 1 && (watched.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      gone = true;
+    }
+  }
+
+  void Write(std::string_view bytes) {
+    if (!gone) NoticeHangUp();
+    while (!gone && !bytes.empty()) {
+      const ssize_t written = write(outFd, bytes.data(), bytes.size());
+      if (written > 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+      } else if (written < 0 && errno != EINTR && errno != EAGAIN) {
+        gone = true;
+      }
+    }
+  }
+
+  void WriteTitle() {
+    std::string sequence = "\x1b]2;";
+    for (const char c : title) {
+      if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) sequence += c;
+    }
+    sequence += '\a';
+    Write(sequence);
+  }
+
+  TerminalSize Measure() const {
+    winsize size{};
+    if (ioctl(outFd, TIOCGWINSZ, &size) != 0) return TerminalSize{80, 24, 0, 0};
+    return TerminalSize{size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
+  }
+
+  // Reads what the terminal sent; false when it is gone.
+  bool ReadKeys(std::vector<KeyPress>& presses) {
+    char bytes[256];
+    const ssize_t got = read(inFd, bytes, sizeof bytes);
+    if (got > 0) {
+      parser.Feed(std::string_view(bytes, static_cast<std::size_t>(got)), presses);
+      return true;
+    }
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    gone = true;
+    return false;
+  }
+};
+
+bool TerminalAtHand() {
+  return isatty(STDOUT_FILENO) == 1;
+}
+
+TerminalDisplay::TerminalDisplay() : state_(std::make_unique<State>()) {
+  if (isatty(STDIN_FILENO) == 1) {
+    state_->inFd = STDIN_FILENO;
+  } else {
+    state_->inFd = open("/dev/tty", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    state_->ownsInFd = state_->inFd >= 0;
+  }
+}
+
+TerminalDisplay::~TerminalDisplay() {
+  CloseScreen();
+  if (state_->ownsInFd) close(state_->inFd);
+  if (state_->info) chafa_term_info_unref(state_->info);
+}
+
+bool TerminalDisplay::CanShowScreen() {
+  return TerminalAtHand() && state_->inFd >= 0 && !state_->gone;
+}
+
+bool TerminalDisplay::OpenScreen(int /*width*/, int /*height*/) {
+  State& s = *state_;
+  if (s.open) return true;
+  if (!CanShowScreen() || tcgetattr(s.inFd, &s.saved) != 0) return false;
+  if (!s.info) {
+    gchar** environment = g_get_environ();
+    ChafaTermDb* known = chafa_term_db_get_default();
+    s.info = chafa_term_db_detect(known, environment);
+    g_strfreev(environment);
+    s.mode = ChosenPixelMode(s.info);
+    // A mode asked for that the terminal's entry does not name: the sequences of every mode
+    // filled in, where the entry has none of its own.
+    ChafaTermInfo* every = chafa_term_db_get_fallback_info(known);
+    chafa_term_info_supplement(s.info, every);
+    chafa_term_info_unref(every);
+  }
+  // Raw: every byte as it comes, no echo, no signals from the keys (Ctrl+C is a key, which the
+  // keyboard takes as a break, and Ctrl+Z must not stop a program that holds the terminal raw).
+  termios raw = s.saved;
+  raw.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(s.inFd, TCSANOW, &raw) != 0) return false;
+  s.open = true;
+  s.shown = false;
+  resizeWake.store(&s.resize);
+  struct sigaction action {};
+  action.sa_handler = OnResize;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &action, &s.savedResize);
+  s.title = ProgramTitle;
+  held = HeldTerminal{s.inFd, s.outFd, s.saved};
+  SetForcedEndUndo(GiveBackAtOnce);
+  s.Write(EnterSequence);
+  s.WriteTitle();
+  return true;
+}
+
+void TerminalDisplay::CloseScreen() {
+  State& s = *state_;
+  if (!s.open) return;
+  s.open = false;
+  SetForcedEndUndo(nullptr);
+  sigaction(SIGWINCH, &s.savedResize, nullptr);
+  resizeWake.store(nullptr);
+  s.Write(LeaveSequence);
+  // The modes after the sequence, so that it is not caught half-written by the change; TCSADRAIN
+  // would wait for a terminal that no longer reads.
+  if (!s.gone) tcsetattr(s.inFd, TCSANOW, &s.saved);
+}
+
+void TerminalDisplay::SetTitle(std::string_view title) {
+  state_->title = title;
+  if (state_->open) state_->WriteTitle();
+}
+
+void TerminalDisplay::Present(const FrameView& frame) {
+  State& s = *state_;
+  if (!s.open || s.gone || frame.width <= 0 || frame.height <= 0) return;
+  const TerminalSize size = s.Measure();
+  const bool sameSize =
+      s.shown && size.columns == s.shownSize.columns && size.rows == s.shownSize.rows &&
+      size.pixelWidth == s.shownSize.pixelWidth && size.pixelHeight == s.shownSize.pixelHeight;
+  if (sameSize && frame.colours == s.shownColours &&
+      std::equal(frame.indices.begin(), frame.indices.end(), s.shownIndices.begin(),
+                 s.shownIndices.end())) {
+    return;
+  }
+  const bool symbols = s.mode == CHAFA_PIXEL_MODE_SYMBOLS;
+  const TerminalFit fit = FitToTerminal(size, symbols ? 0 : 1);
+  std::string out;
+  if (!sameSize) out += "\x1b[0m\x1b[2J";
+  if (fit.columns > 0) {
+    // The 4:3 picture at the top left of its cells, black around it, so that the library
+    // draws these pixels one to one and scales nothing.
+    const int canvasWidth = fit.columns * fit.cellWidth;
+    // A sixel image is drawn in bands of 6 rows: the library leaves off a last band cut short.
+    const int cellRows = fit.rows * fit.cellHeight;
+    const int canvasHeight = s.mode == CHAFA_PIXEL_MODE_SIXELS ? cellRows / 6 * 6 : cellRows;
+    const int width = std::min(fit.width, canvasWidth);
+    const int height = std::min(fit.height, canvasHeight);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(canvasWidth) * canvasHeight,
+                                      0xFF000000u);
+    const std::size_t pitch = static_cast<std::size_t>(canvasWidth) * 4;
+    ExpandFrameSharp(frame.indices.data(), static_cast<std::size_t>(frame.width),
+                     static_cast<std::size_t>(frame.height), frame.colours.data(),
+                     reinterpret_cast<std::uint8_t*>(pixels.data()), pitch,
+                     static_cast<std::size_t>(width), static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+      std::uint32_t* row = pixels.data() + static_cast<std::size_t>(y) * canvasWidth;
+      for (int x = 0; x < width; ++x) row[x] |= 0xFF000000u;
+    }
+    ChafaCanvasConfig* config = chafa_canvas_config_new();
+    chafa_canvas_config_set_geometry(config, fit.columns, fit.rows);
+    chafa_canvas_config_set_cell_geometry(config, fit.cellWidth, fit.cellHeight);
+    chafa_canvas_config_set_pixel_mode(config, s.mode);
+    chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+    // Crisp: 16 colours need no dithering, and a dithered pixel is a pixel of another colour.
+    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+    ChafaCanvas* canvas = chafa_canvas_new(config);
+    // 0x00RRGGBB words lie in memory as B, G, R, A on this (little-endian) host.
+    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_BGRA8_UNASSOCIATED,
+                                 reinterpret_cast<const guint8*>(pixels.data()), canvasWidth,
+                                 canvasHeight, static_cast<gint>(pitch));
+    GString* printed = chafa_canvas_print(canvas, s.info);
+    const std::string_view drawing(printed->str, printed->len);
+    auto place = [&](int row) {
+      out +=
+          "\x1b[" + std::to_string(fit.row + row + 1) + ";" + std::to_string(fit.column + 1) + "H";
+    };
+    if (symbols) {
+      // Row by row, each at the picture's column; on a screen of the same size only the rows
+      // that changed (the library starts every row from reset colours, so a row stands alone).
+      std::vector<std::string> rows;
+      std::size_t start = 0;
+      for (int row = 0; start <= drawing.size(); ++row) {
+        const std::size_t end = std::min(drawing.find('\n', start), drawing.size());
+        rows.emplace_back(drawing.substr(start, end - start));
+        const auto at = static_cast<std::size_t>(row);
+        if (!sameSize || at >= s.shownRows.size() || s.shownRows[at] != rows.back()) {
+          place(row);
+          out += rows.back();
+        }
+        start = end + 1;
+      }
+      s.shownRows = std::move(rows);
+    } else {
+      place(0);
+      out.append(drawing);
+    }
+    out += "\x1b[0m";
+    g_string_free(printed, TRUE);
+    chafa_canvas_unref(canvas);
+    chafa_canvas_config_unref(config);
+  }
+  s.Write(out);
+  s.shown = true;
+  s.shownSize = size;
+  s.shownColours = frame.colours;
+  s.shownIndices.assign(frame.indices.begin(), frame.indices.end());
+}
+
+void TerminalDisplay::WaitInput(const FrameView& frame, InputSink& input) {
+  State& s = *state_;
+  std::vector<KeyPress> presses;
+  for (;;) {
+    if (s.gone || !s.open) {
+      input.BreakTyped();
+      return;
+    }
+    pollfd watched[3] = {
+        {s.inFd, POLLIN, 0}, {s.wake.ReadEnd(), POLLIN, 0}, {s.resize.ReadEnd(), POLLIN, 0}};
+    const int ready = poll(watched, 3, s.parser.Pending() ? EscWaitMs : -1);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      input.BreakTyped();
+      return;
+    }
+    if (ready == 0) s.parser.Flush(presses);
+    if (watched[1].revents != 0) {
+      s.wake.Drain();
+      return;
+    }
+    if (watched[2].revents != 0) {
+      s.resize.Drain();
+      s.shown = false;
+      Present(frame);
+    }
+    if (watched[0].revents != 0 && !s.ReadKeys(presses)) {
+      input.BreakTyped();
+      return;
+    }
+    // Alt+Enter is the terminal's own (full screen in most), as it is the window's elsewhere.
+    std::erase_if(presses, TogglesFullScreen);
+    if (!presses.empty()) {
+      for (const KeyPress& press : presses) input.KeyPressed(press);
+      return;
+    }
+  }
+}
+
+void TerminalDisplay::PollInput(InputSink& input) {
+  State& s = *state_;
+  if (!s.open || s.gone) return;
+  std::vector<KeyPress> presses;
+  pollfd watched{s.inFd, POLLIN, 0};
+  while (poll(&watched, 1, 0) > 0 && watched.revents != 0) {
+    if (!s.ReadKeys(presses)) {
+      input.BreakTyped();
+      break;
+    }
+  }
+  std::erase_if(presses, TogglesFullScreen);
+  for (const KeyPress& press : presses) input.KeyPressed(press);
+}
+
+void TerminalDisplay::WakeFromSignal() {
+  state_->wake.Wake();
+}

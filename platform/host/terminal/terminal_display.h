@@ -1,0 +1,33 @@
+// The emulated screen drawn in the terminal the program runs in (over ssh, with no window
+// system): sixel, the kitty protocol, iTerm2's images or coloured text cells, whichever the
+// terminal speaks, drawn with libchafa. Keys come from the terminal in raw mode.
+#pragma once
+
+#include <memory>
+
+#include "platform/host/display.h"
+
+class TerminalDisplay : public Display {
+ public:
+  TerminalDisplay();
+  ~TerminalDisplay() override;
+  TerminalDisplay(const TerminalDisplay&) = delete;
+  TerminalDisplay& operator=(const TerminalDisplay&) = delete;
+
+  bool CanShowScreen() override;
+  bool OpenScreen(int width, int height) override;
+  void CloseScreen() override;
+  void SetTitle(std::string_view title) override;
+  void Present(const FrameView& frame) override;
+  void WaitInput(const FrameView& frame, InputSink& input) override;
+  void PollInput(InputSink& input) override;
+  void WakeFromSignal() override;
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+// Whether this process has a terminal to draw in: standard output is one.
+bool TerminalAtHand();

@@ -1,0 +1,315 @@
+#!/usr/bin/env python3
+"""The viewer in a real terminal (a pseudo-terminal this script holds the other end of), with
+no window system: what it draws, the keys typed at it, and the terminal as it is left."""
+import argparse
+import fcntl
+import os
+import select
+import signal
+import struct
+import subprocess
+import sys
+import termios
+import time
+
+ENTER = b"\x1b[?1049h\x1b[?25l"
+LEAVE = b"\x1b[?25h\x1b[?1049l"
+# A hang guard only: every wait below ends on what the terminal received.
+GUARD_SECONDS = 60
+
+
+class Run:
+    def __init__(self, build, samples, environment, pictures, stdin=None):
+        self.master, self.slave = os.openpty()
+        # 128x49 cells of 10x20 pixels: the screen fits at 2x.
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 49, 128, 1280, 980))
+        self.modes = termios.tcgetattr(self.slave)
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TARVENOX_BACKEND",
+                            "TARVENOX_TERMINAL_PIXELS")}
+        env["TERM"] = "xterm-256color"
+        env.update(environment)
+        slave = self.slave
+
+        def own_terminal():
+            os.setsid()
+            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+
+        self.process = subprocess.Popen(
+            [os.path.join(build, "program", "tarvenox")]
+            + [os.path.join(samples, p) for p in pictures],
+            stdin=slave if stdin is None else stdin, stdout=slave, stderr=slave, env=env, preexec_fn=own_terminal)
+        self.output = b""
+
+    def read_until(self, wanted, times=1):
+        deadline = time.monotonic() + GUARD_SECONDS
+        while self.output.count(wanted) < times:
+            if time.monotonic() > deadline:
+                raise AssertionError(f"never received {wanted!r}; got {self.output[-400:]!r}")
+            ready, _, _ = select.select([self.master], [], [], 1)
+            if ready:
+                try:
+                    self.output += os.read(self.master, 1 << 16)
+                except OSError:
+                    raise AssertionError(f"terminal closed before {wanted!r}")
+
+    def type(self, keys):
+        os.write(self.master, keys)
+
+    def finish(self):
+        """The status; the output read to the end."""
+        deadline = time.monotonic() + GUARD_SECONDS
+        while self.process.poll() is None or select.select([self.master], [], [], 0)[0]:
+            if time.monotonic() > deadline:
+                self.process.kill()
+                raise AssertionError("the viewer did not end")
+            if select.select([self.master], [], [], 0.2)[0]:
+                try:
+                    chunk = os.read(self.master, 1 << 16)
+                except OSError:
+                    chunk = b""
+                if not chunk and self.process.poll() is not None:
+                    break
+                self.output += chunk
+        return self.process.wait()
+
+    def expect_given_back(self):
+        check(termios.tcgetattr(self.slave) == self.modes, "the terminal's modes are as before")
+        check(self.output.rstrip(b"\x1b[0m").endswith(LEAVE) or self.output.endswith(LEAVE),
+              f"the screen and cursor given back last: {self.output[-80:]!r}")
+
+
+def check(condition, what):
+    if not condition:
+        raise AssertionError(what)
+
+
+def keys_page_and_quit(args):
+    run = Run(args.build, args.samples, {"TARVENOX_BACKEND": "terminal"},
+              ["RINGS.IMG", "TOWER.IMG", "CARD.IMG"])
+    run.read_until(b"TARVENOX - RINGS.IMG")
+    # Text cells in 24-bit colour, the picture's and its panel's.
+    run.read_until(b"\x1b[38;2;")
+    run.type(b"\x1b[6~")  # PgDn
+    run.read_until(b"TARVENOX - TOWER.IMG")
+    run.type(b"\r")  # Enter
+    run.read_until(b"TARVENOX - CARD.IMG")
+    run.type(b"\x1b")  # Esc alone: told from a sequence by the wait
+    status = run.finish()
+    check(status == 0, f"status {status}")
+    check(run.output.startswith(ENTER), "the alternate screen taken first")
+    run.expect_given_back()
+
+
+def keys_from_the_terminal_itself(args):
+    # Standard input elsewhere (as under xargs): the keys come from the controlling terminal.
+    run = Run(args.build, args.samples, {"TARVENOX_BACKEND": "terminal"},
+              ["RINGS.IMG", "TOWER.IMG"], stdin=subprocess.DEVNULL)
+    run.read_until(b"TARVENOX - RINGS.IMG")
+    run.type(b"\r")
+    run.read_until(b"TARVENOX - TOWER.IMG")
+    run.type(b"\x1b")
+    check(run.finish() == 0, "status 0")
+    run.expect_given_back()
+
+
+def unchanged_screen_not_sent(args):
+    run = Run(args.build, args.samples, {"TARVENOX_BACKEND": "terminal"},
+              ["RINGS.IMG", "TOWER.IMG"])
+    run.read_until(b"TARVENOX - RINGS.IMG")
+    run.read_until(b"\x1b[38;2;")
+    # An ignored key: the same screen at the next wait, which is not sent again.
+    run.type(b"z")
+    run.type(b"\r")
+    run.read_until(b"TARVENOX - TOWER.IMG")
+    run.type(b"\x1b")
+    check(run.finish() == 0, "status 0")
+    first = run.output.split(b"TARVENOX - TOWER.IMG")[0]
+    # 2x in 128x48 cells of 10x20: 48 rows, each placed once.
+    rows = [first.count(b"\x1b[%d;1H" % row) for row in range(1, 49)]
+    check(rows == [1] * 48, f"each row of the first screen sent once: {rows}")
+
+
+def resize_redraws(args):
+    run = Run(args.build, args.samples, {"TARVENOX_BACKEND": "terminal"}, ["RINGS.IMG"])
+    run.read_until(b"TARVENOX - RINGS.IMG")
+    run.read_until(b"\x1b[38;2;")
+    # Smaller: the kernel tells the viewer by SIGWINCH; the screen is cleared and drawn again,
+    # now 64 columns wide in the middle of 80 (a row of cells starts at column 9).
+    fcntl.ioctl(run.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 800, 480))
+    run.read_until(b"\x1b[2J", times=2)
+    run.read_until(b"\x1b[24;9H")
+    check(b"\x1b[24;9H" not in run.output.split(b"\x1b[2J")[1], "the first drawing is full width")
+    run.type(b"\x1b")
+    check(run.finish() == 0, "status 0")
+    run.expect_given_back()
+
+
+def sixel_drawing(args):
+    run = Run(args.build, args.samples,
+              {"TARVENOX_BACKEND": "terminal", "TARVENOX_TERMINAL_PIXELS": "sixel"}, ["RINGS.IMG"])
+    run.read_until(b"\x1bP")  # the sixel image's start
+    run.read_until(b"\x1b\\")  # and its end
+    run.type(b"\x1b")
+    check(run.finish() == 0, "status 0")
+    run.expect_given_back()
+
+
+def chosen_without_window(args):
+    run = Run(args.build, args.samples, {}, ["RINGS.IMG"])
+    run.read_until(b"TARVENOX - RINGS.IMG")
+    run.type(b"\x1b")
+    check(run.finish() == 0, "status 0")
+    run.expect_given_back()
+
+
+def not_a_terminal(args):
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TARVENOX_BACKEND")}
+    done = subprocess.run([os.path.join(args.build, "program", "tarvenox"),
+                           os.path.join(args.samples, "RINGS.IMG")],
+                          stdin=subprocess.DEVNULL, capture_output=True, env=env,
+                          timeout=GUARD_SECONDS)
+    check(b"EGA/VGA graphics required." in done.stdout, f"got {done.stdout!r}")
+    check(b"\x1b[" not in done.stdout, "no terminal sequences into a pipe")
+
+
+def signals_give_back(args):
+    for sent in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        run = Run(args.build, args.samples, {"TARVENOX_BACKEND": "terminal"}, ["RINGS.IMG"])
+        run.read_until(b"TARVENOX - RINGS.IMG")
+        run.read_until(b"\x1b[38;2;")
+        run.process.send_signal(sent)
+        run.finish()
+        run.expect_given_back()
+    # Ctrl+C typed: a break from the keyboard.
+    run = Run(args.build, args.samples, {"TARVENOX_BACKEND": "terminal"}, ["RINGS.IMG"])
+    run.read_until(b"\x1b[38;2;")
+    run.type(b"\x03")
+    run.finish()
+    run.expect_given_back()
+
+
+def stalled_terminal_given_back(args):
+    """A terminal that takes no more (a stalled ssh link): the viewer, stuck writing a frame,
+    cannot answer SIGTERM and ends at once; even so the terminal is given back."""
+    run = Run(args.build, args.samples, {"TARVENOX_BACKEND": "terminal"}, ["RINGS.IMG"])
+    # Far more than the pseudo-terminal buffers: 3x, 192x72 cells, and none of it read.
+    fcntl.ioctl(run.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 73, 192, 1920, 1460))
+    deadline = time.monotonic() + GUARD_SECONDS
+    while termios.tcgetattr(run.slave)[3] & termios.ICANON:
+        check(time.monotonic() < deadline and run.process.poll() is None, "raw mode never came")
+        time.sleep(0.01)
+    run.process.send_signal(signal.SIGTERM)
+    # Nothing read until it has ended: reading would let the stuck write go on. (Its status is
+    # 0 either way, the exit routine being in place.)
+    try:
+        run.process.wait(timeout=GUARD_SECONDS)
+    except subprocess.TimeoutExpired:
+        run.process.kill()
+        raise AssertionError("the viewer did not end at once")
+    run.finish()
+    run.expect_given_back()
+
+
+def terminal_closed(args):
+    run = Run(args.build, args.samples, {"TARVENOX_BACKEND": "terminal"}, ["RINGS.IMG"])
+    run.read_until(b"\x1b[38;2;")
+    os.close(run.master)
+    try:
+        run.process.wait(timeout=GUARD_SECONDS)
+    except subprocess.TimeoutExpired:
+        run.process.kill()
+        raise AssertionError("the viewer went on with its terminal gone")
+
+
+def read_ppm(data):
+    magic, size, _depth, pixels = data.split(b"\n", 3)
+    width, height = map(int, size.split())
+    return width, height, pixels
+
+
+def xterm_sixel_matches_screen(args):
+    """xterm speaking sixel on a virtual X server: its window, read back, is the headless screen,
+    pixel for pixel in place, each of the 16 colours one sixel colour (sixel gives colours in
+    percent, so a colour comes back within a few steps of its 8-bit value)."""
+    import shutil
+    missing = [p for p in ("Xvfb", "xterm", "xdotool", "convert") if not shutil.which(p)]
+    if missing:
+        print(f"skipped: {' '.join(missing)} missing")
+        sys.exit(77)
+    import xserver
+    picture = os.path.join(args.samples, "TOWER.IMG")
+    work = args.work
+    os.makedirs(work, exist_ok=True)
+    screen_png = os.path.join(work, "screen.png")
+    subprocess.run([os.path.join(args.build, "companions", "convert", "tarvenox-convert"), picture,
+                    screen_png, "--screen"], check=True, timeout=GUARD_SECONDS)
+    width, height, expected = read_ppm(subprocess.run(
+        ["convert", screen_png, "-depth", "8", "ppm:-"], check=True, capture_output=True,
+        timeout=GUARD_SECONDS).stdout)
+    status_file = os.path.join(work, "status")
+    modes_file = os.path.join(work, "modes")
+    for old in (status_file, modes_file):
+        if os.path.exists(old):
+            os.remove(old)
+    viewer = os.path.join(args.build, "program", "tarvenox")
+    # The 6x13 font: 107x37 cells hold 640x480 at 1x, with the row the picture keeps free.
+    script = (f"stty -g > {modes_file}; {viewer} {picture}; echo $? > {status_file}; "
+              f"stty -g >> {modes_file}")
+    with xserver.XServer(800, 600) as x:
+        env = dict(x.env, TARVENOX_BACKEND="terminal", TARVENOX_TERMINAL_PIXELS="sixel")
+        term = subprocess.Popen(
+            ["xterm", "-ti", "vt340", "-fn", "fixed", "-geometry", "107x38+0+0", "-b", "0",
+             "-bw", "0", "-xrm", "XTerm*maxGraphicSize: 2000x2000",
+             "-xrm", "XTerm*numColorRegisters: 256", "-e", "sh", "-c", script], env=env)
+        try:
+            window = x.wait_window("TARVENOX - TOWER.IMG", term, timeout=GUARD_SECONDS)
+            left, top, _, _ = x.geometry(window)
+            deadline = time.monotonic() + GUARD_SECONDS
+            while True:
+                shot = x.grab(left, top, width, height).rgb
+                mapping, wrong = {}, None
+                for i in range(0, len(expected), 3):
+                    want, got = expected[i:i + 3], shot[i:i + 3]
+                    if mapping.setdefault(want, got) != got or \
+                            max(abs(a - b) for a, b in zip(want, got)) > 8:
+                        wrong = (i // 3 % width, i // 3 // width, tuple(want), tuple(got))
+                        break
+                if wrong is None and len(set(mapping.values())) == len(mapping):
+                    break
+                if time.monotonic() > deadline:
+                    raise AssertionError(f"the window is not the screen: at {wrong}")
+                time.sleep(0.1)
+            x.focus(window)
+            x.keys("Escape")
+            term.wait(timeout=GUARD_SECONDS)
+        finally:
+            if term.poll() is None:
+                term.kill()
+    with open(status_file) as f:
+        check(f.read().strip() == "0", "status 0")
+    with open(modes_file) as f:
+        before, after = f.read().split()
+    check(before == after, "the terminal's modes as before")
+
+
+CASES = {f.__name__: f for f in (keys_page_and_quit, keys_from_the_terminal_itself,
+                                 unchanged_screen_not_sent, resize_redraws, sixel_drawing, chosen_without_window,
+                                 not_a_terminal, signals_give_back, stalled_terminal_given_back,
+                                 terminal_closed,
+                                 xterm_sixel_matches_screen)}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--samples", required=True)
+    parser.add_argument("--work", default=".")
+    parser.add_argument("case", choices=sorted(CASES))
+    args = parser.parse_args()
+    CASES[args.case](args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
