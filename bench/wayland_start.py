@@ -29,22 +29,12 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools",
                                 "python"))
+from built_program import built  # noqa: E402
 from sway_session import SwaySession, read_ppm  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SCALE = 2
 WINDOW = (640 * SCALE, 480 * SCALE)
-
-
-def built(build, name):
-    found = []
-    for directory, _dirs, files in os.walk(build):
-        if name in files:
-            path = os.path.join(directory, name)
-            found.append((os.path.getmtime(path), path))
-    if not found:
-        sys.exit(f"wayland_start: no {name} in {build} (build it first)")
-    return max(found)[1]
 
 
 def probes(width, height, rgb, count=24):
