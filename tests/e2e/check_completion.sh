@@ -18,9 +18,9 @@ complete_line() {
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
   COMP_LINE="$*"
   COMP_POINT=${#COMP_LINE}
-  local spec function
-  spec=$(complete -p "$1") || return 1
-  function=$(sed -n 's/.*-F \([^ ]*\).*/\1/p' <<<"$spec")
+  local registration function
+  registration=$(complete -p "$1") || return 1
+  function=$(sed -n 's/.*-F \([^ ]*\).*/\1/p' <<<"$registration")
   COMPREPLY=()
   "$function" "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
   printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd ' '
