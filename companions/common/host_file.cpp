@@ -15,13 +15,13 @@ std::string ErrnoText(int error) {
   return std::strerror(error);
 }
 
-namespace {
-
 // Held for the life of the process, as every open goes through it.
 int ProcessDescriptors() {
   static const int descriptors = OpenProcessDescriptors();
   return descriptors;
 }
+
+namespace {
 
 OpenedRegular Open(const std::string& path) {
   return OpenRegularFile(path, AT_FDCWD, ProcessDescriptors());

@@ -31,6 +31,10 @@ class HostFile {
   int descriptor_ = -1;
 };
 
+// The process's descriptors directory for the safe open (OpenRegularFile), opened once and
+// shared by every open of the companions.
+int ProcessDescriptors();
+
 // Whether `path` opens as a regular file now.
 bool IsRegularFile(const std::string& path);
 

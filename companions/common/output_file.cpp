@@ -177,8 +177,7 @@ void WriteOutputFile(const std::string& path, std::span<const std::uint8_t> byte
 }
 
 void WriteIntoOutputFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-  static const int processDescriptors = OpenProcessDescriptors();
-  const OpenedRegular opened = OpenRegularFile(path, AT_FDCWD, processDescriptors, O_WRONLY);
+  const OpenedRegular opened = OpenRegularFile(path, AT_FDCWD, ProcessDescriptors(), O_WRONLY);
   if (opened.notRegular) throw Failure(path + ": not a regular file");
   if (opened.descriptor < 0 && opened.error == ENOENT) {
     WriteOutputFile(path, bytes);
