@@ -50,8 +50,7 @@ std::optional<std::filesystem::path> FindOwnPalette(const std::filesystem::path&
     }
     return std::nullopt;
   }
-  const std::optional<DirectoryNames> names =
-      read(directory.empty() ? "" : directory.string() + "/");
+  const std::optional<DirectoryNames> names = read(directory.string());
   if (!names) return std::nullopt;
   const std::optional<std::string> dosName = names->DosNameOf(name);
   if (!dosName) return std::nullopt;

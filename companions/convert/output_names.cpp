@@ -67,8 +67,7 @@ OutputNames PlanOutputs(const std::string& output, bool force) {
   const std::filesystem::path path(output);
   const std::filesystem::path directory = path.parent_path();
   const std::string name = path.filename().string();
-  const std::optional<DirectoryNames> names =
-      ReadDirectoryNames(directory.empty() ? "" : directory.string() + "/");
+  const std::optional<DirectoryNames> names = ReadDirectoryNames(directory.string());
   if (!names) throw Failure(output + ": its directory cannot be read");
   std::vector<std::string> hostNames;
   for (const NamedEntry& entry : names->entries()) hostNames.push_back(entry.hostName);

@@ -73,8 +73,7 @@ ScreenShot ViewerScreen(const std::string& picture, const std::optional<std::str
                         bool ega) {
   const std::filesystem::path path(picture);
   const std::string directory = path.parent_path().string();
-  const std::optional<DirectoryNames> names =
-      ReadDirectoryNames(directory.empty() ? "" : directory + "/");
+  const std::optional<DirectoryNames> names = ReadDirectoryNames(directory);
   const std::optional<std::string> dosName =
       names ? names->DosNameOf(path.filename().string()) : std::nullopt;
   if (!dosName) throw Failure(picture + ": the viewer finds no file of this name");
