@@ -82,8 +82,12 @@ bool FindFirstMatch() {
 
 void ViewerMain() {
   ResetViewerGlobals();
-  SetDirectScreenWriting(false);
   ReadCommandLine();
+  ViewCommandLine();
+}
+
+void ViewCommandLine() {
+  SetDirectScreenWriting(false);
   if (FilePattern.empty()) {
     WriteUsage();
     EndProgram(0);

@@ -52,6 +52,8 @@ void ResetViewerGlobals();
 
 // The program: command line, the first picture, then the walk over the other matches.
 void ViewerMain();
+// The same once the command line is read (ReadCommandLine, after ResetViewerGlobals).
+void ViewCommandLine();
 void StartGraphics();
 [[noreturn]] void QuitViewer();
 // The current match of a search.
