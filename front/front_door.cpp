@@ -53,7 +53,8 @@ void FrontDoorMain(std::ostream& hints) {
     case FrontCommand::Viewer:
       break;
   }
-  // A list of files is what its names say: the traps of the DOS form do not apply to it.
+  // Read once, here: which reading it is decides the hints. A list of files is what its names
+  // say: the traps of the DOS form do not apply to it.
   ResetViewerGlobals();
   ReadCommandLine();
   if (ListGiven) {
@@ -63,7 +64,7 @@ void FrontDoorMain(std::ostream& hints) {
     WritePaletteHint(hints);
   }
   try {
-    ViewerMain();
+    ViewCommandLine();
   } catch (const ProgramEnd&) {
     // The viewer ends every run through here; one that found nothing to show has said
     // "No matching files." and left no match in its search.

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-dev
+  build-essential git cmake ninja-build pkg-config clang clang-format libclang-rt-dev
   libsdl2-dev libx11-dev libsdl2-image-dev zlib1g-dev libpng-dev libcli11-dev libimagequant-dev
   libxcb1-dev libxcb-shm0-dev libxcb-xkb-dev libxcb-render0-dev
   libgtest-dev libgmock-dev libbenchmark-dev

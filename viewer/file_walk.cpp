@@ -40,6 +40,11 @@ bool IsEgaSwitch(std::string_view argument) {
   return argument.size() >= 2 && argument[0] == '/' && (argument[1] == 'E' || argument[1] == 'e');
 }
 
+std::string NamedPalette(std::string_view argument) {
+  const PathParts palette = SplitPath(argument);
+  return palette.name + (palette.extension.empty() ? ".PAL" : palette.extension);
+}
+
 void WriteUsage() {
   WriteLine();
   WriteLine("Usage:");
@@ -56,10 +61,7 @@ void ReadCommandLine() {
   ThirdArg = Cut(Argument(3), ArgumentCapacity);
   ForceEGA = IsEgaSwitch(SecondArg) || IsEgaSwitch(ThirdArg);
   PaletteName.clear();
-  if (!SecondArg.starts_with('/') && ArgumentCount() > 1) {
-    PathParts palette = SplitPath(SecondArg);
-    PaletteName = palette.name + (palette.extension.empty() ? ".PAL" : palette.extension);
-  }
+  if (!SecondArg.starts_with('/') && ArgumentCount() > 1) PaletteName = NamedPalette(SecondArg);
   const std::vector<std::string> words = ArgumentWords();
   ListGiven = IsListCommandLine(words);
   if (ListGiven) ReadGivenList(words);
@@ -80,8 +82,12 @@ bool FindFirstMatch() {
 
 void ViewerMain() {
   ResetViewerGlobals();
-  SetDirectScreenWriting(false);
   ReadCommandLine();
+  ViewCommandLine();
+}
+
+void ViewCommandLine() {
+  SetDirectScreenWriting(false);
   if (FilePattern.empty()) {
     WriteUsage();
     EndProgram(0);

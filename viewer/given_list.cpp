@@ -70,19 +70,16 @@ void ReadGivenList(const std::vector<std::string>& words) {
   GivenNames.clear();
   PaletteName.clear();
   ForceEGA = false;
-  bool paletteNamed = false;
   for (const std::string& word : words) {
     // What names something on the disk, or may match something, is walked.
     if (KindOfPath(word) != PathKind::Nothing || HasWildcard(word)) {
       GivenNames.push_back(word);
     } else if (IsEgaSwitch(word)) {
       ForceEGA = true;
-    } else if (!word.starts_with('/') && !word.starts_with('-') && !paletteNamed) {
+    } else if (!word.starts_with('/') && !word.starts_with('-') && PaletteName.empty()) {
       // A word written as an option names no palette: it is ignored, and the front door says so.
       // The palette as the DOS form names it: by name alone, in each picture's directory.
-      const PathParts palette = SplitPath(word);
-      PaletteName = palette.name + (palette.extension.empty() ? ".PAL" : palette.extension);
-      paletteNamed = true;
+      PaletteName = NamedPalette(word);
     }
   }
 }

@@ -52,6 +52,8 @@ void ResetViewerGlobals();
 
 // The program: command line, the first picture, then the walk over the other matches.
 void ViewerMain();
+// The same once the command line is read (ReadCommandLine, after ResetViewerGlobals).
+void ViewCommandLine();
 void StartGraphics();
 [[noreturn]] void QuitViewer();
 // The current match of a search.
@@ -64,6 +66,9 @@ void WriteUsage();
 void ReadCommandLine();
 // "/E" or "/e", whatever follows.
 bool IsEgaSwitch(std::string_view argument);
+// The palette name an argument gives: its name and extension (.PAL when it has none), looked
+// for in each picture's directory.
+std::string NamedPalette(std::string_view argument);
 // A name whose extension is .PAL: the walk passes it by.
 bool IsPaletteName(std::string_view name);
 // The first match of the pattern (or of the list) into Search; false, once "No matching
