@@ -496,7 +496,7 @@ def unanswering_end(ctx, x, hold, release):
     cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
     run = Run(ctx, x, cwd, ["ICON.IMG"], [])
     with running([ctx.viewer, "ICON.IMG"], cwd, viewer_env(x.env)) as process:
-        window = x.wait_window(TITLE, process)
+        window = x.wait_window(TITLE, process, timeout=PATIENCE)
         run.wait_frame(0, window)
         held = hold()
         try:

@@ -18,15 +18,24 @@ LEAVE = b"\x1b[?25h\x1b[?1049l"
 GUARD_SECONDS = 60
 
 
+def viewer(build):
+    return os.path.join(build, "program", "tarvenox")
+
+
+def windowless_env():
+    """This environment with no window system named and no display chosen."""
+    return {k: v for k, v in os.environ.items()
+            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TARVENOX_BACKEND",
+                         "TARVENOX_TERMINAL_PIXELS")}
+
+
 class Run:
     def __init__(self, build, samples, environment, pictures, stdin=None):
         self.master, self.slave = os.openpty()
         # 128x49 cells of 10x20 pixels: the screen fits at 2x.
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 49, 128, 1280, 980))
         self.modes = termios.tcgetattr(self.slave)
-        env = {k: v for k, v in os.environ.items()
-               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TARVENOX_BACKEND",
-                            "TARVENOX_TERMINAL_PIXELS")}
+        env = windowless_env()
         env["TERM"] = "xterm-256color"
         env.update(environment)
         slave = self.slave
@@ -36,8 +45,7 @@ class Run:
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
 
         self.process = subprocess.Popen(
-            [os.path.join(build, "program", "tarvenox")]
-            + [os.path.join(samples, p) for p in pictures],
+            [viewer(build)] + [os.path.join(samples, p) for p in pictures],
             stdin=slave if stdin is None else stdin, stdout=slave, stderr=slave, env=env, preexec_fn=own_terminal)
         self.output = b""
 
@@ -164,11 +172,8 @@ def chosen_without_window(args):
 
 
 def not_a_terminal(args):
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TARVENOX_BACKEND")}
-    done = subprocess.run([os.path.join(args.build, "program", "tarvenox"),
-                           os.path.join(args.samples, "RINGS.IMG")],
-                          stdin=subprocess.DEVNULL, capture_output=True, env=env,
+    done = subprocess.run([viewer(args.build), os.path.join(args.samples, "RINGS.IMG")],
+                          stdin=subprocess.DEVNULL, capture_output=True, env=windowless_env(),
                           timeout=GUARD_SECONDS)
     check(b"EGA/VGA graphics required." in done.stdout, f"got {done.stdout!r}")
     check(b"\x1b[" not in done.stdout, "no terminal sequences into a pipe")
@@ -253,9 +258,8 @@ def xterm_sixel_matches_screen(args):
     for old in (status_file, modes_file):
         if os.path.exists(old):
             os.remove(old)
-    viewer = os.path.join(args.build, "program", "tarvenox")
     # The 6x13 font: 107x37 cells hold 640x480 at 1x, with the row the picture keeps free.
-    script = (f"stty -g > {modes_file}; {viewer} {picture}; echo $? > {status_file}; "
+    script = (f"stty -g > {modes_file}; {viewer(args.build)} {picture}; echo $? > {status_file}; "
               f"stty -g >> {modes_file}")
     with xserver.XServer(800, 600) as x:
         env = dict(x.env, TARVENOX_BACKEND="terminal", TARVENOX_TERMINAL_PIXELS="sixel")

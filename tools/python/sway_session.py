@@ -75,7 +75,9 @@ class SwaySession:
         self.log = open(os.path.join(self.home, "sway.log"), "wb")
         self.process = subprocess.Popen([*as_nobody, "sway", "-c", config], env=env,
                                         stdout=self.log, stderr=subprocess.STDOUT)
-        deadline = time.monotonic() + 15
+        # A hang guard, long enough for a loaded machine: a sway slow to come up is no reason
+        # to skip what runs in it.
+        deadline = time.monotonic() + 60
         while True:
             names = os.listdir(runtime) if os.access(runtime, os.R_OK) else []
             sockets = [n for n in names if n.startswith("sway-ipc.")]

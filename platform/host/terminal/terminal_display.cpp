@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -268,14 +269,13 @@ void TerminalDisplay::Present(const FrameView& frame) {
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(canvasWidth) * canvasHeight,
                                       0xFF000000u);
     const std::size_t pitch = static_cast<std::size_t>(canvasWidth) * 4;
+    // Opaque colours: a mix of two opaque pixels is opaque, so no pixel needs it afterwards.
+    std::array<std::uint32_t, 16> opaque = frame.colours;
+    for (std::uint32_t& colour : opaque) colour |= 0xFF000000u;
     ExpandFrameSharp(frame.indices.data(), static_cast<std::size_t>(frame.width),
-                     static_cast<std::size_t>(frame.height), frame.colours.data(),
+                     static_cast<std::size_t>(frame.height), opaque.data(),
                      reinterpret_cast<std::uint8_t*>(pixels.data()), pitch,
                      static_cast<std::size_t>(width), static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) {
-      std::uint32_t* row = pixels.data() + static_cast<std::size_t>(y) * canvasWidth;
-      for (int x = 0; x < width; ++x) row[x] |= 0xFF000000u;
-    }
     ChafaCanvasConfig* config = chafa_canvas_config_new();
     chafa_canvas_config_set_geometry(config, fit.columns, fit.rows);
     chafa_canvas_config_set_cell_geometry(config, fit.cellWidth, fit.cellHeight);

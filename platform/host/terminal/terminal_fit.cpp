@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/host/picture_rect.h"
+
 TerminalFit FitToTerminal(const TerminalSize& size, int rowsKept) {
   TerminalFit fit;
   const int rows = size.rows - rowsKept;
@@ -11,10 +13,10 @@ TerminalFit FitToTerminal(const TerminalSize& size, int rowsKept) {
   fit.cellHeight = measured ? size.pixelHeight / size.rows : 20;
   const long areaWidth = static_cast<long>(size.columns) * fit.cellWidth;
   const long areaHeight = static_cast<long>(rows) * fit.cellHeight;
-  const long scale = std::min(areaWidth / 640, areaHeight / 480);
+  const long scale = std::min(areaWidth / ReferenceWidthPx, areaHeight / ReferenceHeightPx);
   if (scale >= 1) {
-    fit.width = static_cast<int>(640 * scale);
-    fit.height = static_cast<int>(480 * scale);
+    fit.width = static_cast<int>(ReferenceWidthPx * scale);
+    fit.height = static_cast<int>(ReferenceHeightPx * scale);
   } else {
     // Shrunk to the narrower side, in whole pixels that keep 4:3 (a multiple of 4x3).
     const long units = std::max(1L, std::min(areaWidth / 4, areaHeight / 3));
