@@ -411,8 +411,9 @@ def main():
         add("")
         add(f"`build/bench/draw_bench`, in-process. Compared: drawing a picture into the "
             f"emulated screen against a plain copy of as many frame bytes (the floor) and "
-            f"against SDL2_image loading the same pixels from a 16-colour PCX. End point: every "
-            f"pixel in the frame (for the PCX: the loaded surface). Repetitions: "
+            f"beside SDL2_image loading the same pixels from a 16-colour PCX, a reference of "
+            f"another format and end point (the loaded surface, not the frame), so no ratio is "
+            f"taken of it. End point: every pixel in the frame. Repetitions: "
             f"{a.repetitions}, interleaved at random, medians. {load('draw_bench')}.")
         add("")
         rows = []
@@ -423,8 +424,8 @@ def main():
                 d = draw.ms(name)
                 rows.append([size.split("/")[0].replace("x", "×"), fmt_ms(d),
                              fmt_ms(draw.ms(copy)), f"{d / draw.ms(copy):.2f}×",
-                             fmt_ms(draw.ms(pcx)), f"{draw.ms(pcx) / d:.0f}×"])
-        add(table(["picture", "draw", "memcpy", "draw / memcpy", "PCX load", "PCX / draw"], rows))
+                             fmt_ms(draw.ms(pcx))])
+        add(table(["picture", "draw", "memcpy", "draw / memcpy", "PCX load (reference)"], rows))
         add("")
 
     rows = []
