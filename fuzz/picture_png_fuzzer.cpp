@@ -10,8 +10,8 @@
 #include "companions/common/failure.h"
 #include "companions/common/png_reader.h"
 #include "companions/common/screen_rows.h"
+#include "companions/convert/image_to_picture.h"
 #include "companions/convert/picture_to_png.h"
-#include "companions/convert/png_to_picture.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -77,8 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(reader->header().indexed && reader->header().width == width &&
              reader->header().height == height);
   const auto colours = ExpectedColours(ega, palette);
-  FUZZ_CHECK(reader->header().palette ==
-             std::vector<std::uint32_t>(colours.begin(), colours.end()));
+  std::vector<std::uint32_t> written;
+  for (const std::uint32_t colour : reader->header().palette) written.push_back(colour & 0xFFFFFF);
+  FUZZ_CHECK(written == std::vector<std::uint32_t>(colours.begin(), colours.end()));
   std::vector<std::uint8_t> indices(std::size_t{width} * height);
   reader->ReadIndices([&](std::uint32_t y, std::uint32_t x0, std::uint32_t step,
                           std::uint32_t count, const std::uint8_t* from) {
@@ -94,9 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Back again: the same pixels, the layout's spare bits and trailing bytes zero.
   auto back = PngReader::FromBytes(made.png, "X.png");
-  PngToPictureOptions toPicture;
+  ToPictureOptions toPicture;
   toPicture.ega = ega;
-  const MadePicture again = PictureFromPng(*back, toPicture);
+  const MadePicture again = PictureFromSource(*back, toPicture);
   FUZZ_CHECK(again.keptIndices);
   FUZZ_CHECK(again.picture ==
              EncodeBitImage(static_cast<int>(width), static_cast<int>(rows), indices));

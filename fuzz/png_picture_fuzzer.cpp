@@ -8,12 +8,12 @@
 #include "companions/common/failure.h"
 #include "companions/common/png_reader.h"
 #include "companions/common/shown_picture.h"
-#include "companions/convert/png_to_picture.h"
+#include "companions/convert/image_to_picture.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  PngToPictureOptions options;
+  ToPictureOptions options;
   options.ega = data[0] & 1;
   options.dither = data[0] & 2;
   options.fit = data[0] & 4;
@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const SourceLimits limits{4096, std::uint64_t{1} << 21};
   try {
     auto reader = PngReader::FromBytes(png, "fuzz.png");
-    const PngHeader header = reader->header();
-    const MadePicture made = PictureFromPng(*reader, options, limits);
+    const SourceHeader header = reader->header();
+    const MadePicture made = PictureFromSource(*reader, options, limits);
     FUZZ_CHECK(made.picture.size() >= BitImageHeaderBytes);
     const std::span<const std::uint8_t, BitImageHeaderBytes> pictureHeader(made.picture.data(),
                                                                            BitImageHeaderBytes);

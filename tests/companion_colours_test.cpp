@@ -40,24 +40,28 @@ void ExpectViewersColours(const std::string& picture, bool thumbnailEga) {
     PictureToPngOptions options;
     options.ega = ega;
     auto png = PngReader::FromBytes(PngFromPicture(picture, options).png, "out.png");
-    EXPECT_EQ(png->header().palette,
-              std::vector<std::uint32_t>(frame.colours.begin(), frame.colours.end()));
+    std::vector<std::uint32_t> written;
+    for (const std::uint32_t colour : png->header().palette) written.push_back(colour & 0xFFFFFF);
+    EXPECT_EQ(written, std::vector<std::uint32_t>(frame.colours.begin(), frame.colours.end()));
+    EXPECT_EQ(png->header().palette[0] >> 24, 255u);
     if (ega != thumbnailEga) continue;
     const Bytes thumbnail = MakeThumbnail(picture, MaxThumbnailSize);
     auto reader = PngReader::FromBytes(thumbnail, "thumbnail.png");
     std::size_t mismatches = 0;
-    reader->ReadRgb([&](std::uint32_t y, std::uint32_t x0, std::uint32_t step, std::uint32_t count,
-                        const std::uint8_t* rgb) {
-      const std::uint32_t row = ega ? EgaRowShownAt(y) : y;
-      for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint32_t x = x0 + i * step;
-        const std::uint32_t shown =
-            frame.colours[At(frame, static_cast<int>(x), static_cast<int>(row))];
-        const std::uint32_t made =
-            std::uint32_t{rgb[3 * i]} << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2];
-        mismatches += made != shown;
-      }
-    });
+    reader->ReadRgb(
+        [&](std::uint32_t y, std::uint32_t x0, std::uint32_t step, std::uint32_t count,
+            const std::uint8_t* rgb) {
+          const std::uint32_t row = ega ? EgaRowShownAt(y) : y;
+          for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint32_t x = x0 + i * step;
+            const std::uint32_t shown =
+                frame.colours[At(frame, static_cast<int>(x), static_cast<int>(row))];
+            const std::uint32_t made =
+                std::uint32_t{rgb[3 * i]} << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2];
+            mismatches += made != shown;
+          }
+        },
+        0);
     EXPECT_EQ(mismatches, 0u) << "thumbnail pixels unlike the screen";
   }
 }

@@ -104,12 +104,15 @@ TEST(CompanionRules, ThumbnailsFitTheSizeInThePalettesMode) {
     const std::uint32_t expected = c.paletteBytes == 48   ? oracle::DacColour(40, 40, 40)
                                    : c.paletteBytes == 17 ? oracle::EgaColour(4)
                                                           : oracle::EgaColour(1);
-    reader->ReadRgb([&](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t count,
-                        const std::uint8_t* rgb) {
-      for (std::uint32_t i = 0; i < count; ++i) {
-        ASSERT_EQ(std::uint32_t{rgb[3 * i]} << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2], expected);
-      }
-    });
+    reader->ReadRgb(
+        [&](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t count,
+            const std::uint8_t* rgb) {
+          for (std::uint32_t i = 0; i < count; ++i) {
+            ASSERT_EQ(std::uint32_t{rgb[3 * i]} << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2],
+                      expected);
+          }
+        },
+        0);
   }
 }
 
@@ -125,7 +128,7 @@ TEST(CompanionRules, CommandLineTellsTheDirectionAndRefusesTheRest) {
            Case{{"--help"}, 0},
            Case{{"--version"}, 0},
            Case{{"a.png", "b.png"}, 2},
-           Case{{"A.IMG", "B.IMG"}, 2},
+           Case{{"photo.jpg", "PHOTO.IMG"}, -1},  // the format is told by the contents
            Case{{"a.png"}, 2},
            Case{{"a.png", "B.IMG", "--screen"}, 2},
            Case{{"a.png", "B.IMG", "--palette", "P.PAL"}, 2},
@@ -176,11 +179,11 @@ TEST(CompanionRules, OutputsAreWholeOrNotThere) {
   dir.Write("BIG.png", MakeRgbPng(800, 600, [](int x, int) { return x; }));
   const auto before = listing();
   // A failed conversion leaves the earlier files as they were, and no temporary file.
-  EXPECT_NE(FailureOf([] { ConvertPngToPicture("BIG.png", "OLD.IMG", {}); }), "");
+  EXPECT_NE(FailureOf([] { ConvertImageToPicture("BIG.png", "OLD.IMG", {}); }), "");
   // A picture named as its own palette file would be.
-  PngToPictureOptions fit;
+  ToPictureOptions fit;
   fit.fit = true;
-  EXPECT_EQ(FailureOf([&] { ConvertPngToPicture("BIG.png", "OLD.pal", fit); }),
+  EXPECT_EQ(FailureOf([&] { ConvertImageToPicture("BIG.png", "OLD.pal", fit); }),
             "OLD.pal: the viewer passes over .PAL files; name the picture otherwise");
   EXPECT_EQ(listing(), before);
   // A name that cannot be replaced: the rename fails, and the temporary file goes too.

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "companions/common/failure.h"
-#include "companions/convert/png_to_picture.h"
+#include "companions/convert/image_to_picture.h"
 #include "tests/support/oracles.h"
 #include "tests/support/png_fixtures.h"
 #include "tests/support/test_support.h"
@@ -32,15 +32,15 @@ std::vector<std::pair<std::string, Bytes>> Contents() {
   return files;
 }
 
-PngToPictureOptions Forced(bool force) {
-  PngToPictureOptions options;
+ToPictureOptions Forced(bool force) {
+  ToPictureOptions options;
   options.force = force;
   return options;
 }
 
 std::string FailureOf(const std::string& output, bool force = false) {
   try {
-    ConvertPngToPicture("in.png", output, Forced(force));
+    ConvertImageToPicture("in.png", output, Forced(force));
   } catch (const Failure& failure) {
     return failure.what();
   }
@@ -57,7 +57,7 @@ void WriteSources(const ScratchDir& dir) {
 TEST(ConvertOutputs, AnotherPicturesPaletteIsNeverReplacedUnlessForced) {
   ScratchDir dir;
   WriteSources(dir);
-  ASSERT_TRUE(ConvertPngToPicture("other.png", "ROSE.IMG", {}).empty());
+  ASSERT_TRUE(ConvertImageToPicture("other.png", "ROSE.IMG", {}).empty());
   const auto before = Contents();
   EXPECT_EQ(FailureOf("ROSE.PIC"),
             "ROSE.PIC: would replace ROSE.PAL, the palette of the picture ROSE.IMG; name the "
@@ -121,7 +121,7 @@ TEST(ConvertOutputs, WhoseColoursWouldBeLostByTheViewersRule) {
 TEST(ConvertOutputs, LongNamesPairAsTheViewerPairsThem) {
   ScratchDir dir;
   WriteSources(dir);
-  const std::vector<std::string> notes = ConvertPngToPicture("in.png", "My Pic.IMG", {});
+  const std::vector<std::string> notes = ConvertImageToPicture("in.png", "My Pic.IMG", {});
   EXPECT_EQ(notes, std::vector<std::string>{
                        "the viewer shows My Pic.IMG as MYPIC~1.IMG, with My Pic.PAL as its "
                        "palette"});
@@ -135,7 +135,7 @@ TEST(ConvertOutputs, LongNamesPairAsTheViewerPairsThem) {
               oracle::DacColour(palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]));
   }
   // Once more: the same two files, no second palette.
-  ConvertPngToPicture("other.png", "My Pic.IMG", {});
+  ConvertImageToPicture("other.png", "My Pic.IMG", {});
   EXPECT_EQ(Contents().size(), 4u);
 
   // No palette name pairs with a long extension (PHOTO~1.IMA would look for PHOTO~1.PAL).

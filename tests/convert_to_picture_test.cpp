@@ -12,7 +12,7 @@
 #include "companions/common/failure.h"
 #include "companions/common/png_reader.h"
 #include "companions/common/shown_picture.h"
-#include "companions/convert/png_to_picture.h"
+#include "companions/convert/image_to_picture.h"
 #include "image/bit_image.h"
 #include "tests/support/oracles.h"
 #include "tests/support/png_fixtures.h"
@@ -22,20 +22,20 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-PngToPictureOptions Options(bool ega, bool dither, bool fit) {
-  PngToPictureOptions options;
+ToPictureOptions Options(bool ega, bool dither, bool fit) {
+  ToPictureOptions options;
   options.ega = ega;
   options.dither = dither;
   options.fit = fit;
   return options;
 }
 
-MadePicture FromPng(const Bytes& png, PngToPictureOptions options = {}) {
+MadePicture FromPng(const Bytes& png, ToPictureOptions options = {}) {
   auto reader = PngReader::FromBytes(png, "in.png");
-  return PictureFromPng(*reader, options);
+  return PictureFromSource(*reader, options);
 }
 
-std::string FailureOf(const Bytes& png, PngToPictureOptions options = {}) {
+std::string FailureOf(const Bytes& png, ToPictureOptions options = {}) {
   try {
     FromPng(png, options);
   } catch (const Failure& failure) {
@@ -319,7 +319,7 @@ TEST(ConvertToPicture, StopsReadingOnceTheRowsAreDecoded) {
   ASSERT_GT(png.size(), std::size_t{512} << 10);
 
   auto reader = PngReader::FromBytes(png, "in.png");
-  const MadePicture made = PictureFromPng(*reader, {});
+  const MadePicture made = PictureFromSource(*reader, {});
   EXPECT_EQ(Indices(made.picture).size(), 64u * 48u);
   EXPECT_LT(reader->bytesRead(), rowsEnd + (64 << 10)) << "of " << png.size();
 }

@@ -10,8 +10,8 @@
 #include "companions/common/png_reader.h"
 #include "companions/common/screen_rows.h"
 #include "companions/common/shown_picture.h"
+#include "companions/convert/image_to_picture.h"
 #include "companions/convert/picture_to_png.h"
-#include "companions/convert/png_to_picture.h"
 #include "platform/host/frame_presentation.h"
 #include "tests/support/oracles.h"
 #include "tests/support/test_support.h"
@@ -43,7 +43,10 @@ struct ReadBack {
 
 ReadBack ReadIndexedPng(const Bytes& png) {
   auto reader = PngReader::FromBytes(png, "out.png");
-  ReadBack back{reader->header().width, reader->header().height, {}, reader->header().palette};
+  ReadBack back{reader->header().width, reader->header().height, {}, {}};
+  for (const std::uint32_t colour : reader->header().palette) {
+    back.palette.push_back(OverBackground(colour, 0));
+  }
   back.indices.resize(std::size_t{back.width} * back.height);
   reader->ReadIndices([&](std::uint32_t y, std::uint32_t x0, std::uint32_t step,
                           std::uint32_t count, const std::uint8_t* from) {
@@ -241,9 +244,9 @@ TEST(ConvertToPng, SamplesGoToPngAndBackByteForByte) {
     ScratchDir dir;
     ASSERT_TRUE(
         ConvertPictureToPng((samples / c.picture).string(), "out.png", ToPng(c.ega)).empty());
-    PngToPictureOptions toPicture;
+    ToPictureOptions toPicture;
     toPicture.ega = c.ega;
-    ASSERT_TRUE(ConvertPngToPicture("out.png", "BACK.IMG", toPicture).empty());
+    ASSERT_TRUE(ConvertImageToPicture("out.png", "BACK.IMG", toPicture).empty());
     EXPECT_EQ(ReadBytes("BACK.IMG"), ReadBytes(samples / c.picture));
     if (c.palette) {
       EXPECT_EQ(ReadBytes("BACK.PAL"), ReadBytes(samples / c.palette));

@@ -16,8 +16,8 @@
 #include "companions/common/png_reader.h"
 #include "companions/common/shown_picture.h"
 #include "companions/convert/fit.h"
+#include "companions/convert/image_to_picture.h"
 #include "companions/convert/picture_to_png.h"
-#include "companions/convert/png_to_picture.h"
 #include "companions/thumbnailer/thumbnail.h"
 #include "image/picture_rule.h"
 #include "tests/support/failure_of.h"
@@ -137,7 +137,7 @@ TEST_P(PictureLimits, EveryProgramAgrees) {
   EXPECT_EQ(!SizeRefusal(size).has_value(), c.shown) << SizeRefusal(size).value_or("");
   dir.Write("S.png", MakeRgbPng(width, height,
                                 [](int x, int y) { return (x + y) % 3 ? 0xFFFFFFu : 0x2040C0u; }));
-  const std::string madeFailure = FailureOf([] { ConvertPngToPicture("S.png", "OUT.IMG", {}); });
+  const std::string madeFailure = FailureOf([] { ConvertImageToPicture("S.png", "OUT.IMG", {}); });
   EXPECT_EQ(madeFailure.empty(), c.shown) << madeFailure;
   if (c.shown) {
     EXPECT_TRUE(Viewed("OUT.IMG").has_value());
@@ -151,10 +151,10 @@ TEST_P(PictureLimits, EveryProgramAgrees) {
     EXPECT_LE(fitted.width, size.width);
     EXPECT_LE(fitted.height, size.height);
     EXPECT_FALSE(SizeRefusal(fitted).has_value()) << *SizeRefusal(fitted);
-    PngToPictureOptions fit;
+    ToPictureOptions fit;
     fit.fit = true;
     fit.ega = ega;
-    EXPECT_EQ(FailureOf([&] { ConvertPngToPicture("S.png", "FIT.IMG", fit); }), "");
+    EXPECT_EQ(FailureOf([&] { ConvertImageToPicture("S.png", "FIT.IMG", fit); }), "");
     const std::optional<ShownFrame> fittedFrame = Viewed("FIT.IMG");
     ASSERT_TRUE(fittedFrame.has_value()) << fitted.width << "x" << fitted.height;
     EXPECT_EQ(FailureOf([] { ReadPicture("FIT.IMG"); }), "");

@@ -22,14 +22,16 @@ std::vector<std::uint8_t> ReadRgb(const std::string& path, std::uint32_t& width,
   width = png->header().width;
   height = png->header().height;
   std::vector<std::uint8_t> rgb(std::size_t{width} * height * 3);
-  png->ReadRgb([&](std::uint32_t y, std::uint32_t x0, std::uint32_t step, std::uint32_t count,
-                   const std::uint8_t* pixels) {
-    for (std::uint32_t i = 0; i < count; ++i) {
-      for (int c = 0; c < 3; ++c) {
-        rgb[(std::size_t{y} * width + x0 + i * step) * 3 + c] = pixels[3 * i + c];
-      }
-    }
-  });
+  png->ReadRgb(
+      [&](std::uint32_t y, std::uint32_t x0, std::uint32_t step, std::uint32_t count,
+          const std::uint8_t* pixels) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+          for (int c = 0; c < 3; ++c) {
+            rgb[(std::size_t{y} * width + x0 + i * step) * 3 + c] = pixels[3 * i + c];
+          }
+        }
+      },
+      0);
   return rgb;
 }
 

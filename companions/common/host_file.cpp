@@ -72,6 +72,10 @@ void HostFile::ReadExactly(void* into, std::size_t count) {
   if (ReadUpTo(into, count) != count) throw Failure(path_ + ": changed while it was read");
 }
 
+void HostFile::Rewind() {
+  if (lseek(descriptor_, 0, SEEK_SET) != 0) throw Failure(path_ + ": " + ErrnoText(errno));
+}
+
 void HostFile::ExpectEnd() {
   unsigned char beyond;
   if (ReadUpTo(&beyond, 1) != 0) throw Failure(path_ + ": changed while it was read");

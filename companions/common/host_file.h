@@ -20,6 +20,8 @@ class HostFile {
   void ReadExactly(void* into, std::size_t count);
   // Up to `count` bytes: fewer only at the end of the file.
   std::size_t ReadUpTo(void* into, std::size_t count);
+  // Reads from the start again.
+  void Rewind();
   // Fails when the file holds more than was read: it grew after its length was taken.
   void ExpectEnd();
   // Gives the descriptor up to the caller, who closes it.

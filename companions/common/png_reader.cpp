@@ -24,9 +24,10 @@ struct PngReader::State {
   std::FILE* file = nullptr;
   std::span<const std::uint8_t> bytes;
   std::size_t position = 0;
-  PngHeader header;
+  SourceHeader header;
   std::vector<std::uint8_t> row;
   std::vector<std::uint8_t> rgb;
+  std::uint32_t background = 0;
   bool read = false;
   // Rows libpng has decoded, and how many the image has: once all are, nothing more of the
   // file is read (compressed data after them would be inflated to no purpose).
@@ -108,10 +109,9 @@ void ReadHeader(State& state) {
     int alphas = 0;
     png_get_tRNS(png, info, &alpha, &alphas, nullptr);
     for (int i = 0; i < count; ++i) {
-      const unsigned opacity = i < alphas ? alpha[i] : 255u;
-      auto over = [opacity](unsigned value) { return (value * opacity + 127) / 255; };
-      state.header.palette.push_back(over(entries[i].red) << 16 | over(entries[i].green) << 8 |
-                                     over(entries[i].blue));
+      const std::uint32_t opacity = i < alphas ? alpha[i] : 255u;
+      state.header.palette.push_back(opacity << 24 | std::uint32_t{entries[i].red} << 16 |
+                                     std::uint32_t{entries[i].green} << 8 | entries[i].blue);
     }
   }
 }
@@ -142,24 +142,26 @@ void SetTransforms(png_structp png, png_infop info, bool indices) {
   png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
 }
 
-// The row just read as the sink takes it: RGBA laid over black for RGB.
+// The row just read as the sink takes it: RGBA laid over the background for RGB.
 const std::uint8_t* Pixels(State& state, std::size_t bytesPerPixel, std::uint32_t columns) {
   if (bytesPerPixel == 1) return state.row.data();
+  const std::uint32_t background = state.background;
+  const unsigned under[3] = {background >> 16 & 0xFF, background >> 8 & 0xFF, background & 0xFF};
   for (std::uint32_t x = 0; x < columns; ++x) {
     const std::uint8_t* from = state.row.data() + 4 * std::size_t{x};
     const unsigned opacity = from[3];
     for (int c = 0; c < 3; ++c) {
       state.rgb[3 * std::size_t{x} + c] =
-          static_cast<std::uint8_t>((from[c] * opacity + 127) / 255);
+          static_cast<std::uint8_t>((from[c] * opacity + under[c] * (255 - opacity) + 127) / 255);
     }
   }
   return state.rgb.data();
 }
 
-void DeliverRows(State& state, std::size_t bytesPerPixel, const PngRowSink& sink) {
+void DeliverRows(State& state, std::size_t bytesPerPixel, const SourceRowSink& sink) {
   png_structp png = state.png;
   png_infop info = state.info;
-  const PngHeader& header = state.header;
+  const SourceHeader& header = state.header;
   // The rows are counted from this call's own variables only after the jump, as volatile.
   volatile std::uint32_t lastY = 0;
   volatile std::uint32_t lastX0 = 0;
@@ -212,7 +214,12 @@ PngReader::PngReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
 PngReader::~PngReader() = default;
 
 std::unique_ptr<PngReader> PngReader::FromFile(const std::string& path) {
-  HostFile file = HostFile::OpenRegular(path);
+  return FromFile(HostFile::OpenRegular(path));
+}
+
+std::unique_ptr<PngReader> PngReader::FromFile(HostFile file) {
+  const std::string path = file.path();
+  file.Rewind();
   auto state = NewState(path);
   const int descriptor = file.Release();
   state->file = fdopen(descriptor, "rb");
@@ -234,7 +241,7 @@ std::unique_ptr<PngReader> PngReader::FromBytes(std::span<const std::uint8_t> by
   return std::unique_ptr<PngReader>(new PngReader(std::move(state)));
 }
 
-const PngHeader& PngReader::header() const {
+const SourceHeader& PngReader::header() const {
   return state_->header;
 }
 
@@ -242,7 +249,7 @@ const std::string& PngReader::name() const {
   return state_->name;
 }
 
-void PngReader::ReadIndices(const PngRowSink& sink) {
+void PngReader::ReadIndices(const SourceRowSink& sink) {
   if (!state_->header.indexed || std::exchange(state_->read, true)) {
     throw Failure(state_->name + ": no colour indices to read");
   }
@@ -253,7 +260,8 @@ std::uint64_t PngReader::bytesRead() const {
   return state_->bytesRead;
 }
 
-void PngReader::ReadRgb(const PngRowSink& sink) {
+void PngReader::ReadRgb(const SourceRowSink& sink, std::uint32_t background) {
   if (std::exchange(state_->read, true)) throw Failure(state_->name + ": read twice");
+  state_->background = background;
   DeliverRows(*state_, 3, sink);
 }

@@ -5,43 +5,31 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
-#include <vector>
 
-struct PngHeader {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  bool indexed = false;  // colour type 3
-  // An indexed file's PLTE as 0x00RRGGBB, each entry over black as far as tRNS makes it
-  // see-through.
-  std::vector<std::uint32_t> palette;
-};
+#include "companions/common/source_image.h"
 
-// `count` pixels of row y, the first in column x0 and each next one `step` columns on (the
-// passes of an interlaced file arrive apart); 1 byte a pixel for indices, 3 for RGB.
-using PngRowSink = std::function<void(std::uint32_t y, std::uint32_t x0, std::uint32_t step,
-                                      std::uint32_t count, const std::uint8_t* pixels)>;
+class HostFile;
 
-class PngReader {
+class PngReader final : public SourceImage {
  public:
   // Reads as far as the image data; throws Failure (the message begins with `name`).
   static std::unique_ptr<PngReader> FromFile(const std::string& path);
+  // The same from a file opened already, read from its start.
+  static std::unique_ptr<PngReader> FromFile(HostFile file);
   // `bytes` must outlive the reader.
   static std::unique_ptr<PngReader> FromBytes(std::span<const std::uint8_t> bytes,
                                               const std::string& name);
-  ~PngReader();
+  ~PngReader() override;
 
-  const PngHeader& header() const;
-  // The name failures begin with.
-  const std::string& name() const;
-  // Every pixel once, and no byte of the file after the last row's; one of them, once. Indices only
-  // for an indexed file; RGB of any file, grey made RGB, 16 bits rounded to 8, alpha laid over
-  // black.
-  void ReadIndices(const PngRowSink& sink);
-  void ReadRgb(const PngRowSink& sink);
+  const SourceHeader& header() const override;
+  const std::string& name() const override;
+  // No byte of the file after the last row's is read; for RGB, grey is made RGB and 16 bits
+  // rounded to 8.
+  void ReadIndices(const SourceRowSink& sink) override;
+  void ReadRgb(const SourceRowSink& sink, std::uint32_t background) override;
   // How much of the file has been read so far.
   std::uint64_t bytesRead() const;
 

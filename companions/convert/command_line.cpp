@@ -22,13 +22,16 @@ ParsedCommandLine UsageError(const std::string& what) {
 
 ParsedCommandLine ParseConvertCommandLine(int argc, const char* const* argv) {
   CLI::App app(
-      "Makes a picture and its palette file from a PNG, or an indexed PNG from a picture in "
-      "the colours the viewer shows it in. The .png name tells the direction.",
+      "Makes a picture and its palette file from an image, or an indexed PNG from a picture in "
+      "the colours the viewer shows it in. The output's name tells the direction: a .png is "
+      "made from a picture.",
       "tarvenox-convert");
   app.set_version_flag("-V,--version", "tarvenox-convert " TARVENOX_VERSION);
   app.get_formatter()->column_width(24);
   ConvertCommand command;
-  app.add_option("INPUT", command.input, "photo.png, or a picture such as CARD.IMG")->required();
+  app.add_option("INPUT", command.input,
+                 "an image such as photo.png, or a picture such as CARD.IMG")
+      ->required();
   app.add_option("OUTPUT", command.output,
                  "PHOTO.IMG (its palette PHOTO.PAL beside it), or card.png")
       ->required();
@@ -61,18 +64,21 @@ ParsedCommandLine ParseConvertCommandLine(int argc, const char* const* argv) {
     return UsageError(error.what());
   }
 
-  const bool fromPng = IsPngName(command.input);
+  // The output's name tells the direction: a .png is made from a picture, anything else is a
+  // picture made from an image, whose format its contents tell.
   const bool toPng = IsPngName(command.output);
-  if (fromPng == toPng) {
-    return UsageError(fromPng ? "both names end in .png: one must be a picture"
-                              : "neither name ends in .png: one must be the PNG");
+  if (toPng && IsPngName(command.input)) {
+    return UsageError("both names end in .png: one must be a picture");
   }
-  if (fromPng) {
+  if (!toPng) {
     if (!palette.empty() || aspect || screen) {
       return UsageError("--palette, --aspect and --screen are for a picture to PNG");
     }
-    command.direction = ConvertCommand::Direction::PngToPicture;
-    command.toPicture = {ega, dither, fit, force};
+    command.direction = ConvertCommand::Direction::ImageToPicture;
+    command.toPicture.ega = ega;
+    command.toPicture.dither = dither;
+    command.toPicture.fit = fit;
+    command.toPicture.force = force;
   } else {
     if (dither || fit || force) {
       return UsageError("--dither, --fit and --force are for a PNG to picture");

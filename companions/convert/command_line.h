@@ -5,15 +5,15 @@
 #include <optional>
 #include <string>
 
+#include "companions/convert/image_to_picture.h"
 #include "companions/convert/picture_to_png.h"
-#include "companions/convert/png_to_picture.h"
 
 struct ConvertCommand {
-  enum class Direction { PngToPicture, PictureToPng };
-  Direction direction = Direction::PngToPicture;
+  enum class Direction { ImageToPicture, PictureToPng };
+  Direction direction = Direction::ImageToPicture;
   std::string input;
   std::string output;
-  PngToPictureOptions toPicture;
+  ToPictureOptions toPicture;
   PictureToPngOptions toPng;
 };
 

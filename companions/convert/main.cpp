@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
   const ConvertCommand& command = *parsed.command;
   try {
     const std::vector<std::string> notes =
-        command.direction == ConvertCommand::Direction::PngToPicture
-            ? ConvertPngToPicture(command.input, command.output, command.toPicture)
+        command.direction == ConvertCommand::Direction::ImageToPicture
+            ? ConvertImageToPicture(command.input, command.output, command.toPicture)
             : ConvertPictureToPng(command.input, command.output, command.toPng);
     for (const std::string& note : notes)
       std::fprintf(stderr, "tarvenox-convert: %s\n", note.c_str());

@@ -1,4 +1,4 @@
-#include "companions/convert/png_to_picture.h"
+#include "companions/convert/image_to_picture.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -19,11 +19,13 @@ std::string SizeText(std::uint32_t width, std::uint32_t height) {
 
 // An indexed source's indices, when all of them are below 16: they become the picture's as
 // they are, the palette from the source's.
-MadePicture KeepIndices(const PngHeader& header, std::vector<std::uint8_t> indices, Screen screen) {
+MadePicture KeepIndices(const SourceHeader& header, std::vector<std::uint8_t> indices,
+                        Screen screen, std::uint32_t background) {
   PaletteChoice palette;
   palette.screen = screen;
   for (std::size_t i = 0; i < 16; ++i) {
-    const std::uint32_t rgb = i < header.palette.size() ? header.palette[i] : 0;
+    const std::uint32_t rgb =
+        i < header.palette.size() ? OverBackground(header.palette[i], background) : 0;
     palette.dac[i] = {Nearest6Bit(static_cast<std::uint8_t>(rgb >> 16)),
                       Nearest6Bit(static_cast<std::uint8_t>(rgb >> 8)),
                       Nearest6Bit(static_cast<std::uint8_t>(rgb))};
@@ -38,7 +40,7 @@ MadePicture KeepIndices(const PngHeader& header, std::vector<std::uint8_t> indic
   return made;
 }
 
-MadePicture FromRgb(const RgbImage& image, const PngToPictureOptions& options) {
+MadePicture FromRgb(const RgbImage& image, const ToPictureOptions& options) {
   QuantisedImage quantised =
       Quantise(image, options.ega ? Screen::Ega : Screen::Vga, options.dither);
   OrderForScreen(quantised.palette, quantised.used, quantised.indices);
@@ -51,12 +53,12 @@ MadePicture FromRgb(const RgbImage& image, const PngToPictureOptions& options) {
 
 }  // namespace
 
-MadePicture PictureFromPng(PngReader& png, const PngToPictureOptions& options,
-                           SourceLimits limits) {
-  const PngHeader& header = png.header();
+MadePicture PictureFromSource(SourceImage& input, const ToPictureOptions& options,
+                              SourceLimits limits) {
+  const SourceHeader& header = input.header();
   const PictureSize source{header.width, header.height};
   const auto refusal = SizeRefusal(source);
-  if (refusal && !options.fit) throw Failure(png.name() + ": " + *refusal + ": use --fit");
+  if (refusal && !options.fit) throw Failure(input.name() + ": " + *refusal + ": use --fit");
   const PictureSize target = options.fit ? FittedSize(source, options.ega) : source;
 
   RgbImage image;
@@ -65,13 +67,14 @@ MadePicture PictureFromPng(PngReader& png, const PngToPictureOptions& options,
   if (target != source) {
     if (source.width > limits.maxSide || source.height > limits.maxSide ||
         std::uint64_t{source.width} * source.height > limits.maxPixels) {
-      throw Failure(png.name() + ": " + SizeText(source.width, source.height) + " is more than " +
+      throw Failure(input.name() + ": " + SizeText(source.width, source.height) + " is more than " +
                     std::to_string(limits.maxPixels) + " pixels or wider or taller than " +
                     std::to_string(limits.maxSide) + ", too big to scale down");
     }
     AreaAverager averager(source.width, source.height, image.width, image.height);
-    png.ReadRgb([&](std::uint32_t y, std::uint32_t x0, std::uint32_t step, std::uint32_t count,
-                    const std::uint8_t* pixels) { averager.AddRow(y, x0, step, count, pixels); });
+    input.ReadRgb([&](std::uint32_t y, std::uint32_t x0, std::uint32_t step, std::uint32_t count,
+                      const std::uint8_t* pixels) { averager.AddRow(y, x0, step, count, pixels); },
+                  options.background);
     image.rgb = averager.Result();
     return FromRgb(image, options);
   }
@@ -80,17 +83,22 @@ MadePicture PictureFromPng(PngReader& png, const PngToPictureOptions& options,
   const std::size_t pixels = std::size_t{source.width} * source.height;
   if (header.indexed) {
     std::vector<std::uint8_t> indices(pixels);
-    png.ReadIndices([&](std::uint32_t y, std::uint32_t x0, std::uint32_t step, std::uint32_t count,
-                        const std::uint8_t* from) {
+    input.ReadIndices([&](std::uint32_t y, std::uint32_t x0, std::uint32_t step,
+                          std::uint32_t count, const std::uint8_t* from) {
       std::uint8_t* row = indices.data() + std::size_t{y} * source.width;
       for (std::uint32_t i = 0; i < count; ++i) row[x0 + i * step] = from[i];
     });
     if (std::all_of(indices.begin(), indices.end(), [](std::uint8_t i) { return i < 16; })) {
-      return KeepIndices(header, std::move(indices), options.ega ? Screen::Ega : Screen::Vga);
+      return KeepIndices(header, std::move(indices), options.ega ? Screen::Ega : Screen::Vga,
+                         options.background);
     }
     image.rgb.resize(pixels * 3);
+    std::vector<std::uint32_t> colours(256, 0);
+    for (std::size_t i = 0; i < header.palette.size() && i < colours.size(); ++i) {
+      colours[i] = OverBackground(header.palette[i], options.background);
+    }
     for (std::size_t i = 0; i < pixels; ++i) {
-      const std::uint32_t rgb = indices[i] < header.palette.size() ? header.palette[indices[i]] : 0;
+      const std::uint32_t rgb = colours[indices[i]];
       image.rgb[3 * i] = static_cast<std::uint8_t>(rgb >> 16);
       image.rgb[3 * i + 1] = static_cast<std::uint8_t>(rgb >> 8);
       image.rgb[3 * i + 2] = static_cast<std::uint8_t>(rgb);
@@ -98,22 +106,24 @@ MadePicture PictureFromPng(PngReader& png, const PngToPictureOptions& options,
     return FromRgb(image, options);
   }
   image.rgb.resize(pixels * 3);
-  png.ReadRgb([&](std::uint32_t y, std::uint32_t x0, std::uint32_t step, std::uint32_t count,
-                  const std::uint8_t* from) {
-    std::uint8_t* row = image.rgb.data() + std::size_t{y} * source.width * 3;
-    for (std::uint32_t i = 0; i < count; ++i) {
-      std::copy(from + 3 * std::size_t{i}, from + 3 * std::size_t{i} + 3,
-                row + 3 * std::size_t{x0 + i * step});
-    }
-  });
+  input.ReadRgb(
+      [&](std::uint32_t y, std::uint32_t x0, std::uint32_t step, std::uint32_t count,
+          const std::uint8_t* from) {
+        std::uint8_t* row = image.rgb.data() + std::size_t{y} * source.width * 3;
+        for (std::uint32_t i = 0; i < count; ++i) {
+          std::copy(from + 3 * std::size_t{i}, from + 3 * std::size_t{i} + 3,
+                    row + 3 * std::size_t{x0 + i * step});
+        }
+      },
+      options.background);
   return FromRgb(image, options);
 }
 
-std::vector<std::string> ConvertPngToPicture(const std::string& input, const std::string& output,
-                                             const PngToPictureOptions& options) {
+std::vector<std::string> ConvertImageToPicture(const std::string& input, const std::string& output,
+                                               const ToPictureOptions& options) {
   const OutputNames names = PlanOutputs(output, options.force);
-  const auto png = PngReader::FromFile(input);
-  const MadePicture made = PictureFromPng(*png, options);
+  const auto source = OpenSourceImage(input);
+  const MadePicture made = PictureFromSource(*source, options);
   PendingOutput palette(names.palette, made.palette);
   PendingOutput picture(output, made.picture);
   {

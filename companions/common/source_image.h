@@ -1,0 +1,48 @@
+// An image the converter makes a picture from, whatever its format: the header first, so that
+// the caller can refuse a size before any pixel is decoded, then the pixels row by row, so that
+// no more than a row of the decoded image need be held whatever the file claims.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+struct SourceHeader {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool indexed = false;  // the pixels are indices into `palette`
+  // An indexed image's colours as 0xAARRGGBB, alpha 255 where opaque.
+  std::vector<std::uint32_t> palette;
+};
+
+// `count` pixels of row y, the first in column x0 and each next one `step` columns on (the
+// passes of an interlaced file arrive apart); 1 byte a pixel for indices, 3 for RGB.
+using SourceRowSink = std::function<void(std::uint32_t y, std::uint32_t x0, std::uint32_t step,
+                                         std::uint32_t count, const std::uint8_t* pixels)>;
+
+class SourceImage {
+ public:
+  virtual ~SourceImage() = default;
+  virtual const SourceHeader& header() const = 0;
+  // The name failures begin with.
+  virtual const std::string& name() const = 0;
+  // Every pixel once; one of the two, once. Indices only for an indexed image; RGB of any, with
+  // see-through pixels laid over `background` (0x00RRGGBB). Throw Failure.
+  virtual void ReadIndices(const SourceRowSink& sink) = 0;
+  virtual void ReadRgb(const SourceRowSink& sink, std::uint32_t background) = 0;
+};
+
+// A colour 0xAARRGGBB laid over an opaque 0x00RRGGBB, as 0x00RRGGBB.
+std::uint32_t OverBackground(std::uint32_t argb, std::uint32_t background);
+
+// Whether these first bytes of a file begin an image in a format the converter reads.
+bool IsSourceImage(std::span<const std::uint8_t> start);
+
+// The image in the file at `path`, or in `bytes` (which must outlive it); the format is told by
+// the contents, never by the name. Throw Failure naming the file.
+std::unique_ptr<SourceImage> OpenSourceImage(const std::string& path);
+std::unique_ptr<SourceImage> SourceImageFromBytes(std::span<const std::uint8_t> bytes,
+                                                  const std::string& name);

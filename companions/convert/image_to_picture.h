@@ -1,0 +1,41 @@
+// Image to picture: an image in any format the converter reads becomes a picture the viewer
+// shows and the palette file that gives it its colours.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "companions/common/source_image.h"
+#include "companions/convert/fit.h"
+
+struct ToPictureOptions {
+  bool ega = false;                     // the 17-byte EGA palette of 16 of the 64 EGA colours
+  bool dither = false;                  // Floyd-Steinberg error diffusion
+  bool fit = false;                     // scale a source too big for a picture down until it fits
+  bool force = false;                   // replace a palette file that another picture shows in
+  std::uint32_t background = 0x000000;  // what see-through pixels are laid over, 0x00RRGGBB
+};
+
+// What a source to be scaled down may claim: past these it is refused unread.
+struct SourceLimits {
+  std::uint32_t maxSide = 65535;
+  std::uint64_t maxPixels = std::uint64_t{1} << 28;
+};
+
+struct MadePicture {
+  std::vector<std::uint8_t> picture;  // the bit-image file
+  std::vector<std::uint8_t> palette;  // its palette file
+  PictureSize size;
+  bool keptIndices = false;  // an indexed PNG whose indices became the picture's
+};
+
+// Throws Failure, naming the source as the reader does.
+MadePicture PictureFromSource(SourceImage& source, const ToPictureOptions& options,
+                              SourceLimits limits = {});
+
+// Reads `input`, writes the picture to `output` and its palette beside it under the name the
+// viewer pairs with it (see PlanOutputs), each whole or not at all. Returns notes for the user
+// (the alias the viewer shows a long name as). Throws Failure.
+std::vector<std::string> ConvertImageToPicture(const std::string& input, const std::string& output,
+                                               const ToPictureOptions& options);
