@@ -13,10 +13,14 @@ as raw 32-bit pixels it reads from a file after its exec, as the viewer reads it
           (bench/screen_probe, as in paging_time.py); the viewer pages through CARD.IMG and
           SUNSET.IMG in turns, bare_xcb between the two frames the viewer shows for them.
 
+  version: the program's start alone, `--version` from the spawn until the process has ended,
+          beside bare_xcb --version (a C program linked with libxcb, printing a line).
+
 Runs interleaved, the order turned every round; medians over all runs (paging: over every page
 of every run). Pin it to cores with taskset to compare like for like (bench/figures.sh does).
 
-  bench/bare_time.py [--build DIR] [--runs N] [--paging-runs N] [--screens LIST]
+  bench/bare_time.py [--build DIR] [--runs N] [--paging-runs N] [--version-runs N]
+                     [--screens LIST]
 
 The last lines ("figure: ...") are what bench/figures.sh puts in docs/figures.md.
 """
@@ -128,6 +132,33 @@ def pages_once(x, probe, args, cwd, env, title, looks, scale):
             process.wait()
 
 
+def version_times(tools, runs):
+    """Median milliseconds from spawn to end of `--version`, for the viewer and bare_xcb."""
+    viewer, bare, _detector = tools
+    devnull = os.open(os.devnull, os.O_WRONLY)
+    times = {p: [] for p in PROGRAMS}
+
+    def once(program):
+        argv = [viewer if program == "x11" else bare, "--version"]
+        start = time.perf_counter()
+        pid = os.posix_spawn(argv[0], argv, os.environ,
+                             file_actions=[(os.POSIX_SPAWN_DUP2, devnull, 1)])
+        _pid, status = os.waitpid(pid, 0)
+        if status != 0:
+            raise RuntimeError(f"{argv[0]} --version: status {status}")
+        return (time.perf_counter() - start) * 1000
+
+    for program in PROGRAMS:
+        once(program)
+    for round_number in range(runs):
+        turn = round_number % len(PROGRAMS)
+        for program in PROGRAMS[turn:] + PROGRAMS[:turn]:
+            times[program].append(once(program))
+    os.close(devnull)
+    return [f"figure: version program={p} ms={statistics.median(times[p]):.3f} runs={runs}"
+            for p in PROGRAMS]
+
+
 def run_server(options, tools, data, screen, scale, server):
     viewer, bare, detector = tools
     pics, frames, sizes, raws, first = data
@@ -171,6 +202,7 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--runs", type=int, default=25)
     parser.add_argument("--paging-runs", type=int, default=5)
+    parser.add_argument("--version-runs", type=int, default=201)
     parser.add_argument("--screens", default=",".join(SCREENS),
                         help="which screens, of " + ", ".join(SCREENS))
     options = parser.parse_args()
@@ -178,7 +210,7 @@ def main():
     tools = (built(options.build, "tarvenox"), built(options.build, "bare_xcb"),
              built(options.build, "first_pixel"))
     work = tempfile.mkdtemp(prefix="bare-time-")
-    figures = []
+    figures = version_times(tools, options.version_runs)
     try:
         data = prepare(options.build, work)
         for screen_name in options.screens.split(","):
@@ -189,6 +221,8 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
     print(f"{'screen':10} {'server':6} {'program':8} {'start':>10} {'page':>10}")
     for line in figures:
+        if line.split()[1] != "bare":
+            continue
         f = dict(kv.split("=") for kv in line.split()[2:])
         print(f"{f['screen']:10} {f['server']:6} {f['program']:8} {float(f['start_ms']):7.2f} ms"
               f" {float(f['page_ms']):7.3f} ms")
