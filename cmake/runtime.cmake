@@ -1,6 +1,7 @@
 # The C++ runtime of what is installed: libstdc++ and libgcc linked into the viewer, its SDL
 # module and the companion programs rather than loaded at every start. Two fewer shared
-# libraries to map and relocate cut the viewer's start by more than a quarter (docs/building.md).
+# libraries to map and relocate cut the viewer's start by more than a quarter
+# (docs/building.md).
 # The program and its module then each hold a private copy of the runtime; what crosses between
 # them (platform/host/display.h) is virtual calls on plain types, with no exception, RTTI or
 # library container passed across and each allocation freed on the side that made it.
