@@ -15,7 +15,8 @@
 #   --out FILE    default docs/figures.md
 #
 # Each benchmark runs on its own too: bench/startup_time.sh, bench/paging_time.py,
-# bench/wayland_start.py, bench/convert_time.py and the programs in the build's bench folder.
+# bench/bare_time.py, bench/wayland_start.py, bench/convert_time.py and the programs in the
+# build's bench folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -57,7 +58,7 @@ echo "figures: building in $build (Release)" >&2
 cmake --preset dev -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j 8 --target tarvenox tarvenox_sdl_module tarvenox-convert render_frames \
   convert_quality make_photo first_pixel screen_probe file_walk_bench present_bench \
-  x11_upload_bench thumbnail_bench draw_bench show_image_bench walk_memory >/dev/null
+  x11_upload_bench thumbnail_bench draw_bench show_image_bench walk_memory bare_xcb >/dev/null
 build=$(realpath "$build")
 # Built programs by target name, wherever the tree puts them (the newest, should a move of a
 # target have left an old copy behind).
@@ -101,6 +102,8 @@ echo "meta: started $(date -u '+%Y-%m-%d %H:%M UTC')" >>"$work/meta"
 export PYTHONDONTWRITEBYTECODE=1
 step startup "$cpus" bench/startup_time.sh "$build" "$start_runs"
 step paging "$cpus" python3 bench/paging_time.py --build "$build" --runs "$paging_runs"
+step bare "$cpus" python3 bench/bare_time.py --build "$build" --runs "$start_runs" \
+  --paging-runs "$paging_runs"
 step wayland "$cpus" python3 bench/wayland_start.py --build "$build" --runs "$start_runs"
 step convert "$one_cpu" python3 bench/convert_time.py --build "$build" --runs "$convert_runs"
 gbench present_bench "$one_cpu" "${interleaved[@]}"

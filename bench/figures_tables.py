@@ -252,6 +252,53 @@ def main():
                        for f in bursts]))
             add("")
 
+    # The window beside a bare XCB program.
+    bare = figure_lines(os.path.join(work, "bare.out"))
+    if bare:
+        first = next(f for f in bare if f["kind"] == "bare")
+        versions = {f["program"]: f for f in bare if f["kind"] == "version"}
+        add("## The X11 display beside a bare XCB program")
+        add("")
+        add(f"`bench/bare_time.py`. Compared: the viewer's X11 display and `bench/bare_xcb.c`, "
+            f"a plain C program on libxcb and xcb-shm that shows the very frames the viewer "
+            f"shows (rendered headless, read from a file of 32-bit pixels after its exec) in a "
+            f"window of the same size at the same scale, the frame at the top left, sent in "
+            f"bands of 256 KB: through a ring of four shared-memory bands with MIT-SHM over a "
+            f"local socket, else PutImage requests. On three kinds of server: Xvfb with MIT-SHM, "
+            f"Xvfb without it (`-extension MIT-SHM`), and Xvfb reached over TCP "
+            f"(`-listen tcp`, `DISPLAY=localhost:N`), where no shared memory reaches the "
+            f"server. First picture: `CARD.IMG` (640×204) from the exec until its 24 probed "
+            f"pixels show (`bench/first_pixel`); paging: {first['pages']} pages, `CARD.IMG` and "
+            f"`SUNSET.IMG` in turns, from Return pressed through XTEST until the next picture's "
+            f"probed pixels show (`bench/screen_probe`). Repetitions: "
+            f"{plural(first['runs'], 'warm run')} of each for the first picture, "
+            f"{plural(first['paging_runs'], 'run')} for paging (the median over every page), "
+            f"interleaved, the order turned every round. Goal: both at most 1.1× the bare "
+            f"program. {load('bare')}.")
+        add("")
+        rows = []
+        names = {"shm": "with MIT-SHM", "noshm": "without MIT-SHM", "tcp": "over TCP"}
+        for f in bare:
+            if f["kind"] != "bare" or f["program"] != "x11":
+                continue
+            b = next(g for g in bare if g["kind"] == "bare" and g["program"] == "bare"
+                     and g["screen"] == f["screen"] and g["server"] == f["server"])
+            start, bare_start = float(f["start_ms"]), float(b["start_ms"])
+            page, bare_page = float(f["page_ms"]), float(b["page_ms"])
+            rows.append([f"Xvfb {f['screen'].replace('x', '×')} {names[f['server']]}, scale "
+                         f"{f['scale']}", f"{start:.2f} ms", f"{bare_start:.2f} ms",
+                         f"{start / bare_start:.2f}×", fmt_ms(page), fmt_ms(bare_page),
+                         f"{page / bare_page:.2f}×"])
+        add(table(["server", "first picture", "bare_xcb", "ratio", "key to next picture",
+                   "bare_xcb", "ratio"], rows))
+        add("")
+        if versions:
+            x11, c = float(versions["x11"]["ms"]), float(versions["bare"]["ms"])
+            add(f"The start alone, `--version` from the spawn until the process has ended "
+                f"(medians of {plural(versions['x11']['runs'], 'interleaved run')}): tarvenox "
+                f"{x11:.2f} ms, bare_xcb {c:.2f} ms, {x11 / c:.2f}×.")
+            add("")
+
     # The converter.
     convert = figure_lines(os.path.join(work, "convert.out"))
     if convert:

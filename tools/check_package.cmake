@@ -2,8 +2,9 @@
 # unless it holds the programs, their compressed manual pages, the copyright file and
 # changelog, desktop entry, metainfo, completion and icons, depends on the libraries the
 # programs need and only recommends SDL2, which just the optional display module needs, and the
-# unpacked program runs: with no argument, the usage text.
-# Called with -DCPACK=<cpack> -DBUILD=<build dir> -DOUT=<scratch dir>.
+# unpacked program runs: with no argument, the usage text. With the C++ runtime linked in
+# (TARVENOX_STATIC_RUNTIME), nothing of the package needs libstdc++6 or libgcc-s1 any more.
+# Called with -DCPACK=<cpack> -DBUILD=<build dir> -DOUT=<scratch dir> -DSTATIC_RUNTIME=<0|1>.
 file(REMOVE_RECURSE ${OUT})
 execute_process(COMMAND ${CPACK} -G DEB --config ${BUILD}/CPackConfig.cmake -B ${OUT}
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
@@ -23,7 +24,16 @@ foreach(field Depends Recommends)
     message(FATAL_ERROR "dpkg-deb --field ${field} failed: ${result}")
   endif()
 endforeach()
-foreach(library libc6 libstdc\\+\\+6 libpng16-16 libimagequant0)
+set(runtime libstdc\\+\\+6)
+if(STATIC_RUNTIME)
+  foreach(library libstdc\\+\\+6 libgcc-s1)
+    if(Depends MATCHES "(^|, )${library}( |,|$)")
+      message(FATAL_ERROR "the package depends on ${library}, though it links it in: ${Depends}")
+    endif()
+  endforeach()
+  set(runtime)
+endif()
+foreach(library libc6 ${runtime} libpng16-16 libimagequant0)
   if(NOT Depends MATCHES "(^|, )${library}( |,|$)")
     message(FATAL_ERROR "the package does not depend on ${library}: ${Depends}")
   endif()

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/host/display_loss.h"
 #include "platform/host/forced_end.h"
@@ -17,6 +18,16 @@ namespace {
 
 std::atomic<int> breakSignals{0};
 static_assert(std::atomic<int>::is_always_lock_free);
+// Read before any signal is handled, so that the handlers only read a number.
+long graceMs = BreakGraceMs;
+
+long GraceFromEnvironment() {
+  const char* asked = std::getenv("TARVENOX_BREAK_GRACE_MS");
+  if (!asked) return BreakGraceMs;
+  char* end = nullptr;
+  const long ms = std::strtol(asked, &end, 10);
+  return end != asked && *end == '\0' && ms >= 1 && ms <= 86'400'000 ? ms : BreakGraceMs;
+}
 
 void ReopenClosedStandardDescriptors() {
   for (int descriptor = 0; descriptor <= 2; ++descriptor) {
@@ -47,8 +58,8 @@ void ArmGrace() {
   static std::atomic<bool> armed{false};
   if (armed.exchange(true)) return;
   itimerval grace{};
-  grace.it_value.tv_sec = BreakGraceMs / 1000;
-  grace.it_value.tv_usec = BreakGraceMs % 1000 * 1000;
+  grace.it_value.tv_sec = graceMs / 1000;
+  grace.it_value.tv_usec = graceMs % 1000 * 1000;
   setitimer(ITIMER_REAL, &grace, nullptr);
 }
 
@@ -83,6 +94,7 @@ void Handle(int signal, void (*handler)(int)) {
 
 void GuardHostProcess() {
   ReopenClosedStandardDescriptors();
+  graceMs = GraceFromEnvironment();
   Handle(SIGPIPE, SIG_IGN);
   Handle(SIGALRM, OnGraceOver);
   // The signals that end a process by default and that a user or a session manager sends to

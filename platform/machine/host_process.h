@@ -13,6 +13,9 @@
 //   connecting to a display that never answers, or on its way out, in a display that no longer
 //   answers), ends the process at once with ForcedEndStatus();
 // - makes a lost display (display_loss.h) end the run in place, through the exit routine.
+// TARVENOX_BREAK_GRACE_MS, for the tests only, replaces the grace (in milliseconds, 1 to
+// 86,400,000): made an hour long, a process that ends after a second signal shows that the
+// signal ended it, not the grace.
 void GuardHostProcess();
 
 constexpr int BreakGraceMs = 1000;

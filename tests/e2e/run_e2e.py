@@ -607,17 +607,19 @@ class StalledDisplay:
 def case_stalled_display(ctx, _x):
     """Stuck connecting to a display that never answers, the program cannot look for a break:
     a break still pending after a grace, or a second signal, ends it at once, with status 0 as
-    its exit routine is installed by then."""
+    its exit routine is installed by then. With two signals the grace is made an hour long, so
+    that the program's end can only be the second signal's doing."""
     cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
-    for signals in [[signal.SIGTERM], [signal.SIGINT, signal.SIGINT]]:
+    for signals, grace in [([signal.SIGTERM], None), ([signal.SIGINT, signal.SIGINT], 3600000)]:
         with StalledDisplay() as stalled:
             env = viewer_env(dict(os.environ, DISPLAY=stalled.display))
             env.pop("WAYLAND_DISPLAY", None)
+            if grace:
+                env["TARVENOX_BREAK_GRACE_MS"] = str(grace)
             with running([ctx.viewer, "ICON.IMG"], cwd, env) as process:
                 check(stalled.connected.wait(PATIENCE), "the viewer never connected")
                 time.sleep(0.2)
                 check(process.poll() is None, f"the viewer ended ({process.returncode}) unasked")
-                sent = time.monotonic()
                 for number in signals:
                     process.send_signal(number)
                     time.sleep(0.05)
@@ -625,12 +627,9 @@ def case_stalled_display(ctx, _x):
                     out, err = process.communicate(timeout=PATIENCE)
                 except subprocess.TimeoutExpired:
                     raise Failure(f"the viewer still runs after {signals}")
-                took = time.monotonic() - sent
         names = "+".join(signal.Signals(n).name for n in signals)
         check(process.returncode == 0, f"{names}: status {process.returncode}")
         check(out == b"" and err == b"", f"{names}: wrote {out!r} and {err!r}")
-        # The second signal does not wait for the grace (1 s).
-        check(len(signals) == 1 or took < 0.9, f"{names}: ended {took:.2f} s after the first")
 
 
 def case_refused_display(ctx, _x):
