@@ -7,7 +7,7 @@
 #include "front/front_door.h"
 #include "platform/host/display_module.h"
 #include "platform/host/fallback_display.h"
-#include "platform/host/terminal/terminal_display.h"
+#include "platform/host/terminal/terminal_at_hand.h"
 #include "platform/host/x11/x11_display.h"
 #include "platform/machine/host_process.h"
 #include "platform/machine/run.h"
@@ -21,11 +21,19 @@ std::unique_ptr<Display> LoadSdlDisplay() {
   return display;
 }
 
+std::unique_ptr<Display> LoadTerminalDisplay() {
+  std::unique_ptr<Display> display =
+      LoadDisplayModule("tarvenox-terminal.so", "TarvenoxMakeTerminalDisplay", TARVENOX_MODULE_DIR);
+  if (!display) std::fprintf(stderr, "tarvenox: the terminal display module cannot be loaded\n");
+  return display;
+}
+
 // SDL's window where it can show one, else the terminal itself when standard output is one.
 std::unique_ptr<Display> LoadSdlOrTerminal() {
   std::unique_ptr<Display> sdl = LoadSdlDisplay();
   if ((sdl && sdl->CanShowScreen()) || !TerminalAtHand()) return sdl;
-  return std::make_unique<TerminalDisplay>();
+  std::unique_ptr<Display> terminal = LoadTerminalDisplay();
+  return terminal ? std::move(terminal) : std::move(sdl);
 }
 
 // The native X11 window wherever an X server is named and serves, else SDL's (Wayland, or an
@@ -38,7 +46,7 @@ FallbackDisplay ChooseDisplay(bool screenLikely) {
   const std::string_view backend = chosen ? chosen : "";
   if (backend == "sdl") return FallbackDisplay(nullptr, LoadSdlDisplay);
   if (backend == "terminal") {
-    return FallbackDisplay(nullptr, [] { return std::make_unique<TerminalDisplay>(); });
+    return FallbackDisplay(nullptr, LoadTerminalDisplay);
   }
   const char* named = std::getenv("DISPLAY");
   if (backend != "x11" && !(named && *named)) return FallbackDisplay(nullptr, LoadSdlOrTerminal);

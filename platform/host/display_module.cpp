@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/dos/safe_open.h"
+#include "platform/host/forced_end.h"
 
 namespace {
 
@@ -110,7 +111,8 @@ std::unique_ptr<Display> LoadDisplayModule(const char* fileName, const char* ent
       Refuse(candidate, "was built for another build of tarvenox");
       return nullptr;
     }
-    return std::unique_ptr<Display>(make(CurrentDisplayLostAction()));
+    const ModuleServices services{CurrentDisplayLostAction(), SetForcedEndUndo};
+    return std::unique_ptr<Display>(make(&services));
   }
   return nullptr;
 }

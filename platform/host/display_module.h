@@ -1,19 +1,27 @@
 // A display backend built as a loadable module, loaded only when it is the one needed: the SDL
-// window library alone pulls in some fifty shared libraries (audio, Wayland, D-Bus ...) whose
-// loading would otherwise come before every start.
+// window library alone pulls in some fifty shared libraries (audio, Wayland, D-Bus ...), the
+// terminal's libchafa its GLib, whose loading would otherwise come before every start.
 #pragma once
 
 #include <memory>
 
 #include "platform/host/display.h"
 #include "platform/host/display_loss.h"
+#include "platform/host/forced_end.h"
+
+// What the program hands a module: the module has its own copy of the host library, so the
+// program's own ending for a lost window system (display_loss.h), and the program's own place
+// for what is undone when the process ends at once (forced_end.h).
+struct ModuleServices {
+  DisplayLostAction onLost = nullptr;
+  void (*setForcedEndUndo)(ForcedEndUndo undo) = nullptr;
+};
 
 // The functions every display module exports: its interface number, and a new display, owned
-// by the caller. The module has its own copy of the host library, so it is handed what ends
-// the program when the display loses its window system (display_loss.h).
+// by the caller.
 extern "C" {
 using ModuleInterfaceNumber = unsigned (*)();
-using MakeModuleDisplay = Display* (*)(DisplayLostAction onLost);
+using MakeModuleDisplay = Display* (*)(const ModuleServices* services);
 }
 constexpr const char* ModuleInterfaceEntry = "TarvenoxModuleInterface";
 

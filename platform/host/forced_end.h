@@ -9,3 +9,7 @@ using ForcedEndUndo = void (*)();
 void SetForcedEndUndo(ForcedEndUndo undo);
 // Called by the end at once, just before the process goes.
 void RunForcedEndUndo();
+
+// In a module, which has its own copy of this: every SetForcedEndUndo handed on to the
+// program's (display_module.h), where the end at once looks.
+void HandForcedEndUndoTo(void (*programsSet)(ForcedEndUndo undo));

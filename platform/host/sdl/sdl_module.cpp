@@ -7,7 +7,8 @@ extern "C" __attribute__((visibility("default"))) unsigned TarvenoxModuleInterfa
 }
 
 extern "C" __attribute__((visibility("default"))) Display* TarvenoxMakeSdlDisplay(
-    DisplayLostAction onLost) {
-  SetDisplayLostAction(onLost);
+    const ModuleServices* services) {
+  SetDisplayLostAction(services->onLost);
+  HandForcedEndUndoTo(services->setForcedEndUndo);
   return new SdlDisplay;
 }

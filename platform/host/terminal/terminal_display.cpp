@@ -19,6 +19,7 @@
 
 #include "platform/host/forced_end.h"
 #include "platform/host/frame_presentation.h"
+#include "platform/host/terminal/terminal_at_hand.h"
 #include "platform/host/terminal/terminal_fit.h"
 #include "platform/host/terminal/terminal_keys.h"
 #include "platform/host/wake_pipe.h"
@@ -157,10 +158,6 @@ struct TerminalDisplay::State {
     return false;
   }
 };
-
-bool TerminalAtHand() {
-  return isatty(STDOUT_FILENO) == 1;
-}
 
 TerminalDisplay::TerminalDisplay() : state_(std::make_unique<State>()) {
   if (isatty(STDIN_FILENO) == 1) {

@@ -28,6 +28,3 @@ class TerminalDisplay : public Display {
  private:
   std::unique_ptr<State> state_;
 };
-
-// Whether this process has a terminal to draw in: standard output is one.
-bool TerminalAtHand();
