@@ -32,10 +32,11 @@ def windowless_env():
 
 
 class Run:
-    def __init__(self, build, samples, environment, pictures, stdin=None):
+    def __init__(self, build, samples, environment, pictures, stdin=None,
+                 size=(49, 128, 1280, 980)):
         self.master, self.slave = os.openpty()
         # 128x49 cells of 10x20 pixels: the screen fits at 2x.
-        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 49, 128, 1280, 980))
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", *size))
         self.modes = termios.tcgetattr(self.slave)
         env = windowless_env()
         env["TERM"] = "xterm-256color"
@@ -183,6 +184,42 @@ def changed_rows_sent_in_pixels(args):
             check(sorted(deleted) == sorted(ids), f"every image deleted by the end: {deleted}")
 
 
+def size_asked_when_not_known(args):
+    """A terminal whose size in pixels the kernel does not know (0x0, as over some ssh links) is
+    asked; 160x61 cells of 8x16 hold 640x480 at 2x exactly, drawn from the first cell. Keys typed
+    during the question are not lost; a terminal that answers nothing, or garbage, still gets a
+    picture, and an answer that comes late redraws it."""
+    sixel_at_first_cell = b'\x1b[1;1H\x1bP0;1;0q"1;1;1280;960'
+    cases = [
+        ("answers", b"\r\x1b[4;976;1280t\x1b[?62;4c", None),
+        ("silent", None, None),
+        ("garbled, then late", b"\x1b[4;;t\r\x1b[?62;4c", b"\x1b[6;16;8t"),
+    ]
+    for name, answer, late in cases:
+        run = Run(args.build, args.samples,
+                  {"TARVENOX_BACKEND": "terminal", "TARVENOX_TERMINAL_PIXELS": "sixel"},
+                  ["RINGS.IMG", "TOWER.IMG"], size=(61, 160, 0, 0))
+        run.read_until(b"\x1b[16t")
+        if answer is not None:
+            run.type(answer)
+        run.read_until(b"\x1bP")
+        if answer is None:
+            run.type(b"\r")
+        run.read_until(b"TARVENOX - TOWER.IMG")
+        run.read_until(b"\x1bP", times=2)
+        if late is None:
+            check((sixel_at_first_cell in run.output) == (name == "answers"),
+                  f"{name}: the first cell only when answered")
+        else:
+            check(sixel_at_first_cell not in run.output, f"{name}: a guess before the answer")
+            run.type(late)
+            run.read_until(sixel_at_first_cell)
+        run.type(b"\x1b")
+        check(run.finish() == 0, f"{name}: status 0")
+        run.expect_given_back()
+        check(run.output.count(b"\x1b[14t") == 1, f"{name}: asked once")
+
+
 def resize_redraws(args):
     run = Run(args.build, args.samples, {"TARVENOX_BACKEND": "terminal"}, ["RINGS.IMG"])
     run.read_until(b"TARVENOX - RINGS.IMG")
@@ -323,7 +360,7 @@ def pictures_in_work(args, names):
     return paths
 
 
-def terminal_matches_screen(args, command, env, geometry, scale):
+def terminal_matches_screen(args, command, env, geometry, scale, prelude=""):
     """A terminal on a virtual X server running the viewer over three pages: a picture, a new
     one, and the same one under another name (only the panel's name changes, sent as a band).
     Its window, read back, is the headless screen each time at a whole scale; Esc quits, and
@@ -340,7 +377,7 @@ def terminal_matches_screen(args, command, env, geometry, scale):
     for old in (status_file, modes_file):
         if os.path.exists(old):
             os.remove(old)
-    script = (f"stty -g > {modes_file}; {viewer(args.build)} {' '.join(pictures)}; "
+    script = (f"stty -g > {modes_file}; {prelude}{viewer(args.build)} {' '.join(pictures)}; "
               f"echo $? > {status_file}; stty -g >> {modes_file}")
     with xserver.XServer(*geometry) as x:
         term = subprocess.Popen(command + ["sh", "-c", script], env=dict(x.env, **env))
@@ -363,22 +400,37 @@ def terminal_matches_screen(args, command, env, geometry, scale):
     check(before == after, "the terminal's modes as before")
 
 
+XTERM_SIXEL = ["xterm", "-ti", "vt340", "-fn", "fixed", "-geometry", "107x38+0+0", "-b", "0",
+               "-bw", "0", "-xrm", "XTerm*maxGraphicSize: 2000x2000",
+               "-xrm", "XTerm*numColorRegisters: 256", "-e"]
+
+
 def xterm_sixel_matches_screen(args):
     """xterm speaking sixel: 16 colours fit its registers, so the pixels match in place."""
     # The 6x13 font: 107x37 cells hold 640x480 at 1x, with the row the picture keeps free.
     terminal_matches_screen(
-        args, ["xterm", "-ti", "vt340", "-fn", "fixed", "-geometry", "107x38+0+0", "-b", "0",
-               "-bw", "0", "-xrm", "XTerm*maxGraphicSize: 2000x2000",
-               "-xrm", "XTerm*numColorRegisters: 256", "-e"],
-        {"TARVENOX_BACKEND": "terminal", "TARVENOX_TERMINAL_PIXELS": "sixel"}, (800, 600), 1)
+        args, XTERM_SIXEL, {"TARVENOX_BACKEND": "terminal", "TARVENOX_TERMINAL_PIXELS": "sixel"},
+        (800, 600), 1)
+
+
+def xterm_sixel_size_asked(args):
+    """The same in an xterm whose size in pixels the kernel has lost (set to 0x0 before the
+    viewer starts): xterm, asked, says its cell is 6x13, and the screen fits as before. (xterm
+    answers only with its window operations allowed, which they are not by default.)"""
+    forget = ("python3 -c 'import fcntl, struct, termios; "
+              "fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack(\"HHHH\", 38, 107, 0, 0))'; ")
+    answering = XTERM_SIXEL[:-1] + ["-xrm", "XTerm*allowWindowOps: true", "-e"]
+    terminal_matches_screen(
+        args, answering, {"TARVENOX_BACKEND": "terminal", "TARVENOX_TERMINAL_PIXELS": "sixel"},
+        (800, 600), 1, prelude=forget)
 
 
 CASES = {f.__name__: f for f in (keys_page_and_quit, keys_from_the_terminal_itself,
                                  unchanged_screen_not_sent, changed_rows_sent_in_pixels,
-                                 resize_redraws, sixel_drawing, chosen_without_window,
+                                 size_asked_when_not_known, resize_redraws, sixel_drawing, chosen_without_window,
                                  not_a_terminal, signals_give_back, stalled_terminal_given_back,
                                  terminal_closed,
-                                 xterm_sixel_matches_screen)}
+                                 xterm_sixel_matches_screen, xterm_sixel_size_asked)}
 
 
 def main():
