@@ -379,7 +379,7 @@ def terminal_matches_screen(args, command, env, geometry, scale, prelude=""):
             os.remove(old)
     script = (f"stty -g > {modes_file}; {prelude}{viewer(args.build)} {' '.join(pictures)}; "
               f"echo $? > {status_file}; stty -g >> {modes_file}")
-    with xserver.XServer(*geometry) as x:
+    with xserver.XServer(*geometry[:2], *geometry[2:]) as x:
         term = subprocess.Popen(command + ["sh", "-c", script], env=dict(x.env, **env))
         try:
             for number, (picture, screen) in enumerate(zip(pictures, screens)):
@@ -425,12 +425,47 @@ def xterm_sixel_size_asked(args):
         (800, 600), 1, prelude=forget)
 
 
+def kitty_matches_screen(args):
+    """kitty, speaking its own graphics protocol (known from TERM=xterm-kitty), on a virtual X
+    server with OpenGL done in software: its window is the screen at 1x, page after page."""
+    missing = [p for p in ("kitty", "Xvfb") if not shutil.which(p)]
+    if missing:
+        print(f"skipped: {' '.join(missing)} missing")
+        sys.exit(77)
+    import xserver
+    os.makedirs(args.work, exist_ok=True)
+    kitty = ["kitty", "--config", "NONE", "-o", "remember_window_size=no",
+             "-o", "window_padding_width=0", "-o", "placement_strategy=top-left",
+             "-o", "font_size=10", "-o", "cursor_blink_interval=0"]
+    # Its font cell, from a first window of kitty's (the cell depends on the fonts at hand):
+    # then a window of just enough cells for 640x480 and the row the picture keeps free.
+    cell_file = os.path.join(args.work, "cell")
+    with xserver.XServer(1024, 768, ["+extension", "GLX"]) as x:
+        env = dict(x.env, LIBGL_ALWAYS_SOFTWARE="1")
+        subprocess.run(kitty + ["python3", "-c",
+                                "import fcntl, struct, termios; print(*struct.unpack('HHHH', "
+                                "fcntl.ioctl(1, termios.TIOCGWINSZ, bytes(8))), "
+                                f"file=open({cell_file!r}, 'w'))"],
+                       env=env, timeout=GUARD_SECONDS, check=True)
+    with open(cell_file) as f:
+        rows, columns, width, height = map(int, f.read().split())
+    cell_width, cell_height = width // columns, height // rows
+    columns = -(-640 // cell_width)
+    rows = -(-480 // cell_height) + 1
+    terminal_matches_screen(
+        args, kitty + ["-o", f"initial_window_width={columns}c",
+                       "-o", f"initial_window_height={rows}c"],
+        {"TARVENOX_BACKEND": "terminal", "LIBGL_ALWAYS_SOFTWARE": "1"},
+        (1024, 768, ["+extension", "GLX"]), 1)
+
+
 CASES = {f.__name__: f for f in (keys_page_and_quit, keys_from_the_terminal_itself,
                                  unchanged_screen_not_sent, changed_rows_sent_in_pixels,
                                  size_asked_when_not_known, resize_redraws, sixel_drawing, chosen_without_window,
                                  not_a_terminal, signals_give_back, stalled_terminal_given_back,
                                  terminal_closed,
-                                 xterm_sixel_matches_screen, xterm_sixel_size_asked)}
+                                 xterm_sixel_matches_screen, xterm_sixel_size_asked,
+                                 kitty_matches_screen)}
 
 
 def main():

@@ -431,11 +431,15 @@ void TerminalDisplay::Present(const FrameView& frame) {
             pixels.data() + static_cast<std::size_t>(band.firstRow) * cellPixels;
         const int bandHeight = band.rows * fit.cellHeight;
         place(band.firstRow);
+        const auto rowWords = static_cast<std::size_t>(canvasWidth);
         if (s.mode == CHAFA_PIXEL_MODE_SIXELS) {
-          out += SixelImage(top, canvasWidth, bandHeight, static_cast<std::size_t>(canvasWidth));
+          out += SixelImage(top, canvasWidth, bandHeight, rowWords);
+        } else if (kitty) {
+          out += s.kitty.Placed(
+              band.firstRow, band.rows,
+              KittyImage(top, canvasWidth, bandHeight, rowWords, fit.columns, band.rows));
         } else {
-          const std::string drawing = Drawn(s.info, s.mode, fit, band.rows, top, bandHeight, pitch);
-          out += kitty ? s.kitty.Placed(band.firstRow, band.rows, drawing) : drawing;
+          out += Drawn(s.info, s.mode, fit, band.rows, top, bandHeight, pitch);
         }
       }
       s.shownPixels = std::move(pixels);

@@ -1,5 +1,7 @@
 #include "platform/host/terminal/terminal_kitty.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 
 std::string KittyImages::Delete(std::uint32_t id) {
@@ -49,5 +51,61 @@ std::string KittyImages::DeleteAll() {
   for (const Image& image : live_) out += Delete(image.id);
   live_.clear();
   std::fill(owners_.begin(), owners_.end(), 0);
+  return out;
+}
+
+namespace {
+
+std::string Base64(const std::uint8_t* bytes, std::size_t size) {
+  static constexpr char Digits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((size + 2) / 3 * 4);
+  for (std::size_t i = 0; i < size; i += 3) {
+    const std::uint32_t word = static_cast<std::uint32_t>(bytes[i]) << 16 |
+                               (i + 1 < size ? static_cast<std::uint32_t>(bytes[i + 1]) << 8 : 0) |
+                               (i + 2 < size ? bytes[i + 2] : 0);
+    out += Digits[word >> 18 & 63];
+    out += Digits[word >> 12 & 63];
+    out += i + 1 < size ? Digits[word >> 6 & 63] : '=';
+    out += i + 2 < size ? Digits[word & 63] : '=';
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string KittyImage(const std::uint32_t* pixels, int width, int height, std::size_t pitch,
+                       int columns, int rows) {
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+  std::size_t at = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t colour = pixels[static_cast<std::size_t>(y) * pitch + x];
+      rgb[at++] = static_cast<std::uint8_t>(colour >> 16);
+      rgb[at++] = static_cast<std::uint8_t>(colour >> 8);
+      rgb[at++] = static_cast<std::uint8_t>(colour);
+    }
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(rgb.size()));
+  std::vector<std::uint8_t> packed(packedSize);
+  if (compress2(packed.data(), &packedSize, rgb.data(), static_cast<uLong>(rgb.size()),
+                Z_DEFAULT_COMPRESSION) != Z_OK) {
+    return {};
+  }
+  const std::string data = Base64(packed.data(), packedSize);
+  // The protocol takes at most 4096 bytes of data a chunk; every chunk but the last says more
+  // follow.
+  constexpr std::size_t Chunk = 4096;
+  std::string out = "\x1b_Ga=T,f=24,o=z,s=" + std::to_string(width) +
+                    ",v=" + std::to_string(height) + ",c=" + std::to_string(columns) +
+                    ",r=" + std::to_string(rows);
+  for (std::size_t start = 0; start < data.size() || start == 0; start += Chunk) {
+    const bool more = start + Chunk < data.size();
+    if (start > 0) out += "\x1b_G";
+    out += start > 0 ? (more ? "m=1;" : "m=0;") : (more ? ",m=1;" : ";");
+    out.append(data, start, Chunk);
+    out += "\x1b\\";
+  }
   return out;
 }

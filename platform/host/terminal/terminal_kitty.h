@@ -3,6 +3,7 @@
 // cover wholly is deleted, so that the terminal does not keep image after image.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,3 +40,10 @@ class KittyImages {
   std::vector<std::uint32_t> owners_;
   std::vector<Image> live_;
 };
+
+// `width` x `height` pixels of 0xAARRGGBB words (`pitch` words a row) as one kitty image shown
+// over `columns` x `rows` cells: 24-bit colour, compressed (a picture of 16 colours shrinks to a
+// few per cent), in the protocol's chunks. (The library's encoder leaves every 128th column
+// partly transparent: its scaler's seam, though nothing is scaled.)
+std::string KittyImage(const std::uint32_t* pixels, int width, int height, std::size_t pitch,
+                       int columns, int rows);
