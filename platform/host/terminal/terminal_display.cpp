@@ -201,8 +201,9 @@ struct TerminalDisplay::State {
   // short while; keys typed meanwhile are kept for the next wait.
   void AskSize() {
     winsize size{};
-    if (ioctl(outFd, TIOCGWINSZ, &size) != 0 || (size.ws_xpixel != 0 && size.ws_ypixel != 0)) {
-      return;
+    if (cellWidth > 0 || ioctl(outFd, TIOCGWINSZ, &size) != 0 ||
+        (size.ws_xpixel != 0 && size.ws_ypixel != 0)) {
+      return;  // known, from the kernel or from an answer when the screen was open before
     }
     Write(SizeQuestion);
     answered = false;

@@ -89,6 +89,8 @@ std::string KittyImage(const std::uint32_t* pixels, int width, int height, std::
   }
   uLongf packedSize = compressBound(static_cast<uLong>(rgb.size()));
   std::vector<std::uint8_t> packed(packedSize);
+  // zlib's default level: a page of the samples in 27 KiB against 63 at its fastest, for some
+  // 10 ms more; over a slow link the bytes cost far more than that.
   if (compress2(packed.data(), &packedSize, rgb.data(), static_cast<uLong>(rgb.size()),
                 Z_DEFAULT_COMPRESSION) != Z_OK) {
     return {};
