@@ -6,8 +6,8 @@ over, as bench/paging_time.py does). Each page ends at the same point on both si
 the next picture's pixels read back from the X server (bench/screen_probe). Runs alternate,
 the order turned every round; the figures are medians over every page of every run.
 
-The bytes sent per page come from a pseudo-terminal of the same size (xterm's own reading of
-them is in the times above).
+The bytes sent per page come from a pseudo-terminal of the same size (the time xterm takes to
+read and draw them is in the times above).
 
 Usage: bench/terminal_xterm.py --build build [--runs 5]"""
 import argparse

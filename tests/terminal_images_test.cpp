@@ -1,8 +1,10 @@
 // The bands of cell rows sent again after a change, and the sixel and kitty images they become.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <random>
 #include <set>
@@ -183,4 +185,53 @@ TEST(TerminalKitty, ImagesDoNotPileUp) {
   }
   for (const std::string& id : Keys(images.DeleteAll(), "a=d")) held.erase(id);
   EXPECT_TRUE(held.empty());
+}
+
+// A kitty image in chunks of at most 4096 bytes, every one but the last saying more follow, its
+// data the pixels in 24-bit colour once unpacked; big enough to take several chunks.
+TEST(TerminalKitty, ImageInChunks) {
+  const int width = 300, height = 200;
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+  std::mt19937 random(5);
+  for (std::uint32_t& pixel : pixels) pixel = 0xFF000000u | (random() & 0xFFFFFFu);
+  const std::string image = KittyImage(pixels.data(), width, height, width, 30, 10);
+  ASSERT_EQ(image.rfind("\x1b_Ga=T,f=24,o=z,s=300,v=200,c=30,r=10,m=1;", 0), 0u);
+  std::string data;
+  std::vector<std::string> flags;
+  for (std::size_t at = 0; at < image.size();) {
+    ASSERT_EQ(image.compare(at, 3, "\x1b_G"), 0);
+    const std::size_t semicolon = image.find(';', at);
+    const std::size_t end = image.find("\x1b\\", semicolon);
+    const std::string keys = image.substr(at + 3, semicolon - at - 3);
+    flags.push_back(keys.substr(keys.find("m=")));
+    ASSERT_LE(end - semicolon - 1, 4096u);
+    data += image.substr(semicolon + 1, end - semicolon - 1);
+    at = end + 2;
+  }
+  ASSERT_GT(flags.size(), 2u);
+  for (std::size_t i = 0; i + 1 < flags.size(); ++i) EXPECT_EQ(flags[i], "m=1") << i;
+  EXPECT_EQ(flags.back(), "m=0");
+  // Base64 back to bytes, then unpacked.
+  std::vector<std::uint8_t> packed;
+  std::uint32_t word = 0;
+  int bits = 0;
+  for (const char c : data) {
+    if (c == '=') break;
+    const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    word = word << 6 | static_cast<std::uint32_t>(std::strchr(digits, c) - digits);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      packed.push_back(static_cast<std::uint8_t>(word >> bits));
+    }
+  }
+  std::vector<std::uint8_t> rgb(pixels.size() * 3);
+  uLongf size = static_cast<uLongf>(rgb.size());
+  ASSERT_EQ(uncompress(rgb.data(), &size, packed.data(), static_cast<uLong>(packed.size())), Z_OK);
+  ASSERT_EQ(size, rgb.size());
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    const std::uint32_t got = static_cast<std::uint32_t>(rgb[3 * i]) << 16 |
+                              static_cast<std::uint32_t>(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+    ASSERT_EQ(got, pixels[i] & 0xFFFFFFu) << "pixel " << i;
+  }
 }
