@@ -62,6 +62,7 @@ struct HeldTerminal {
   int inFd = -1;
   int outFd = -1;
   termios saved{};
+  bool kitty = false;
 };
 HeldTerminal held;
 
@@ -72,8 +73,14 @@ void GiveBackAtOnce() {
   tcflush(held.outFd, TCOFLUSH);
   const int flags = fcntl(held.outFd, F_GETFL);
   if (flags != -1) fcntl(held.outFd, F_SETFL, flags | O_NONBLOCK);
-  static constexpr char Undo[] = "\x1b\\\x1b[0m\x1b[23;0t\x1b[?25h\x1b[?1049l";
-  [[maybe_unused]] const ssize_t written = write(held.outFd, Undo, sizeof Undo - 1);
+  // The end of a sequence cut short; in kitty, the images shown and their data (while still on
+  // the alternate screen, where they are only this program's); then the screen and cursor.
+  static constexpr char End[] = "\x1b\\";
+  static constexpr char DeleteImages[] = "\x1b_Ga=d,d=A,q=2\x1b\\";
+  static constexpr char Undo[] = "\x1b[0m\x1b[23;0t\x1b[?25h\x1b[?1049l";
+  [[maybe_unused]] ssize_t written = write(held.outFd, End, sizeof End - 1);
+  if (held.kitty) written = write(held.outFd, DeleteImages, sizeof DeleteImages - 1);
+  written = write(held.outFd, Undo, sizeof Undo - 1);
   if (flags != -1) fcntl(held.outFd, F_SETFL, flags);
   tcsetattr(held.inFd, TCSANOW, &held.saved);
 }
@@ -293,7 +300,7 @@ bool TerminalDisplay::OpenScreen(int /*width*/, int /*height*/) {
   action.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &action, &s.savedResize);
   s.title = ProgramTitle;
-  held = HeldTerminal{s.inFd, s.outFd, s.saved};
+  held = HeldTerminal{s.inFd, s.outFd, s.saved, s.mode == CHAFA_PIXEL_MODE_KITTY};
   SetForcedEndUndo(GiveBackAtOnce);
   s.Write(EnterSequence);
   s.WriteTitle();
