@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The viewer in a real terminal (a pseudo-terminal this script holds the other end of), with
-no window system: what it draws, the keys typed at it, and the terminal as it is left."""
+"""The viewer in a terminal with no window system (a pseudo-terminal this script holds the
+other end of, or xterm and kitty on a virtual X server): what it draws, what it asks the
+terminal, the keys typed at it, and the terminal as it is left."""
 import argparse
 import fcntl
 import os
