@@ -15,8 +15,8 @@
 #   --out FILE    default docs/figures.md
 #
 # Each benchmark runs on its own too: bench/startup_time.sh, bench/paging_time.py,
-# bench/bare_time.py, bench/wayland_start.py, bench/convert_time.py and the programs in the
-# build's bench folder.
+# bench/bare_time.py, bench/wayland_start.py, bench/terminal_xterm.py,
+# bench/terminal_paging.py, bench/convert_time.py and the programs in the build's bench folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -49,7 +49,7 @@ else
   walk_filter+='|BM_PagesOfABigDirectory/'
 fi
 
-for tool in Xvfb xdotool feh convert pngquant taskset python3 sway grim imv-wayland; do
+for tool in Xvfb xterm xdotool feh convert pngquant taskset python3 sway grim imv-wayland; do
   command -v "$tool" >/dev/null ||
     { echo "figures: $tool is missing (scripts/setup.sh)" >&2; exit 1; }
 done
@@ -105,6 +105,8 @@ step paging "$cpus" python3 bench/paging_time.py --build "$build" --runs "$pagin
 step bare "$cpus" python3 bench/bare_time.py --build "$build" --runs "$start_runs" \
   --paging-runs "$paging_runs"
 step wayland "$cpus" python3 bench/wayland_start.py --build "$build" --runs "$start_runs"
+step terminal "$cpus" python3 bench/terminal_xterm.py --build "$build" --runs "$paging_runs"
+step terminal_pty "$cpus" python3 bench/terminal_paging.py --build "$build" --runs "$paging_runs"
 step convert "$one_cpu" python3 bench/convert_time.py --build "$build" --runs "$convert_runs"
 gbench present_bench "$one_cpu" "${interleaved[@]}"
 gbench draw_bench "$one_cpu" "${interleaved[@]}"

@@ -105,6 +105,50 @@ def table(header, rows):
     return "\n".join(lines)
 
 
+def terminal_section(work, load):
+    """The table of the terminal display: in xterm beside the X11 window, and the bytes a page
+    in a pseudo-terminal for each way of drawing."""
+    xterm = [f for f in figure_lines(os.path.join(work, "terminal.out"))
+             if f["kind"] == "terminal_xterm"]
+    pty = [f for f in figure_lines(os.path.join(work, "terminal_pty.out"))
+           if f["kind"] == "terminal_pty"]
+    if not xterm and not pty:
+        return []
+    out = ["## The terminal: paging over sixel, kitty and text cells", ""]
+    if xterm:
+        f = xterm[0]
+        sixel, x11 = float(f["page_ms"]), float(f["x11_page_ms"])
+        out += [f"`bench/terminal_xterm.py`. Compared: 100 pictures (the samples over and over, "
+                f"each with its palette) at scale 2 (1280×960) on Xvfb 1920×1200: the viewer in "
+                f"`xterm -ti vt340` drawing sixel (214×75 cells of 6×13, the picture from the "
+                f"first cell) and the viewer's X11 window. End point: Enter pressed through XTEST "
+                f"until the next picture's probed pixels show their colours, within 3 steps of "
+                f"each of red, green and blue on both sides (sixel gives colours in percent; "
+                f"`bench/screen_probe`). Repetitions: {plural(f['runs'], 'run')} of each, "
+                f"interleaved, the order turned every round; the median over all "
+                f"{f['pages']} pages. The bytes a page are what the viewer writes for these "
+                f"pages in a pseudo-terminal of xterm's size. {load('terminal')}.", ""]
+        out.append(table(["program", "key to next picture", "vs X11 window", "bytes a page"],
+                         [["tarvenox in xterm, sixel", fmt_ms(sixel), f"{sixel / x11:.1f}×",
+                           f"{f['kib_min']}-{f['kib_max']} KiB (median {f['kib_median']})"],
+                          ["tarvenox, X11 display", fmt_ms(x11), "1.0×", "-"]]))
+        out.append("")
+    if pty:
+        out += [f"`bench/terminal_paging.py`. The viewer in a pseudo-terminal of 128×49 cells "
+                f"of 10×20 pixels (the screen at 2x, 1280×960) that nothing renders, for each way "
+                f"it draws: paging through the samples (each page a new picture), and through "
+                f"one picture under five names (a page changes only the panel's file name, so "
+                f"only its band of cell rows is sent). End point: Enter until the next page's "
+                f"last byte has come. Repetitions: {plural(pty[0]['count'], 'page')} of each "
+                f"case, the cases interleaved, medians. {load('terminal_pty')}.", ""]
+        out.append(table(["drawing", "pages", "bytes a page", "key to page sent"],
+                         [[f["mode"], f["pages"].replace("_", " "),
+                           f"{f['kib_min']}-{f['kib_max']} KiB (median {f['kib_median']})",
+                           fmt_ms(float(f["ms"]))] for f in pty]))
+        out.append("")
+    return out
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("work")
@@ -298,6 +342,8 @@ def main():
                 f"(medians of {plural(versions['x11']['runs'], 'interleaved run')}): tarvenox "
                 f"{x11:.2f} ms, bare_xcb {c:.2f} ms, {x11 / c:.2f}×.")
             add("")
+
+    out += terminal_section(work, load)
 
     # The converter.
     convert = figure_lines(os.path.join(work, "convert.out"))

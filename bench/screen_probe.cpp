@@ -25,10 +25,13 @@ __attribute__((visibility("default"))) void ProbeClose(void* connection) {
   if (connection) xcb_disconnect(static_cast<xcb_connection_t*>(connection));
 }
 
-// 1 when each of the `count` screen pixels (xs[i], ys[i]) shows colour rgbs[i] (0xRRGGBB), 0
-// when one does not, -1 when the server could not be asked.
-__attribute__((visibility("default"))) int ProbeShows(void* handle, int count, const int* xs,
-                                                      const int* ys, const std::uint32_t* rgbs) {
+// 1 when each of the `count` screen pixels (xs[i], ys[i]) shows colour rgbs[i] (0xRRGGBB),
+// each of red, green and blue within `tolerance` of it, 0 when one does not, -1 when the server
+// could not be asked. (A terminal's sixel gives colours in percent: a few steps off 8 bits.)
+__attribute__((visibility("default"))) int ProbeShowsWithin(void* handle, int count, const int* xs,
+                                                            const int* ys,
+                                                            const std::uint32_t* rgbs,
+                                                            int tolerance) {
   auto* connection = static_cast<xcb_connection_t*>(handle);
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
   std::vector<xcb_get_image_cookie_t> cookies(static_cast<std::size_t>(count));
@@ -45,10 +48,20 @@ __attribute__((visibility("default"))) int ProbeShows(void* handle, int count, c
     } else if (result == 1) {
       std::uint32_t pixel = 0;
       std::memcpy(&pixel, xcb_get_image_data(image), 4);
-      if ((pixel & 0xFFFFFF) != rgbs[i]) result = 0;
+      for (const int shift : {16, 8, 0}) {
+        const int shown = static_cast<int>(pixel >> shift & 0xFF);
+        const int wanted = static_cast<int>(rgbs[i] >> shift & 0xFF);
+        if (shown - wanted > tolerance || wanted - shown > tolerance) result = 0;
+      }
     }
     std::free(image);
   }
   return result;
+}
+
+// As ProbeShowsWithin, the colours exact.
+__attribute__((visibility("default"))) int ProbeShows(void* handle, int count, const int* xs,
+                                                      const int* ys, const std::uint32_t* rgbs) {
+  return ProbeShowsWithin(handle, count, xs, ys, rgbs, 0);
 }
 }

@@ -5,40 +5,47 @@ display draws: the viewer in a pseudo-terminal of 128x49 cells of 10x20 pixels (
 have come (a first pass counts them: a page's drawing is the same every time). The terminal's
 own drawing time is not in it: nothing renders the bytes.
 
-Usage: bench/terminal_paging.py --build build [--runs 7]"""
+Two sets of pages: the samples (each page a new picture), and one picture under several names,
+where a page changes only the panel's file name.
+
+Usage: bench/terminal_paging.py --build build [--runs 7] [--modes symbols,sixel,kitty]"""
 import argparse
 import os
 import select
+import shutil
 import statistics
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
 import run_terminal  # noqa: E402
 
+SAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "samples")
 PICTURES = ["RINGS.IMG", "TOWER.IMG", "CARD.IMG", "SUNSET.IMG", "MANDEL.IMG"]
+# The same 320x200 picture five times: only the file name in the panel changes.
+PANEL_ONLY = ["A1.IMG", "A2.IMG", "A3.IMG", "A4.IMG", "A5.IMG"]
 
 
 def title(name):
     return b"\x1b]2;TARVENOX - " + name.encode()
 
 
-def start(args, mode):
-    samples = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "samples")
+def start(args, mode, where, pictures):
     env = {"TARVENOX_BACKEND": "terminal", "TARVENOX_TERMINAL_PIXELS": mode}
-    return run_terminal.Run(args.build, samples, env, PICTURES)
+    return run_terminal.Run(args.build, where, env, pictures)
 
 
-def page_ends(args, mode):
+def page_ends(args, mode, where, pictures):
     """Where each picture's title starts in the output: a page is its title up to the next."""
-    run = start(args, mode)
-    for index, name in enumerate(PICTURES[1:]):
-        run.read_until(title(PICTURES[index]))
+    run = start(args, mode, where, pictures)
+    for index, name in enumerate(pictures[1:]):
+        run.read_until(title(pictures[index]))
         run.type(b"\r")
         run.read_until(title(name))
     run.type(b"\x1b")
     run.finish()
-    return [run.output.index(title(name)) for name in PICTURES]
+    return [run.output.index(title(name)) for name in pictures]
 
 
 def read_to(run, length):
@@ -48,12 +55,12 @@ def read_to(run, length):
         run.output += os.read(run.master, 1 << 16)
 
 
-def key_times(args, mode, ends):
+def key_times(args, mode, where, pictures, ends):
     """Enter to the next page whole, for every page but the first and the last."""
-    run = start(args, mode)
+    run = start(args, mode, where, pictures)
     read_to(run, ends[1])
     times = []
-    for index in range(1, len(PICTURES) - 1):
+    for index in range(1, len(pictures) - 1):
         began = time.perf_counter()
         run.type(b"\r")
         read_to(run, ends[index + 1])
@@ -67,19 +74,32 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default="build")
     parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--modes", default="symbols,sixel,kitty")
     args = parser.parse_args()
-    modes = ("symbols", "sixel")
-    ends = {mode: page_ends(args, mode) for mode in modes}
-    # The modes' runs interleaved, so that a busy moment of the machine falls on both.
-    times = {mode: [] for mode in modes}
-    for _ in range(args.runs):
-        for mode in modes:
-            times[mode] += key_times(args, mode, ends[mode])
-    for mode in modes:
-        sizes = [b - a for a, b in zip(ends[mode], ends[mode][1:])]
-        print(f"{mode}: {min(sizes) / 1024:.0f}-{max(sizes) / 1024:.0f} KiB a page, "
-              f"Enter to the next page whole {statistics.median(times[mode]) * 1000:.1f} ms "
-              f"(median of {len(times[mode])})")
+    modes = args.modes.split(",")
+    with tempfile.TemporaryDirectory() as work:
+        for name in PANEL_ONLY:
+            shutil.copy(os.path.join(SAMPLES, "MANDEL.IMG"), os.path.join(work, name))
+        sets = {"samples": (SAMPLES, PICTURES), "panel only": (work, PANEL_ONLY)}
+        cases = [(mode, kind) for kind in sets for mode in modes]
+        ends = {case: page_ends(args, case[0], *sets[case[1]]) for case in cases}
+        # The cases' runs interleaved, so that a busy moment of the machine falls on each.
+        times = {case: [] for case in cases}
+        for _ in range(args.runs):
+            for case in cases:
+                times[case] += key_times(args, case[0], *sets[case[1]], ends[case])
+    for mode, kind in cases:
+        # The first page is left out: it carries the screen's setting up.
+        sizes = [b - a for a, b in zip(ends[mode, kind][1:], ends[mode, kind][2:])]
+        ms = statistics.median(times[mode, kind]) * 1000
+        print(f"{mode}, {kind}: {min(sizes) / 1024:.1f}-{max(sizes) / 1024:.1f} KiB a page "
+              f"(median {statistics.median(sizes) / 1024:.1f}), Enter to the next page whole "
+              f"{ms:.1f} ms (median of {len(times[mode, kind])})")
+        print(f"figure: terminal_pty mode={mode} pages={kind.replace(' ', '_')} "
+              f"kib_min={min(sizes) / 1024:.1f} kib_max={max(sizes) / 1024:.1f} "
+              f"kib_median={statistics.median(sizes) / 1024:.1f} ms={ms:.2f} "
+              f"count={len(times[mode, kind])}")
+
 
 if __name__ == "__main__":
     main()

@@ -12,7 +12,7 @@ packages=(
   console-setup-linux libchafa-dev
   xvfb xterm xdotool libxtst6 x11-apps x11-utils imagemagick feh pngquant strace python3 groff-base
   desktop-file-utils dpkg-dev file lintian appstream
-  sway grim wtype imv
+  sway grim wtype imv kitty libgl1-mesa-dri
 )
 
 missing=()

@@ -122,3 +122,44 @@ TEST(TerminalKeys, EscapeWaitsForTheRest) {
   parser.Feed("\r", presses);
   ExpectPresses(presses, {keys::Enter}, "cut short");
 }
+
+// The terminal's answers about its size arrive among the keys: taken out whole, whatever their
+// length, and no key typed by them; the keys around them kept.
+TEST(TerminalKeys, AnswersAmongTheKeys) {
+  using Kind = TerminalReply::Kind;
+  struct Case {
+    const char* name;
+    std::vector<std::string> feeds;
+    std::vector<KeyPress> presses;
+    std::vector<TerminalReply> replies;
+  };
+  const Case cases[] = {
+      {"text area", {"\x1b[4;960;1280t"}, {}, {{Kind::TextAreaPixels, 960, 1280}}},
+      {"cell", {"\x1b[6;20;10t"}, {}, {{Kind::CellPixels, 20, 10}}},
+      // xterm's attributes are longer than any key's sequence.
+      {"attributes", {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"}, {}, {{Kind::DeviceAttributes}}},
+      {"keys around, split",
+       {"\r\x1b[4;9", "60;1280t\x1b[?62", ";4cz"},
+       {keys::Enter, PressForByte('z')},
+       {{Kind::TextAreaPixels, 960, 1280}, {Kind::DeviceAttributes}}},
+      // Numbers missing: an answer of nothing, which the display passes over.
+      {"garbled", {"\x1b[4;;t\r"}, {keys::Enter}, {{Kind::TextAreaPixels, 0, 0}}},
+      // Another private answer, or a window report not asked for: passed over, no keys.
+      {"not asked", {"\x1b[?1;2$y\x1b[8;24;80t\r"}, {keys::Enter}, {}},
+  };
+  for (const Case& c : cases) {
+    TerminalKeyParser parser;
+    std::vector<KeyPress> presses;
+    for (const std::string& feed : c.feeds) parser.Feed(feed, presses);
+    ExpectPresses(presses, c.presses, c.name);
+    const std::vector<TerminalReply> replies = parser.TakeReplies();
+    ASSERT_EQ(replies.size(), c.replies.size()) << c.name;
+    for (std::size_t i = 0; i < replies.size(); ++i) {
+      EXPECT_EQ(replies[i].kind, c.replies[i].kind) << c.name;
+      EXPECT_EQ(replies[i].height, c.replies[i].height) << c.name;
+      EXPECT_EQ(replies[i].width, c.replies[i].width) << c.name;
+    }
+    EXPECT_TRUE(parser.TakeReplies().empty()) << c.name;
+    EXPECT_FALSE(parser.Pending()) << c.name;
+  }
+}

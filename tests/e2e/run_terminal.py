@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""The viewer in a real terminal (a pseudo-terminal this script holds the other end of), with
-no window system: what it draws, the keys typed at it, and the terminal as it is left."""
+"""The viewer in a terminal with no window system (a pseudo-terminal this script holds the
+other end of, or xterm and kitty on a virtual X server): what it draws, what it asks the
+terminal, the keys typed at it, and the terminal as it is left."""
 import argparse
 import fcntl
 import os
+import re
 import select
+import shutil
 import signal
 import struct
 import subprocess
@@ -30,10 +33,11 @@ def windowless_env():
 
 
 class Run:
-    def __init__(self, build, samples, environment, pictures, stdin=None):
+    def __init__(self, build, samples, environment, pictures, stdin=None,
+                 size=(49, 128, 1280, 980)):
         self.master, self.slave = os.openpty()
         # 128x49 cells of 10x20 pixels: the screen fits at 2x.
-        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 49, 128, 1280, 980))
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", *size))
         self.modes = termios.tcgetattr(self.slave)
         env = windowless_env()
         env["TERM"] = "xterm-256color"
@@ -47,11 +51,18 @@ class Run:
         self.process = subprocess.Popen(
             [viewer(build)] + [os.path.join(samples, p) for p in pictures],
             stdin=slave if stdin is None else stdin, stdout=slave, stderr=slave, env=env, preexec_fn=own_terminal)
-        self.output = b""
+        # A bytearray, looked through only where it grew: a kitty page is megabytes.
+        self.output = bytearray()
 
     def read_until(self, wanted, times=1):
         deadline = time.monotonic() + GUARD_SECONDS
-        while self.output.count(wanted) < times:
+        found, at = 0, 0
+        while True:
+            while found < times and (hit := self.output.find(wanted, at)) >= 0:
+                found, at = found + 1, hit + len(wanted)
+            if found >= times:
+                return
+            at = max(at, len(self.output) - len(wanted) + 1)
             if time.monotonic() > deadline:
                 raise AssertionError(f"never received {wanted!r}; got {self.output[-400:]!r}")
             ready, _, _ = select.select([self.master], [], [], 1)
@@ -136,6 +147,78 @@ def unchanged_screen_not_sent(args):
     # 2x in 128x48 cells of 10x20: 48 rows, each placed once.
     rows = [first.count(b"\x1b[%d;1H" % row) for row in range(1, 49)]
     check(rows == [1] * 48, f"each row of the first screen sent once: {rows}")
+
+
+def changed_rows_sent_in_pixels(args):
+    """One picture under three names: a page changes only the panel's file name (text row 20 of
+    30, pixel rows 304-319 of 480; at 2x in cells of 20 pixels, 608-639), and only a band of
+    cell rows around it is sent, placed at its row. In kitty each band is an image with an id
+    of its own; the band a later one covers is deleted, and every image on the way out."""
+    names = ["A1.IMG", "A2.IMG", "A3.IMG"]
+    os.makedirs(args.work, exist_ok=True)
+    for name in names:
+        shutil.copy(os.path.join(args.samples, "MANDEL.IMG"), os.path.join(args.work, name))
+    images = {"sixel": rb'\x1b\[(\d+);1H\x1bP[0-9;]*q"1;1;\d+;(\d+)()',
+              "kitty": rb"\x1b\[(\d+);1H\x1b_Ga=T,[^;\x1b]*?v=(\d+)[^;\x1b]*?r=\d+()"}
+    for mode, image in images.items():
+        run = Run(args.build, args.work,
+                  {"TARVENOX_BACKEND": "terminal", "TARVENOX_TERMINAL_PIXELS": mode}, names)
+        for shown, following in zip(names, names[1:]):
+            run.read_until(b"TARVENOX - " + shown.encode())
+            run.type(b"\r")
+            run.read_until(b"TARVENOX - " + following.encode())
+        run.type(b"\x1b")
+        check(run.finish() == 0, f"{mode}: status 0")
+        run.expect_given_back()
+        pages = bytes(run.output).split(b"TARVENOX - A")
+        for number, page in enumerate(pages[2:], 2):
+            placed = [(int(row), int(height)) for row, height, _ in re.findall(image, page)]
+            check(len(placed) == 1, f"{mode} page {number}: one image, not {placed}")
+            top = (placed[0][0] - 1) * 20
+            check(top <= 608 and top + placed[0][1] >= 640 and placed[0][1] <= 240,
+                  f"{mode} page {number}: a band at the name, not {placed}")
+        if mode == "kitty":
+            ids = re.findall(rb"\x1b_Ga=T,i=(\d+),", bytes(run.output))
+            check(len(set(ids)) == len(ids) == 3, f"an id for each image: {ids}")
+            deleted = re.findall(rb"\x1b_Ga=d,d=I,i=(\d+),", pages[3])
+            check(deleted[0] == ids[1], f"the band covered deleted first: {deleted}")
+            check(sorted(deleted) == sorted(ids), f"every image deleted by the end: {deleted}")
+
+
+def size_asked_when_not_known(args):
+    """A terminal whose size in pixels the kernel does not know (0x0, as over some ssh links) is
+    asked; 160x61 cells of 8x16 hold 640x480 at 2x exactly, drawn from the first cell. Keys typed
+    during the question are not lost; a terminal that answers nothing, or garbage, still gets a
+    picture, and an answer that comes late redraws it."""
+    sixel_at_first_cell = b'\x1b[1;1H\x1bP0;1;0q"1;1;1280;960'
+    cases = [
+        ("answers", b"\r\x1b[4;976;1280t\x1b[?62;4c", None),
+        ("silent", None, None),
+        ("garbled, then late", b"\x1b[4;;t\r\x1b[?62;4c", b"\x1b[6;16;8t"),
+    ]
+    for name, answer, late in cases:
+        run = Run(args.build, args.samples,
+                  {"TARVENOX_BACKEND": "terminal", "TARVENOX_TERMINAL_PIXELS": "sixel"},
+                  ["RINGS.IMG", "TOWER.IMG"], size=(61, 160, 0, 0))
+        run.read_until(b"\x1b[16t")
+        if answer is not None:
+            run.type(answer)
+        run.read_until(b"\x1bP")
+        if answer is None:
+            run.type(b"\r")
+        run.read_until(b"TARVENOX - TOWER.IMG")
+        run.read_until(b"\x1bP", times=2)
+        if late is None:
+            check((sixel_at_first_cell in run.output) == (name == "answers"),
+                  f"{name}: the first cell only when answered")
+        else:
+            check(sixel_at_first_cell not in run.output, f"{name}: a guess before the answer")
+            run.type(late)
+            run.read_until(sixel_at_first_cell)
+        run.type(b"\x1b")
+        check(run.finish() == 0, f"{name}: status 0")
+        run.expect_given_back()
+        check(run.output.count(b"\x1b[14t") == 1, f"{name}: asked once")
 
 
 def resize_redraws(args):
@@ -234,59 +317,79 @@ def read_ppm(data):
     return width, height, pixels
 
 
-def xterm_sixel_matches_screen(args):
-    """xterm speaking sixel on a virtual X server: its window, read back, is the headless screen,
-    pixel for pixel in place, each of the 16 colours one sixel colour (sixel gives colours in
-    percent, so a colour comes back within a few steps of its 8-bit value)."""
-    import shutil
-    missing = [p for p in ("Xvfb", "xterm", "xdotool", "convert") if not shutil.which(p)]
+def expected_screen(args, picture):
+    """The headless screen of a picture, as (width, height, rgb)."""
+    png = os.path.join(args.work, os.path.basename(picture) + ".png")
+    subprocess.run([os.path.join(args.build, "companions", "convert", "tarvenox-convert"), picture,
+                    png, "--screen"], check=True, timeout=GUARD_SECONDS)
+    return read_ppm(subprocess.run(["convert", png, "-depth", "8", "ppm:-"], check=True,
+                                   capture_output=True, timeout=GUARD_SECONDS).stdout)
+
+
+def wait_for_screen(x, left, top, screen, scale, where):
+    """Until the window at (left, top) shows the screen at a whole scale: each of its 16 colours
+    one colour of the terminal's, within `tolerance` (sixel gives colours in percent)."""
+    width, height, expected = screen
+    deadline = time.monotonic() + GUARD_SECONDS
+    while True:
+        shot = x.grab(left, top, width * scale, height * scale).sample(width, height)
+        mapping, wrong = {}, None
+        for i in range(0, len(expected), 3):
+            want, got = expected[i:i + 3], shot[i:i + 3]
+            if mapping.setdefault(want, got) != got or \
+                    max(abs(a - b) for a, b in zip(want, got)) > 8:
+                wrong = (i // 3 % width, i // 3 // width, tuple(want), tuple(got))
+                break
+        if wrong is None and len(set(mapping.values())) == len(mapping):
+            return
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{where}: the window is not the screen: at {wrong}")
+        time.sleep(0.1)
+
+
+def pictures_in_work(args, names):
+    """The samples under the names given (NAME=SAMPLE) in the work directory."""
+    os.makedirs(args.work, exist_ok=True)
+    paths = []
+    for name in names:
+        own, _, sample = name.partition("=")
+        path = os.path.join(args.work, own)
+        shutil.copy(os.path.join(args.samples, sample or own), path)
+        if not sample and os.path.exists(os.path.join(args.samples, own[:-4] + ".PAL")):
+            shutil.copy(os.path.join(args.samples, own[:-4] + ".PAL"), path[:-4] + ".PAL")
+        paths.append(path)
+    return paths
+
+
+def terminal_matches_screen(args, command, env, geometry, scale, prelude=""):
+    """A terminal on a virtual X server running the viewer over three pages: a picture, a new
+    one, and the same one under another name (only the panel's name changes, sent as a band).
+    Its window, read back, is the headless screen each time at a whole scale; Esc quits, and
+    the terminal's modes are as they were."""
+    missing = [p for p in (command[0], "Xvfb", "xdotool", "convert") if not shutil.which(p)]
     if missing:
         print(f"skipped: {' '.join(missing)} missing")
         sys.exit(77)
     import xserver
-    picture = os.path.join(args.samples, "TOWER.IMG")
-    work = args.work
-    os.makedirs(work, exist_ok=True)
-    screen_png = os.path.join(work, "screen.png")
-    subprocess.run([os.path.join(args.build, "companions", "convert", "tarvenox-convert"), picture,
-                    screen_png, "--screen"], check=True, timeout=GUARD_SECONDS)
-    width, height, expected = read_ppm(subprocess.run(
-        ["convert", screen_png, "-depth", "8", "ppm:-"], check=True, capture_output=True,
-        timeout=GUARD_SECONDS).stdout)
-    status_file = os.path.join(work, "status")
-    modes_file = os.path.join(work, "modes")
+    pictures = pictures_in_work(args, ["TOWER.IMG", "A1.IMG=MANDEL.IMG", "A2.IMG=MANDEL.IMG"])
+    screens = [expected_screen(args, p) for p in pictures]
+    status_file = os.path.join(args.work, "status")
+    modes_file = os.path.join(args.work, "modes")
     for old in (status_file, modes_file):
         if os.path.exists(old):
             os.remove(old)
-    # The 6x13 font: 107x37 cells hold 640x480 at 1x, with the row the picture keeps free.
-    script = (f"stty -g > {modes_file}; {viewer(args.build)} {picture}; echo $? > {status_file}; "
-              f"stty -g >> {modes_file}")
-    with xserver.XServer(800, 600) as x:
-        env = dict(x.env, TARVENOX_BACKEND="terminal", TARVENOX_TERMINAL_PIXELS="sixel")
-        term = subprocess.Popen(
-            ["xterm", "-ti", "vt340", "-fn", "fixed", "-geometry", "107x38+0+0", "-b", "0",
-             "-bw", "0", "-xrm", "XTerm*maxGraphicSize: 2000x2000",
-             "-xrm", "XTerm*numColorRegisters: 256", "-e", "sh", "-c", script], env=env)
+    script = (f"stty -g > {modes_file}; {prelude}{viewer(args.build)} {' '.join(pictures)}; "
+              f"echo $? > {status_file}; stty -g >> {modes_file}")
+    with xserver.XServer(*geometry[:2], *geometry[2:]) as x:
+        term = subprocess.Popen(command + ["sh", "-c", script], env=dict(x.env, **env))
         try:
-            window = x.wait_window("TARVENOX - TOWER.IMG", term, timeout=GUARD_SECONDS)
-            left, top, _, _ = x.geometry(window)
-            deadline = time.monotonic() + GUARD_SECONDS
-            while True:
-                shot = x.grab(left, top, width, height).rgb
-                mapping, wrong = {}, None
-                for i in range(0, len(expected), 3):
-                    want, got = expected[i:i + 3], shot[i:i + 3]
-                    if mapping.setdefault(want, got) != got or \
-                            max(abs(a - b) for a, b in zip(want, got)) > 8:
-                        wrong = (i // 3 % width, i // 3 // width, tuple(want), tuple(got))
-                        break
-                if wrong is None and len(set(mapping.values())) == len(mapping):
-                    break
-                if time.monotonic() > deadline:
-                    raise AssertionError(f"the window is not the screen: at {wrong}")
-                time.sleep(0.1)
-            x.focus(window)
-            x.keys("Escape")
+            for number, (picture, screen) in enumerate(zip(pictures, screens)):
+                title = "TARVENOX - " + os.path.basename(picture)
+                window = x.wait_window(title, term, timeout=GUARD_SECONDS)
+                left, top, _, _ = x.geometry(window)
+                wait_for_screen(x, left, top, screen, scale, title)
+                x.focus(window)
+                x.keys("Return" if number < len(pictures) - 1 else "Escape")
             term.wait(timeout=GUARD_SECONDS)
         finally:
             if term.poll() is None:
@@ -298,11 +401,72 @@ def xterm_sixel_matches_screen(args):
     check(before == after, "the terminal's modes as before")
 
 
+XTERM_SIXEL = ["xterm", "-ti", "vt340", "-fn", "fixed", "-geometry", "107x38+0+0", "-b", "0",
+               "-bw", "0", "-xrm", "XTerm*maxGraphicSize: 2000x2000",
+               "-xrm", "XTerm*numColorRegisters: 256", "-e"]
+
+
+def xterm_sixel_matches_screen(args):
+    """xterm speaking sixel: 16 colours fit its registers, so the pixels match in place."""
+    # The 6x13 font: 107x37 cells hold 640x480 at 1x, with the row the picture keeps free.
+    terminal_matches_screen(
+        args, XTERM_SIXEL, {"TARVENOX_BACKEND": "terminal", "TARVENOX_TERMINAL_PIXELS": "sixel"},
+        (800, 600), 1)
+
+
+def xterm_sixel_size_asked(args):
+    """The same in an xterm whose size in pixels the kernel has lost (set to 0x0 before the
+    viewer starts): xterm, asked, says its cell is 6x13, and the screen fits as before. (xterm
+    answers only with its window operations allowed, which they are not by default.)"""
+    forget = ("python3 -c 'import fcntl, struct, termios; "
+              "fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack(\"HHHH\", 38, 107, 0, 0))'; ")
+    answering = XTERM_SIXEL[:-1] + ["-xrm", "XTerm*allowWindowOps: true", "-e"]
+    terminal_matches_screen(
+        args, answering, {"TARVENOX_BACKEND": "terminal", "TARVENOX_TERMINAL_PIXELS": "sixel"},
+        (800, 600), 1, prelude=forget)
+
+
+def kitty_matches_screen(args):
+    """kitty, speaking its own graphics protocol (known from TERM=xterm-kitty), on a virtual X
+    server with OpenGL done in software: its window is the screen at 1x, page after page."""
+    missing = [p for p in ("kitty", "Xvfb") if not shutil.which(p)]
+    if missing:
+        print(f"skipped: {' '.join(missing)} missing")
+        sys.exit(77)
+    import xserver
+    os.makedirs(args.work, exist_ok=True)
+    kitty = ["kitty", "--config", "NONE", "-o", "remember_window_size=no",
+             "-o", "window_padding_width=0", "-o", "placement_strategy=top-left",
+             "-o", "font_size=10", "-o", "cursor_blink_interval=0"]
+    # Its font cell, from a first window of kitty's (the cell depends on the fonts at hand):
+    # then a window of just enough cells for 640x480 and the row the picture keeps free.
+    cell_file = os.path.join(args.work, "cell")
+    with xserver.XServer(1024, 768, ["+extension", "GLX"]) as x:
+        env = dict(x.env, LIBGL_ALWAYS_SOFTWARE="1")
+        subprocess.run(kitty + ["python3", "-c",
+                                "import fcntl, struct, termios; print(*struct.unpack('HHHH', "
+                                "fcntl.ioctl(1, termios.TIOCGWINSZ, bytes(8))), "
+                                f"file=open({cell_file!r}, 'w'))"],
+                       env=env, timeout=GUARD_SECONDS, check=True)
+    with open(cell_file) as f:
+        rows, columns, width, height = map(int, f.read().split())
+    cell_width, cell_height = width // columns, height // rows
+    columns = -(-640 // cell_width)
+    rows = -(-480 // cell_height) + 1
+    terminal_matches_screen(
+        args, kitty + ["-o", f"initial_window_width={columns}c",
+                       "-o", f"initial_window_height={rows}c"],
+        {"TARVENOX_BACKEND": "terminal", "LIBGL_ALWAYS_SOFTWARE": "1"},
+        (1024, 768, ["+extension", "GLX"]), 1)
+
+
 CASES = {f.__name__: f for f in (keys_page_and_quit, keys_from_the_terminal_itself,
-                                 unchanged_screen_not_sent, resize_redraws, sixel_drawing, chosen_without_window,
+                                 unchanged_screen_not_sent, changed_rows_sent_in_pixels,
+                                 size_asked_when_not_known, resize_redraws, sixel_drawing, chosen_without_window,
                                  not_a_terminal, signals_give_back, stalled_terminal_given_back,
                                  terminal_closed,
-                                 xterm_sixel_matches_screen)}
+                                 xterm_sixel_matches_screen, xterm_sixel_size_asked,
+                                 kitty_matches_screen)}
 
 
 def main():

@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -20,8 +21,11 @@
 #include "platform/host/forced_end.h"
 #include "platform/host/frame_presentation.h"
 #include "platform/host/terminal/terminal_at_hand.h"
+#include "platform/host/terminal/terminal_bands.h"
 #include "platform/host/terminal/terminal_fit.h"
 #include "platform/host/terminal/terminal_keys.h"
+#include "platform/host/terminal/terminal_kitty.h"
+#include "platform/host/terminal/terminal_sixel.h"
 #include "platform/host/wake_pipe.h"
 
 namespace {
@@ -32,6 +36,14 @@ namespace {
 // 100 ms covers that, and is still too short to feel as a delay on Esc (vim's 'ttimeoutlen'
 // in its defaults is the same).
 constexpr int EscWaitMs = 100;
+
+// How long the terminal is given to say its size in pixels when the kernel does not know it.
+// The question ends with one for the device attributes, which every terminal answers after the
+// others, so the wait only runs out on one that answers nothing at all; it is done once, and
+// an ssh round trip across a continent is well inside it. An answer later than this is still
+// taken when it comes, and the screen drawn again.
+constexpr int SizeWaitMs = 400;
+constexpr std::string_view SizeQuestion = "\x1b[14t\x1b[16t\x1b[c";
 
 // The screen the picture is drawn on: the alternate screen, the cursor hidden, the title
 // pushed on xterm's title stack; and what gives them back.
@@ -51,6 +63,7 @@ struct HeldTerminal {
   int inFd = -1;
   int outFd = -1;
   termios saved{};
+  bool kitty = false;
 };
 HeldTerminal held;
 
@@ -61,8 +74,14 @@ void GiveBackAtOnce() {
   tcflush(held.outFd, TCOFLUSH);
   const int flags = fcntl(held.outFd, F_GETFL);
   if (flags != -1) fcntl(held.outFd, F_SETFL, flags | O_NONBLOCK);
-  static constexpr char Undo[] = "\x1b\\\x1b[0m\x1b[23;0t\x1b[?25h\x1b[?1049l";
-  [[maybe_unused]] const ssize_t written = write(held.outFd, Undo, sizeof Undo - 1);
+  // The end of a sequence cut short; in kitty, the images shown and their data (while still on
+  // the alternate screen, where they are only this program's); then the screen and cursor.
+  static constexpr char End[] = "\x1b\\";
+  static constexpr char DeleteImages[] = "\x1b_Ga=d,d=A,q=2\x1b\\";
+  static constexpr char Undo[] = "\x1b[0m\x1b[23;0t\x1b[?25h\x1b[?1049l";
+  [[maybe_unused]] ssize_t written = write(held.outFd, End, sizeof End - 1);
+  if (held.kitty) written = write(held.outFd, DeleteImages, sizeof DeleteImages - 1);
+  written = write(held.outFd, Undo, sizeof Undo - 1);
   if (flags != -1) fcntl(held.outFd, F_SETFL, flags);
   tcsetattr(held.inFd, TCSANOW, &held.saved);
 }
@@ -109,6 +128,19 @@ struct TerminalDisplay::State {
   bool shown = false;
   // In text cells, the rows as drawn.
   std::vector<std::string> shownRows;
+  // In pixels, the picture's cells as drawn, to find the rows that changed.
+  std::vector<std::uint32_t> shownPixels;
+  // The images of the kitty protocol, with ids of this process's own (the terminal keeps the
+  // ids of every program that ran in it).
+  KittyImages kitty{static_cast<std::uint32_t>(getpid() % 4000 + 1) << 20};
+  // The font cell in pixels as the terminal said it, where the kernel does not know (0: not
+  // said); and keys typed while the terminal was being asked, not yet handed on.
+  int cellWidth = 0;
+  int cellHeight = 0;
+  bool answerChanged = false;
+  // The device attributes came: every answer asked for before them is in.
+  bool answered = false;
+  std::vector<KeyPress> early;
 
   // A terminal hung up (closed, its ssh link lost) says so to poll before a write could fail.
   void NoticeHangUp() {
@@ -142,7 +174,58 @@ struct TerminalDisplay::State {
   TerminalSize Measure() const {
     winsize size{};
     if (ioctl(outFd, TIOCGWINSZ, &size) != 0) return TerminalSize{80, 24, 0, 0};
-    return TerminalSize{size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
+    TerminalSize measured{size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
+    if ((measured.pixelWidth == 0 || measured.pixelHeight == 0) && cellWidth > 0) {
+      measured.pixelWidth = measured.columns * cellWidth;
+      measured.pixelHeight = measured.rows * cellHeight;
+    }
+    return measured;
+  }
+
+  // Takes the terminal's answers about its size from what the key parser found.
+  void TakeReplies() {
+    for (const TerminalReply& reply : parser.TakeReplies()) {
+      if (reply.kind == TerminalReply::Kind::DeviceAttributes) {
+        answered = true;
+        continue;
+      }
+      if (reply.width <= 0 || reply.height <= 0) continue;  // a garbled answer
+      int width = reply.width;
+      int height = reply.height;
+      if (reply.kind == TerminalReply::Kind::TextAreaPixels) {
+        winsize size{};
+        if (ioctl(outFd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) continue;
+        width /= size.ws_col;
+        height /= size.ws_row;
+      }
+      if (width < 1 || height < 1 || (width == cellWidth && height == cellHeight)) continue;
+      cellWidth = width;
+      cellHeight = height;
+      answerChanged = true;
+    }
+  }
+
+  // Where the kernel does not know the terminal's size in pixels, the terminal is asked, for a
+  // short while; keys typed meanwhile are kept for the next wait.
+  void AskSize() {
+    winsize size{};
+    if (cellWidth > 0 || ioctl(outFd, TIOCGWINSZ, &size) != 0 ||
+        (size.ws_xpixel != 0 && size.ws_ypixel != 0)) {
+      return;  // known, from the kernel or from an answer when the screen was open before
+    }
+    Write(SizeQuestion);
+    answered = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SizeWaitMs);
+    while (!gone && !answered) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      pollfd watched{inFd, POLLIN, 0};
+      const int ready = poll(&watched, 1, static_cast<int>(left.count()));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0 || !ReadKeys(early)) break;
+    }
+    answerChanged = false;
   }
 
   // Reads what the terminal sent; false when it is gone.
@@ -151,6 +234,7 @@ struct TerminalDisplay::State {
     const ssize_t got = read(inFd, bytes, sizeof bytes);
     if (got > 0) {
       parser.Feed(std::string_view(bytes, static_cast<std::size_t>(got)), presses);
+      TakeReplies();
       return true;
     }
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
@@ -213,10 +297,11 @@ bool TerminalDisplay::OpenScreen(int /*width*/, int /*height*/) {
   action.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &action, &s.savedResize);
   s.title = ProgramTitle;
-  held = HeldTerminal{s.inFd, s.outFd, s.saved};
+  held = HeldTerminal{s.inFd, s.outFd, s.saved, s.mode == CHAFA_PIXEL_MODE_KITTY};
   SetForcedEndUndo(GiveBackAtOnce);
   s.Write(EnterSequence);
   s.WriteTitle();
+  s.AskSize();
   return true;
 }
 
@@ -227,6 +312,7 @@ void TerminalDisplay::CloseScreen() {
   SetForcedEndUndo(nullptr);
   sigaction(SIGWINCH, &s.savedResize, nullptr);
   resizeWake.store(nullptr);
+  if (s.mode == CHAFA_PIXEL_MODE_KITTY) s.Write(s.kitty.DeleteAll());
   s.Write(LeaveSequence);
   // The modes after the sequence, so that it is not caught half-written by the change; TCSADRAIN
   // would wait for a terminal that no longer reads.
@@ -237,6 +323,34 @@ void TerminalDisplay::SetTitle(std::string_view title) {
   state_->title = title;
   if (state_->open) state_->WriteTitle();
 }
+
+namespace {
+
+// The library's drawing of `rows` cell rows of pixels, from `pixels` (`pitch` bytes a row),
+// `height` pixel rows of them.
+std::string Drawn(ChafaTermInfo* info, ChafaPixelMode mode, const TerminalFit& fit, int rows,
+                  const std::uint32_t* pixels, int height, std::size_t pitch) {
+  ChafaCanvasConfig* config = chafa_canvas_config_new();
+  chafa_canvas_config_set_geometry(config, fit.columns, rows);
+  chafa_canvas_config_set_cell_geometry(config, fit.cellWidth, fit.cellHeight);
+  chafa_canvas_config_set_pixel_mode(config, mode);
+  chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+  // Crisp: 16 colours need no dithering, and a dithered pixel is a pixel of another colour.
+  chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+  ChafaCanvas* canvas = chafa_canvas_new(config);
+  // 0x00RRGGBB words lie in memory as B, G, R, A on this (little-endian) host.
+  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_BGRA8_UNASSOCIATED,
+                               reinterpret_cast<const guint8*>(pixels), fit.columns * fit.cellWidth,
+                               height, static_cast<gint>(pitch));
+  GString* printed = chafa_canvas_print(canvas, info);
+  std::string drawing(printed->str, printed->len);
+  g_string_free(printed, TRUE);
+  chafa_canvas_unref(canvas);
+  chafa_canvas_config_unref(config);
+  return drawing;
+}
+
+}  // namespace
 
 void TerminalDisplay::Present(const FrameView& frame) {
   State& s = *state_;
@@ -251,16 +365,21 @@ void TerminalDisplay::Present(const FrameView& frame) {
     return;
   }
   const bool symbols = s.mode == CHAFA_PIXEL_MODE_SYMBOLS;
+  const bool kitty = s.mode == CHAFA_PIXEL_MODE_KITTY;
   const TerminalFit fit = FitToTerminal(size, symbols ? 0 : 1);
   std::string out;
-  if (!sameSize) out += "\x1b[0m\x1b[2J";
+  if (!sameSize) {
+    if (kitty) out += s.kitty.Restart(fit.rows);
+    out += "\x1b[0m\x1b[2J";
+  }
+  auto place = [&](int row) {
+    out += "\x1b[" + std::to_string(fit.row + row + 1) + ";" + std::to_string(fit.column + 1) + "H";
+  };
   if (fit.columns > 0) {
     // The 4:3 picture at the top left of its cells, black around it, so that the library
     // draws these pixels one to one and scales nothing.
     const int canvasWidth = fit.columns * fit.cellWidth;
-    // A sixel image is drawn in bands of 6 rows: the library leaves off a last band cut short.
-    const int cellRows = fit.rows * fit.cellHeight;
-    const int canvasHeight = s.mode == CHAFA_PIXEL_MODE_SIXELS ? cellRows / 6 * 6 : cellRows;
+    const int canvasHeight = fit.rows * fit.cellHeight;
     const int width = std::min(fit.width, canvasWidth);
     const int height = std::min(fit.height, canvasHeight);
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(canvasWidth) * canvasHeight,
@@ -273,27 +392,11 @@ void TerminalDisplay::Present(const FrameView& frame) {
                      static_cast<std::size_t>(frame.height), opaque.data(),
                      reinterpret_cast<std::uint8_t*>(pixels.data()), pitch,
                      static_cast<std::size_t>(width), static_cast<std::size_t>(height));
-    ChafaCanvasConfig* config = chafa_canvas_config_new();
-    chafa_canvas_config_set_geometry(config, fit.columns, fit.rows);
-    chafa_canvas_config_set_cell_geometry(config, fit.cellWidth, fit.cellHeight);
-    chafa_canvas_config_set_pixel_mode(config, s.mode);
-    chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-    // Crisp: 16 colours need no dithering, and a dithered pixel is a pixel of another colour.
-    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
-    ChafaCanvas* canvas = chafa_canvas_new(config);
-    // 0x00RRGGBB words lie in memory as B, G, R, A on this (little-endian) host.
-    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_BGRA8_UNASSOCIATED,
-                                 reinterpret_cast<const guint8*>(pixels.data()), canvasWidth,
-                                 canvasHeight, static_cast<gint>(pitch));
-    GString* printed = chafa_canvas_print(canvas, s.info);
-    const std::string_view drawing(printed->str, printed->len);
-    auto place = [&](int row) {
-      out +=
-          "\x1b[" + std::to_string(fit.row + row + 1) + ";" + std::to_string(fit.column + 1) + "H";
-    };
     if (symbols) {
       // Row by row, each at the picture's column; on a screen of the same size only the rows
       // that changed (the library starts every row from reset colours, so a row stands alone).
+      const std::string drawing =
+          Drawn(s.info, s.mode, fit, fit.rows, pixels.data(), canvasHeight, pitch);
       std::vector<std::string> rows;
       std::size_t start = 0;
       for (int row = 0; start <= drawing.size(); ++row) {
@@ -308,13 +411,45 @@ void TerminalDisplay::Present(const FrameView& frame) {
       }
       s.shownRows = std::move(rows);
     } else {
-      place(0);
-      out.append(drawing);
+      // In pixels, the bands of cell rows that changed, each an image of its own drawn at its
+      // first cell (on a new screen, one band of every row). iTerm2's images are sent whole.
+      const std::size_t cellPixels = static_cast<std::size_t>(canvasWidth) * fit.cellHeight;
+      std::vector<bool> changed(static_cast<std::size_t>(fit.rows), true);
+      const bool partial =
+          sameSize && s.mode != CHAFA_PIXEL_MODE_ITERM2 && s.shownPixels.size() == pixels.size();
+      if (partial) {
+        for (std::size_t row = 0; row < changed.size(); ++row) {
+          changed[row] = !std::equal(pixels.begin() + row * cellPixels,
+                                     pixels.begin() + (row + 1) * cellPixels,
+                                     s.shownPixels.begin() + row * cellPixels);
+        }
+      }
+      std::vector<PictureBand> bands = ChangedBands(changed, fit.cellHeight, height);
+      if (kitty && partial) {
+        int sent = 0;
+        for (const PictureBand& band : bands) sent += band.rows;
+        // Images kept half covered would pile up: then the whole picture once, over them all.
+        if (s.kitty.Crowded(sent)) bands = {PictureBand{0, fit.rows}};
+      }
+      for (const PictureBand& band : bands) {
+        const std::uint32_t* top =
+            pixels.data() + static_cast<std::size_t>(band.firstRow) * cellPixels;
+        const int bandHeight = band.rows * fit.cellHeight;
+        place(band.firstRow);
+        const auto rowWords = static_cast<std::size_t>(canvasWidth);
+        if (s.mode == CHAFA_PIXEL_MODE_SIXELS) {
+          out += SixelImage(top, canvasWidth, bandHeight, rowWords);
+        } else if (kitty) {
+          out += s.kitty.Placed(
+              band.firstRow, band.rows,
+              KittyImage(top, canvasWidth, bandHeight, rowWords, fit.columns, band.rows));
+        } else {
+          out += Drawn(s.info, s.mode, fit, band.rows, top, bandHeight, pitch);
+        }
+      }
+      s.shownPixels = std::move(pixels);
     }
     out += "\x1b[0m";
-    g_string_free(printed, TRUE);
-    chafa_canvas_unref(canvas);
-    chafa_canvas_config_unref(config);
   }
   s.Write(out);
   s.shown = true;
@@ -326,6 +461,13 @@ void TerminalDisplay::Present(const FrameView& frame) {
 void TerminalDisplay::WaitInput(const FrameView& frame, InputSink& input) {
   State& s = *state_;
   std::vector<KeyPress> presses;
+  // Keys typed while the terminal was asked its size come first.
+  presses.swap(s.early);
+  std::erase_if(presses, TogglesFullScreen);
+  if (!presses.empty() && s.open && !s.gone) {
+    for (const KeyPress& press : presses) input.KeyPressed(press);
+    return;
+  }
   for (;;) {
     if (s.gone || !s.open) {
       input.BreakTyped();
@@ -353,6 +495,12 @@ void TerminalDisplay::WaitInput(const FrameView& frame, InputSink& input) {
       input.BreakTyped();
       return;
     }
+    // The terminal's size in pixels, answered late: the screen drawn again to it.
+    if (s.answerChanged) {
+      s.answerChanged = false;
+      s.shown = false;
+      Present(frame);
+    }
     // Alt+Enter is the terminal's own (full screen in most), as it is the window's elsewhere.
     std::erase_if(presses, TogglesFullScreen);
     if (!presses.empty()) {
@@ -366,6 +514,7 @@ void TerminalDisplay::PollInput(InputSink& input) {
   State& s = *state_;
   if (!s.open || s.gone) return;
   std::vector<KeyPress> presses;
+  presses.swap(s.early);
   pollfd watched{s.inFd, POLLIN, 0};
   while (poll(&watched, 1, 0) > 0 && watched.revents != 0) {
     if (!s.ReadKeys(presses)) {

@@ -1,5 +1,6 @@
 #include "platform/host/terminal/terminal_keys.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -189,7 +190,7 @@ KeyPress PressForByte(unsigned char byte) {
   return KeyPress{};
 }
 
-std::size_t TerminalKeyParser::TakeOne(std::vector<KeyPress>& presses) const {
+std::size_t TerminalKeyParser::TakeOne(std::vector<KeyPress>& presses) {
   const std::string_view bytes = held_;
   const auto byte = static_cast<unsigned char>(bytes[0]);
   if (byte != static_cast<unsigned char>(Esc)) {
@@ -211,24 +212,45 @@ std::size_t TerminalKeyParser::TakeOne(std::vector<KeyPress>& presses) const {
       }
       return 4;
     }
-    // Parameters (digits and ';') up to the final byte.
-    int numbers[2] = {0, 0};
+    // Parameters (digits and ';'; in CSI form also a private marker such as '?'), then
+    // intermediate bytes, up to the final byte: a sequence no key sends (an answer, or one of
+    // another terminal's keys) is passed over whole.
+    int numbers[3] = {0, 0, 0};
     int count = 0;
+    bool marked = false;
     std::size_t at = 2;
     for (; at < bytes.size(); ++at) {
-      const char c = bytes[at];
+      const auto c = static_cast<unsigned char>(bytes[at]);
       if (c >= '0' && c <= '9') {
         if (count == 0) count = 1;
-        if (count <= 2) numbers[count - 1] = numbers[count - 1] * 10 + (c - '0');
+        int& number = numbers[std::min(count, 3) - 1];
+        if (count <= 3 && number < 100000) number = number * 10 + (c - '0');
       } else if (c == ';') {
         count = count == 0 ? 2 : count + 1;
-      } else {
+      } else if (second == '[' && c >= 0x3c && c <= 0x3f) {
+        marked = true;
+      } else if (second == '[' && !(c >= 0x20 && c <= 0x2f) && c != ':') {
+        break;
+      } else if (second == 'O') {
         break;
       }
-      if (at > 16) return at + 1;  // no key's sequence is this long: drop it
+      // No key's sequence, nor any answer asked for, is this long: drop it.
+      if (at > 64) return at + 1;
     }
     if (at == bytes.size()) return 0;
     const char final = bytes[at];
+    if (second == '[' && final == 't' && !marked && count == 3 &&
+        (numbers[0] == 4 || numbers[0] == 6)) {
+      replies_.push_back(TerminalReply{
+          numbers[0] == 4 ? TerminalReply::Kind::TextAreaPixels : TerminalReply::Kind::CellPixels,
+          numbers[1], numbers[2]});
+      return at + 1;
+    }
+    if (second == '[' && final == 'c' && marked) {
+      replies_.push_back(TerminalReply{});
+      return at + 1;
+    }
+    if (marked) return at + 1;
     KeyPress press;
     if (final == '~') {
       press.place = TildeKey(numbers[0]);
@@ -274,4 +296,10 @@ void TerminalKeyParser::Flush(std::vector<KeyPress>& presses) {
     presses.push_back(press);
   }
   held_.clear();
+}
+
+std::vector<TerminalReply> TerminalKeyParser::TakeReplies() {
+  std::vector<TerminalReply> taken;
+  taken.swap(replies_);
+  return taken;
 }

@@ -9,6 +9,16 @@
 
 #include "platform/host/display.h"
 
+// What a terminal answers to the questions put to it, read among the keys: the text area or
+// the font cell in pixels (to CSI 14 t and CSI 16 t), and its device attributes (to CSI c,
+// which every terminal answers, last).
+struct TerminalReply {
+  enum class Kind { TextAreaPixels, CellPixels, DeviceAttributes };
+  Kind kind = Kind::DeviceAttributes;
+  int height = 0;
+  int width = 0;
+};
+
 class TerminalKeyParser {
  public:
   // Takes bytes as they were read; the presses they complete are appended to `presses`.
@@ -18,12 +28,15 @@ class TerminalKeyParser {
   // No more bytes came within the wait: what is held is what it is on its own (a lone ESC is
   // the Esc key; a sequence cut short is dropped).
   void Flush(std::vector<KeyPress>& presses);
+  // The answers found in the bytes since the last call (they type no key).
+  std::vector<TerminalReply> TakeReplies();
 
  private:
   // Parses `held_` from its start: the number of bytes used, 0 when more are needed.
-  std::size_t TakeOne(std::vector<KeyPress>& presses) const;
+  std::size_t TakeOne(std::vector<KeyPress>& presses);
 
   std::string held_;
+  std::vector<TerminalReply> replies_;
 };
 
 // The press of a US keyboard that types this ASCII byte (printable or control); place None for

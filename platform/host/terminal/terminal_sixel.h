@@ -1,0 +1,12 @@
+// A picture of few colours as a sixel image, each colour one colour register exactly. (The
+// library's own sixel encoder builds its palette from a sample of the pixels, which loses a
+// colour as rare as the panel's text and shifts the others by a few steps.)
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// `width` x `height` pixels of 0xAARRGGBB words, `pitch` words a row, drawn at the cursor; a
+// pixel of a colour beyond the first 255 different ones is left as it was.
+std::string SixelImage(const std::uint32_t* pixels, int width, int height, std::size_t pitch);
