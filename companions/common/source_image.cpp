@@ -5,19 +5,37 @@
 
 #include "companions/common/failure.h"
 #include "companions/common/host_file.h"
+#include "companions/common/jpeg_reader.h"
 #include "companions/common/png_reader.h"
+#include "companions/common/source_input.h"
 
 namespace {
 
-constexpr std::array<std::uint8_t, 8> PngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+enum class Format { None, Png, Jpeg };
 
-bool IsPng(std::span<const std::uint8_t> start) {
-  return start.size() >= PngSignature.size() &&
-         std::equal(PngSignature.begin(), PngSignature.end(), start.begin());
+bool Begins(std::span<const std::uint8_t> start, std::initializer_list<std::uint8_t> magic,
+            std::size_t at = 0) {
+  return start.size() >= at + magic.size() &&
+         std::equal(magic.begin(), magic.end(), start.begin() + at);
+}
+
+Format FormatOf(std::span<const std::uint8_t> start) {
+  if (Begins(start, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) return Format::Png;
+  if (Begins(start, {0xFF, 0xD8, 0xFF})) return Format::Jpeg;
+  return Format::None;
 }
 
 [[noreturn]] void NotAnImage(const std::string& name) {
-  throw Failure(name + ": not an image in a format the converter reads (PNG)");
+  throw Failure(name + ": not an image in a format the converter reads (" + SourceFormats + ")");
+}
+
+std::unique_ptr<SourceImage> Open(Format format, SourceInput input, const std::string& name) {
+  switch (format) {
+    case Format::Jpeg:
+      return OpenJpeg(std::move(input), name);
+    default:
+      NotAnImage(name);
+  }
 }
 
 }  // namespace
@@ -34,20 +52,23 @@ std::uint32_t OverBackground(std::uint32_t argb, std::uint32_t background) {
 }
 
 bool IsSourceImage(std::span<const std::uint8_t> start) {
-  return IsPng(start);
+  return FormatOf(start) != Format::None;
 }
 
 std::unique_ptr<SourceImage> OpenSourceImage(const std::string& path) {
   HostFile file = HostFile::OpenRegular(path);
   std::array<std::uint8_t, 16> start{};
   const std::size_t got = file.ReadUpTo(start.data(), start.size());
-  const std::span<const std::uint8_t> first(start.data(), got);
-  if (IsPng(first)) return PngReader::FromFile(std::move(file));
-  NotAnImage(path);
+  const Format format = FormatOf(std::span<const std::uint8_t>(start.data(), got));
+  if (format == Format::Png) return PngReader::FromFile(std::move(file));
+  if (format == Format::None) NotAnImage(path);
+  return Open(format, SourceInput::FromFile(std::move(file)), path);
 }
 
 std::unique_ptr<SourceImage> SourceImageFromBytes(std::span<const std::uint8_t> bytes,
                                                   const std::string& name) {
-  if (IsPng(bytes)) return PngReader::FromBytes(bytes, name);
-  NotAnImage(name);
+  const Format format = FormatOf(bytes);
+  if (format == Format::Png) return PngReader::FromBytes(bytes, name);
+  if (format == Format::None) NotAnImage(name);
+  return Open(format, SourceInput::FromBytes(bytes), name);
 }

@@ -1,0 +1,38 @@
+// The bytes of a source image, from a file read through a buffer or from memory, for the
+// decoders that pull their input: reads at a position, and the length for those that seek.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+class HostFile;
+
+class SourceInput {
+ public:
+  // The file from its start; the input owns its descriptor from now on.
+  static SourceInput FromFile(HostFile file);
+  // `bytes` must outlive the input.
+  static SourceInput FromBytes(std::span<const std::uint8_t> bytes);
+  SourceInput(SourceInput&& other) noexcept;
+  SourceInput& operator=(SourceInput&&) = delete;
+  ~SourceInput();
+
+  // Up to `count` bytes from the position on; fewer only at the end (or on a read error).
+  std::size_t Read(void* into, std::size_t count);
+  // False past the end.
+  bool Seek(std::uint64_t position);
+  std::uint64_t position() const { return position_; }
+  std::uint64_t length() const { return length_; }
+
+ private:
+  SourceInput() = default;
+  int descriptor_ = -1;
+  std::span<const std::uint8_t> bytes_;
+  std::uint64_t length_ = 0;
+  std::uint64_t position_ = 0;
+  // For a file: bytes read ahead, from bufferStart_.
+  std::vector<std::uint8_t> buffer_;
+  std::uint64_t bufferStart_ = 0;
+};
