@@ -48,22 +48,24 @@ Orienter::Orienter(int orientation, std::uint32_t storedWidth, std::uint32_t sto
   if (orientation_ == 2 || orientation_ == 3) reversed_.resize(width_ * bytesPerPixel_);
 }
 
-void Orienter::Row(std::uint32_t y, const std::uint8_t* pixels) {
+void Orienter::Piece(std::uint32_t y, std::uint32_t x0, std::uint32_t count,
+                     const std::uint8_t* pixels) {
   const std::size_t size = bytesPerPixel_;
   switch (orientation_) {
     case 1:
-      sink_(y, 0, 1, width_, pixels);
+      sink_(y, x0, 1, count, pixels);
       return;
     case 4:
-      sink_(height_ - 1 - y, 0, 1, width_, pixels);
+      sink_(height_ - 1 - y, x0, 1, count, pixels);
       return;
     case 2:
     case 3:
-      for (std::uint32_t x = 0; x < width_; ++x) {
-        std::copy(pixels + x * size, pixels + (x + 1) * size,
-                  reversed_.data() + (width_ - 1 - x) * size);
+      for (std::uint32_t i = 0; i < count; ++i) {
+        std::copy(pixels + i * size, pixels + (i + 1) * size,
+                  reversed_.data() + (count - 1 - i) * size);
       }
-      sink_(orientation_ == 2 ? y : height_ - 1 - y, 0, 1, width_, reversed_.data());
+      sink_(orientation_ == 2 ? y : height_ - 1 - y, width_ - x0 - count, 1, count,
+            reversed_.data());
       return;
     default:
       break;
@@ -71,7 +73,8 @@ void Orienter::Row(std::uint32_t y, const std::uint8_t* pixels) {
   // A stored row is a column of the upright image: a pixel to each of its rows.
   const std::uint32_t column = orientation_ == 5 || orientation_ == 8 ? y : height_ - 1 - y;
   const bool downwards = orientation_ == 5 || orientation_ == 6;
-  for (std::uint32_t x = 0; x < width_; ++x) {
-    sink_(downwards ? x : width_ - 1 - x, column, 1, 1, pixels + x * size);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint32_t x = x0 + i;
+    sink_(downwards ? x : width_ - 1 - x, column, 1, 1, pixels + i * size);
   }
 }

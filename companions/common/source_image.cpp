@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <array>
 
+#include "companions/common/bmp_reader.h"
 #include "companions/common/failure.h"
+#include "companions/common/gif_reader.h"
 #include "companions/common/host_file.h"
 #include "companions/common/jpeg_reader.h"
 #include "companions/common/png_reader.h"
 #include "companions/common/source_input.h"
+#include "companions/common/tiff_reader.h"
+#include "companions/common/webp_reader.h"
 
 namespace {
 
-enum class Format { None, Png, Jpeg };
+enum class Format { None, Png, Jpeg, Webp, Gif, Bmp, Tiff };
 
 bool Begins(std::span<const std::uint8_t> start, std::initializer_list<std::uint8_t> magic,
             std::size_t at = 0) {
@@ -22,6 +26,24 @@ bool Begins(std::span<const std::uint8_t> start, std::initializer_list<std::uint
 Format FormatOf(std::span<const std::uint8_t> start) {
   if (Begins(start, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) return Format::Png;
   if (Begins(start, {0xFF, 0xD8, 0xFF})) return Format::Jpeg;
+  if (Begins(start, {'R', 'I', 'F', 'F'}) && Begins(start, {'W', 'E', 'B', 'P'}, 8)) {
+    return Format::Webp;
+  }
+  if (Begins(start, {'G', 'I', 'F', '8', '7', 'a'}) ||
+      Begins(start, {'G', 'I', 'F', '8', '9', 'a'})) {
+    return Format::Gif;
+  }
+  // "BM" alone begins many a text; the size of a header BMP files have, after it, makes it one.
+  if (Begins(start, {'B', 'M'}) && start.size() >= 16 && start[15] == 0 &&
+      (start[14] == 12 || start[14] == 40 || start[14] == 52 || start[14] == 56 ||
+       start[14] == 64 || start[14] == 108 || start[14] == 124)) {
+    return Format::Bmp;
+  }
+  // Classic and BigTIFF, either byte order.
+  if (Begins(start, {'I', 'I', 42, 0}) || Begins(start, {'M', 'M', 0, 42}) ||
+      Begins(start, {'I', 'I', 43, 0}) || Begins(start, {'M', 'M', 0, 43})) {
+    return Format::Tiff;
+  }
   return Format::None;
 }
 
@@ -33,6 +55,14 @@ std::unique_ptr<SourceImage> Open(Format format, SourceInput input, const std::s
   switch (format) {
     case Format::Jpeg:
       return OpenJpeg(std::move(input), name);
+    case Format::Webp:
+      return OpenWebp(std::move(input), name);
+    case Format::Gif:
+      return OpenGif(std::move(input), name);
+    case Format::Bmp:
+      return OpenBmp(std::move(input), name);
+    case Format::Tiff:
+      return OpenTiff(std::move(input), name);
     default:
       NotAnImage(name);
   }
