@@ -2,10 +2,10 @@
 """How the converter reads its input, weighed: our readers (libjpeg-turbo, libwebp, giflib,
 libtiff, Little CMS beside libpng) against libvips, whole processes, interleaved, medians.
 
-  24 MP JPEG:  a 6000x4000 photo-like JPEG to the fitted size (416x277):
+  24 MP JPEG:  a 6000x4000 photo-like JPEG to the fitted size (440x293):
                  tarvenox-convert photo.jpg PHOTO.IMG --fit (decoded at 1/8 by DCT scaling,
                    averaged, then 16 colours chosen and the files written: more work)
-                 vips_fit_probe photo.jpg 416 277 (bench/vips_fit_probe.c: vips_thumbnail,
+                 vips_fit_probe photo.jpg 440 293 (bench/vips_fit_probe.c: vips_thumbnail,
                    shrink on load, to the fitted RGB pixels in memory, one thread)
   start:       tarvenox-convert --version, today's (--baseline) and ours, and ours with libvips
                loaded beside it (LD_PRELOAD: what linking it would add before main); and
@@ -112,9 +112,9 @@ def main():
         subprocess.run([make_photo, "640", "204", "photo.png"], cwd=work, check=True)
         sides = [("ours: tarvenox-convert --fit", [ours, "photo.jpg", "PHOTO.IMG", "--fit"], None)]
         if probe:
-            sides.append(("libvips: vips_thumbnail", [probe, "photo.jpg", "416", "277"], None))
+            sides.append(("libvips: vips_thumbnail", [probe, "photo.jpg", "440", "293"], None))
         report(f"24 MP JPEG (6000x4000, {os.path.getsize(os.path.join(work, 'photo.jpg')) // 1024} KB)"
-               f" to a fitted 416x277 (medians of {args.runs}):", race(sides, work, args.runs))
+               f" to a fitted 440x293 (medians of {args.runs}):", race(sides, work, args.runs))
 
         sides = [("ours", [ours, "--version"], None)]
         extra = {"ours": f"{libraries(ours)} libraries, {os.path.getsize(ours) // 1024} KB"}

@@ -11,7 +11,7 @@ using FixtureBytes = std::vector<std::uint8_t>;
 
 struct JpegExtras {
   int orientation = 0;  // an EXIF block with this orientation when 1-8
-  FixtureBytes icc{};     // an embedded ICC profile when not empty
+  FixtureBytes icc{};   // an embedded ICC profile when not empty
   bool cmyk = false;    // `cmyk` samples instead, 4 a pixel, stored as Adobe's are
   std::vector<std::uint8_t> cmykSamples{};
   int quality = 100;
