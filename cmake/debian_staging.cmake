@@ -1,10 +1,11 @@
 # Run by cpack on the installed tree before it makes the Debian package: what Debian's own
 # tools (dh_installman, dh_installchangelogs, dh_shlibdeps) would do to it. The manual pages
 # and the changelog are compressed as Debian keeps them, the DEP-5 copyright file is added, and
-# the dependencies are found by dpkg-shlibdeps: the programs' libraries are depended on, the
-# optional SDL module's only recommended (the viewer draws on X11 itself without it). CPack's
-# own shlibdeps is off, which also keeps ldconfig out of the maintainer scripts: the module is
-# private, no library is in the linker's path.
+# the dependencies are found by dpkg-shlibdeps: the programs' libraries and those of the
+# converter's image readers module are depended on, the optional SDL module's only recommended
+# (the viewer draws on X11 itself without it). CPack's own shlibdeps is off, which also keeps
+# ldconfig out of the maintainer scripts: the modules are private, no library is in the
+# linker's path.
 set(root ${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
 set(doc ${root}/share/doc/${CPACK_PACKAGE_NAME})
 find_program(GZIP gzip REQUIRED)
@@ -55,7 +56,14 @@ list(FILTER modules INCLUDE REGEX "/${CPACK_PACKAGE_NAME}/[^/]+\\.so$")
 if(NOT programs OR NOT modules)
   message(FATAL_ERROR "no programs or no display module under ${root}")
 endif()
-shlibdeps("${programs}" depends)
+# The converter needs its image readers as it needs its own libraries.
+set(readers ${modules})
+list(FILTER readers INCLUDE REGEX "/tarvenox-image-readers\\.so$")
+list(FILTER modules EXCLUDE REGEX "/tarvenox-image-readers\\.so$")
+if(NOT readers OR NOT modules)
+  message(FATAL_ERROR "no image readers or no display module under ${root}")
+endif()
+shlibdeps("${programs};${readers}" depends)
 shlibdeps("${modules}" module_depends)
 # What the module needs beyond what the programs need already.
 set(recommends "")

@@ -1,8 +1,8 @@
 # Builds the Debian package of the build with cpack, unpacks it into a scratch root and fails
 # unless it holds the programs, their compressed manual pages, the copyright file and
 # changelog, desktop entry, metainfo, completion and icons, depends on the libraries the
-# programs need and only recommends SDL2, which just the optional display module needs, and the
-# unpacked program runs: with no argument, the usage text.
+# programs and the converter's image readers need and only recommends SDL2, which just the
+# optional display module needs, and the unpacked program runs: with no argument, the usage text.
 # Called with -DCPACK=<cpack> -DBUILD=<build dir> -DOUT=<scratch dir>.
 file(REMOVE_RECURSE ${OUT})
 execute_process(COMMAND ${CPACK} -G DEB --config ${BUILD}/CPackConfig.cmake -B ${OUT}
@@ -23,7 +23,8 @@ foreach(field Depends Recommends)
     message(FATAL_ERROR "dpkg-deb --field ${field} failed: ${result}")
   endif()
 endforeach()
-foreach(library libc6 libstdc\\+\\+6 libpng16-16 libimagequant0)
+foreach(library libc6 libstdc\\+\\+6 libpng16-16 libimagequant0 libjpeg62-turbo libwebp7 libgif7
+                libtiff6 liblcms2-2)
   if(NOT Depends MATCHES "(^|, )${library}( |,|$)")
     message(FATAL_ERROR "the package does not depend on ${library}: ${Depends}")
   endif()

@@ -3,15 +3,10 @@
 #include <algorithm>
 #include <array>
 
-#include "companions/common/bmp_reader.h"
 #include "companions/common/failure.h"
-#include "companions/common/gif_reader.h"
 #include "companions/common/host_file.h"
-#include "companions/common/jpeg_reader.h"
+#include "companions/common/image_readers.h"
 #include "companions/common/png_reader.h"
-#include "companions/common/source_input.h"
-#include "companions/common/tiff_reader.h"
-#include "companions/common/webp_reader.h"
 
 namespace {
 
@@ -51,35 +46,22 @@ Format FormatOf(std::span<const std::uint8_t> start) {
   throw Failure(name + ": not an image in a format the converter reads (" + SourceFormats + ")");
 }
 
-std::unique_ptr<SourceImage> Open(Format format, SourceInput input, const std::string& name) {
+ImageFormat Other(Format format) {
   switch (format) {
     case Format::Jpeg:
-      return OpenJpeg(std::move(input), name);
+      return ImageFormat::Jpeg;
     case Format::Webp:
-      return OpenWebp(std::move(input), name);
+      return ImageFormat::Webp;
     case Format::Gif:
-      return OpenGif(std::move(input), name);
+      return ImageFormat::Gif;
     case Format::Bmp:
-      return OpenBmp(std::move(input), name);
-    case Format::Tiff:
-      return OpenTiff(std::move(input), name);
+      return ImageFormat::Bmp;
     default:
-      NotAnImage(name);
+      return ImageFormat::Tiff;
   }
 }
 
 }  // namespace
-
-std::uint32_t OverBackground(std::uint32_t argb, std::uint32_t background) {
-  const std::uint32_t opacity = argb >> 24;
-  std::uint32_t rgb = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    const std::uint32_t over = argb >> shift & 0xFF;
-    const std::uint32_t under = background >> shift & 0xFF;
-    rgb |= (over * opacity + under * (255 - opacity) + 127) / 255 << shift;
-  }
-  return rgb;
-}
 
 bool IsSourceImage(std::span<const std::uint8_t> start) {
   return FormatOf(start) != Format::None;
@@ -92,7 +74,8 @@ std::unique_ptr<SourceImage> OpenSourceImage(const std::string& path) {
   const Format format = FormatOf(std::span<const std::uint8_t>(start.data(), got));
   if (format == Format::Png) return PngReader::FromFile(std::move(file));
   if (format == Format::None) NotAnImage(path);
-  return Open(format, SourceInput::FromFile(std::move(file)), path);
+  const std::uint64_t length = file.Length();
+  return OpenOtherFormat(Other(format), file.Release(), length, {}, path);
 }
 
 std::unique_ptr<SourceImage> SourceImageFromBytes(std::span<const std::uint8_t> bytes,
@@ -100,5 +83,5 @@ std::unique_ptr<SourceImage> SourceImageFromBytes(std::span<const std::uint8_t> 
   const Format format = FormatOf(bytes);
   if (format == Format::Png) return PngReader::FromBytes(bytes, name);
   if (format == Format::None) NotAnImage(name);
-  return Open(format, SourceInput::FromBytes(bytes), name);
+  return OpenOtherFormat(Other(format), -1, 0, bytes, name);
 }

@@ -43,7 +43,16 @@ class SourceImage {
 };
 
 // A colour 0xAARRGGBB laid over an opaque 0x00RRGGBB, as 0x00RRGGBB.
-std::uint32_t OverBackground(std::uint32_t argb, std::uint32_t background);
+inline std::uint32_t OverBackground(std::uint32_t argb, std::uint32_t background) {
+  const std::uint32_t opacity = argb >> 24;
+  std::uint32_t rgb = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const std::uint32_t over = argb >> shift & 0xFF;
+    const std::uint32_t under = background >> shift & 0xFF;
+    rgb |= (over * opacity + under * (255 - opacity) + 127) / 255 << shift;
+  }
+  return rgb;
+}
 
 // The formats the converter reads, for messages.
 inline constexpr const char* SourceFormats = "PNG, JPEG, WebP, GIF, BMP, TIFF";

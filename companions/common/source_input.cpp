@@ -7,19 +7,16 @@
 #include <cstring>
 #include <utility>
 
-#include "companions/common/host_file.h"
-
 namespace {
 
 constexpr std::size_t BufferBytes = 64 * 1024;
 
 }  // namespace
 
-SourceInput SourceInput::FromFile(HostFile file) {
-  file.Rewind();
+SourceInput SourceInput::FromDescriptor(int descriptor, std::uint64_t length) {
   SourceInput input;
-  input.length_ = file.Length();
-  input.descriptor_ = file.Release();
+  input.length_ = length;
+  input.descriptor_ = descriptor;
   return input;
 }
 

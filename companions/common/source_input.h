@@ -7,12 +7,11 @@
 #include <span>
 #include <vector>
 
-class HostFile;
-
 class SourceInput {
  public:
-  // The file from its start; the input owns its descriptor from now on.
-  static SourceInput FromFile(HostFile file);
+  // The file open at `descriptor`, `length` bytes, from its start; the input owns the
+  // descriptor from now on.
+  static SourceInput FromDescriptor(int descriptor, std::uint64_t length);
   // `bytes` must outlive the input.
   static SourceInput FromBytes(std::span<const std::uint8_t> bytes);
   SourceInput(SourceInput&& other) noexcept;
