@@ -3,8 +3,9 @@
 libtiff, Little CMS beside libpng) against libvips, whole processes, interleaved, medians.
 
   24 MP JPEG:  a 6000x4000 photo-like JPEG to the fitted size (440x293):
-                 tarvenox-convert photo.jpg PHOTO.IMG --fit (decoded at 1/8 by DCT scaling,
-                   averaged, then 16 colours chosen and the files written: more work)
+                 tarvenox-convert photo.jpg PHOTO.IMG --fit (its readers module loaded, the
+                   JPEG decoded at 1/8 by DCT scaling, averaged, then 16 colours chosen and the
+                   files written: more work)
                  vips_fit_probe photo.jpg 440 293 (bench/vips_fit_probe.c: vips_thumbnail,
                    shrink on load, to the fitted RGB pixels in memory, one thread)
   start:       tarvenox-convert --version, today's (--baseline) and ours, and ours with libvips
@@ -67,10 +68,19 @@ def race(sides, cwd, runs):
             for name, r in got.items()}
 
 
+def library_names(program, env=None):
+    """The shared libraries the dynamic loader maps for a program, or for a module."""
+    if program.endswith(".so"):
+        out = subprocess.run(["/lib64/ld-linux-x86-64.so.2", "--list", program],
+                             capture_output=True, text=True).stdout
+    else:
+        trace = dict(env or os.environ, LD_TRACE_LOADED_OBJECTS="1")
+        out = subprocess.run([program], env=trace, capture_output=True, text=True).stdout
+    return {line.split()[0] for line in out.splitlines() if line.strip() and "vdso" not in line}
+
+
 def libraries(program, env=None):
-    trace = dict(env or os.environ, LD_TRACE_LOADED_OBJECTS="1")
-    out = subprocess.run([program], env=trace, capture_output=True, text=True).stdout
-    return sum(1 for line in out.splitlines() if "vdso" not in line and line.strip())
+    return len(library_names(program, env))
 
 
 def report(title, medians, extra=None):
@@ -118,6 +128,11 @@ def main():
 
         sides = [("ours", [ours, "--version"], None)]
         extra = {"ours": f"{libraries(ours)} libraries, {os.path.getsize(ours) // 1024} KB"}
+        module = os.path.join(os.path.dirname(ours), "tarvenox-image-readers.so")
+        if os.path.exists(module):
+            loaded = library_names(ours) | library_names(module) | {"tarvenox-image-readers.so"}
+            extra["ours"] += (f"; with the readers module (loaded for a file other than PNG) "
+                              f"{len(loaded)} libraries, {os.path.getsize(module) // 1024} KB more")
         if today:
             sides.insert(0, ("today's", [today, "--version"], None))
             extra["today's"] = f"{libraries(today)} libraries, {os.path.getsize(today) // 1024} KB"
