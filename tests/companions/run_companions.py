@@ -166,7 +166,7 @@ def case_memory_bounded_whatever_the_png_claims(p):
 def case_photo_jpeg_fitted(p):
     """A 24-megapixel photo JPEG (made with ImageMagick) to a fitted picture: the peak memory
     stays under 64 MiB, the viewer's --check pairs the picture with its palette, and the
-    picture back as a PNG has the fitted size."""
+    picture back as a PNG has the fitted size; the JPEG cut short fails with one line."""
     magick = shutil.which("convert")
     if not magick:
         raise Skip("ImageMagick's convert is missing (scripts/setup.sh)")
@@ -183,6 +183,12 @@ def case_photo_jpeg_fitted(p):
     check(p.run([p.convert, "PHOTO.IMG", "back.png"], cwd=d).returncode == 0, "back to PNG")
     check(png_size(os.path.join(d, "back.png")) == (440, 293),
           f"fitted to {png_size(os.path.join(d, 'back.png'))}")
+    # A failure in the readers (a module the converter loads) is the converter's one line.
+    with open(os.path.join(d, "photo.jpg"), "rb") as whole, \
+            open(os.path.join(d, "cut.jpg"), "wb") as cut:
+        cut.write(whole.read(100000))
+    expect_failure(p.run([p.convert, "cut.jpg", "CUT.IMG", "--fit"], cwd=d), 1,
+                   "tarvenox-convert: cut.jpg: unreadable JPEG: Premature end of input file")
 
 
 def install(p, name):
