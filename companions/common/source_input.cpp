@@ -41,6 +41,7 @@ SourceInput::~SourceInput() {
 
 std::size_t SourceInput::Read(void* into, std::size_t count) {
   auto* to = static_cast<std::uint8_t*>(into);
+  if (count == 0) return 0;
   if (descriptor_ < 0) {
     if (position_ >= length_) return 0;
     const std::size_t got =
