@@ -1,10 +1,11 @@
 # Run by cpack on the installed tree before it makes the Debian package: what Debian's own
 # tools (dh_installman, dh_installchangelogs, dh_shlibdeps) would do to it. The manual pages
 # and the changelog are compressed as Debian keeps them, the DEP-5 copyright file is added, and
-# the dependencies are found by dpkg-shlibdeps: the programs' and the terminal module's
-# libraries are depended on, the optional SDL module's only recommended (the viewer draws on
-# X11 itself without it). CPack's own shlibdeps is off, which also keeps ldconfig out of the
-# maintainer scripts: the modules are private, no library is in the linker's path.
+# the dependencies are found by dpkg-shlibdeps: the programs' libraries and those of the
+# terminal display module and the converter's image readers module are depended on, the
+# optional SDL module's only recommended (the viewer draws on X11 itself without it). CPack's
+# own shlibdeps is off, which also keeps ldconfig out of the maintainer scripts: the modules are
+# private, no library is in the linker's path.
 set(root ${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
 set(doc ${root}/share/doc/${CPACK_PACKAGE_NAME})
 find_program(GZIP gzip REQUIRED)
@@ -52,8 +53,9 @@ file(GLOB programs ${root}/bin/*)
 # The module's folder, under lib/ or a multiarch lib/<triplet>/.
 file(GLOB_RECURSE modules ${root}/lib*/*.so)
 list(FILTER modules INCLUDE REGEX "/${CPACK_PACKAGE_NAME}/[^/]+\\.so$")
-# The terminal module is how the viewer draws over ssh, with no window system at all: what it
-# needs is depended on like the programs' libraries. Only the SDL module is optional.
+# The terminal module is how the viewer draws over ssh, with no window system at all, and the
+# converter reads every format beside PNG through its image readers: what they
+# need is depended on like the programs' libraries. Only the SDL module is optional.
 set(optional_modules ${modules})
 list(FILTER optional_modules INCLUDE REGEX "/${CPACK_PACKAGE_NAME}-sdl\\.so$")
 list(FILTER modules EXCLUDE REGEX "/${CPACK_PACKAGE_NAME}-sdl\\.so$")

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "tests/support/image_fixtures.h"
 #include "tests/support/png_fixtures.h"
 #include "tests/support/x11_setups.h"
 
@@ -173,6 +174,43 @@ int main(int argc, char** argv) {
   Seed("png_picture", "limit-640x204", Join({{0}, MakeRgbPng(640, 204, flat)}));
   Seed("png_picture", "limit-272x480-ega", Join({{1}, MakeRgbPng(272, 480, flat)}));
   Seed("png_picture", "limit-280x468", Join({{0}, MakeRgbPng(280, 468, flat)}));
+
+  // Every other format the converter reads, each small, under the options it exercises.
+  std::vector<std::uint32_t> argb;
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 20; ++x)
+      argb.push_back(gradient(x, y) | (x < 3 ? 0x40000000u : 0xFF000000u));
+  }
+  std::vector<std::uint8_t> indices;
+  for (int i = 0; i < 20 * 10; ++i) indices.push_back(static_cast<std::uint8_t>(i % 16));
+  const Bytes wideJpeg = MakeJpeg(700, 6, std::vector<std::uint32_t>(700 * 6, 0xFF336699));
+  Seed("image_picture", "jpeg", Join({{0}, MakeJpeg(20, 10, argb, {.quality = 80})}));
+  Seed("image_picture", "jpeg-wide-fit", Join({{4}, wideJpeg}));
+  Seed("image_picture", "jpeg-progressive",
+       Join({{2}, MakeJpeg(20, 10, argb, {.quality = 80, .progressive = true})}));
+  Seed("image_picture", "jpeg-orientation-6",
+       Join({{0}, MakeJpeg(20, 10, argb, {.orientation = 6})}));
+  Seed("image_picture", "jpeg-icc",
+       Join({{0}, MakeJpeg(20, 10, argb, {.icc = LinearRgbProfile()})}));
+  Seed("image_picture", "jpeg-cmyk",
+       Join({{0}, MakeJpeg(4, 2, {}, {.cmyk = true, .cmykSamples = Bytes(32, 0x80)})}));
+  Seed("image_picture", "webp", Join({{0}, MakeWebp(20, 10, argb)}));
+  Seed("image_picture", "webp-fit",
+       Join({{4}, MakeWebp(700, 6, std::vector<std::uint32_t>(4200, 0xFF102030))}));
+  Seed("image_picture", "gif", Join({{0}, MakeGif(20, 10, indices, entries, {.transparent = 3})}));
+  Seed("image_picture", "gif-interlaced-animated",
+       Join({{0}, MakeGif(20, 10, indices, entries, {.interlaced = true, .secondFrame = true})}));
+  Seed("image_picture", "bmp-24", Join({{0}, MakeBmp(20, 10, argb)}));
+  Seed("image_picture", "bmp-32-fit",
+       Join({{4}, MakeBmp(700, 6, std::vector<std::uint32_t>(4200, 0x80FF0000), 32)}));
+  Seed("image_picture", "bmp-4", Join({{0}, MakeIndexedBmp(20, 10, indices, entries, 4)}));
+  Seed("image_picture", "bmp-8", Join({{1}, MakeIndexedBmp(20, 10, indices, entries, 8)}));
+  Seed("image_picture", "tiff-strips", Join({{0}, MakeTiff(20, 10, argb, {.orientation = 8})}));
+  Seed("image_picture", "tiff-tiles-alpha",
+       Join({{0}, MakeTiff(20, 10, argb, {.tile = 16, .alpha = true})}));
+  Seed("image_picture", "tiff-icc",
+       Join({{0}, MakeTiff(20, 10, argb, {.icc = LinearRgbProfile()})}));
+  Seed("image_picture", "png", Join({{0}, rgb}));
   Seed("png_picture", "limit-280x468-fit", Join({{4}, MakeRgbPng(280, 468, flat)}));
 
   const Bytes egaPalette = Join({{16}, Bytes(16, 0x3F)});

@@ -2,15 +2,15 @@
 # Builds the fuzz targets with clang and runs each for a bounded time, after replaying its
 # seeds and past findings. A finding fails the run and is kept in fuzz/regressions/<target>/,
 # where the replay test of the ordinary build picks it up.
-#   FUZZ_SECONDS   seconds of fuzzing per target (default 8; nine targets)
+#   FUZZ_SECONDS   seconds of fuzzing per target (default 8; ten targets)
 #   FUZZ_BUILD     the build directory (default build-fuzz)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 seconds=${FUZZ_SECONDS:-8}
 build=$root/${FUZZ_BUILD:-build-fuzz}
-targets=(show_image bit_image fitted_image load_palette names front_door png_picture picture_png
-         x11_setup)
+targets=(show_image bit_image fitted_image load_palette names front_door png_picture
+         image_picture picture_png x11_setup)
 
 cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"

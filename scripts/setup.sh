@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential git cmake ninja-build pkg-config clang clang-format libclang-rt-dev
   libsdl2-dev libx11-dev libsdl2-image-dev zlib1g-dev libpng-dev libcli11-dev libimagequant-dev
+  libjpeg62-turbo-dev libwebp-dev libgif-dev libtiff-dev liblcms2-dev libvips-dev
   libxcb1-dev libxcb-shm0-dev libxcb-xkb-dev libxcb-render0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   shared-mime-info libglib2.0-bin xdg-utils tumbler dbus-daemon dbus-bin

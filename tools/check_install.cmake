@@ -47,6 +47,11 @@ foreach(size 16 22 24 32 48 64 128 256)
     message(FATAL_ERROR "${png} is not a ${size}x${size} PNG: ${head}")
   endif()
 endforeach()
+# The converter's readers of the formats beside PNG are a module beside the SDL one.
+file(GLOB_RECURSE readers ${OUT}/usr/local/*/tarvenox/tarvenox-image-readers.so)
+if(NOT readers)
+  message(FATAL_ERROR "cmake --install did not put the converter's image readers in place")
+endif()
 # The SDL window is a module the installed program loads from its library directory.
 file(GLOB_RECURSE modules ${OUT}/usr/local/*/tarvenox/tarvenox-sdl.so)
 if(NOT modules)

@@ -1,9 +1,10 @@
 # Builds the Debian package of the build with cpack, unpacks it into a scratch root and fails
 # unless it holds the programs, their compressed manual pages, the copyright file and
 # changelog, desktop entry, metainfo, completion and icons, depends on the libraries the
-# programs and the terminal display need and only recommends SDL2, which just the optional display module needs, and the
-# unpacked program runs: with no argument, the usage text. With the C++ runtime linked in
-# (TARVENOX_STATIC_RUNTIME), nothing of the package needs libstdc++6 or libgcc-s1 any more.
+# programs, the terminal display and the converter's image readers need and only recommends
+# SDL2, which just the optional display module needs, and the unpacked program runs: with no
+# argument, the usage text. With the C++ runtime linked in (TARVENOX_STATIC_RUNTIME), nothing of
+# the package needs libstdc++6 or libgcc-s1 any more.
 # Called with -DCPACK=<cpack> -DBUILD=<build dir> -DOUT=<scratch dir> -DSTATIC_RUNTIME=<0|1>.
 file(REMOVE_RECURSE ${OUT})
 execute_process(COMMAND ${CPACK} -G DEB --config ${BUILD}/CPackConfig.cmake -B ${OUT}
@@ -33,7 +34,8 @@ if(STATIC_RUNTIME)
   endforeach()
   set(runtime)
 endif()
-foreach(library libc6 ${runtime} libpng16-16 libimagequant0 libchafa0)
+foreach(library libc6 ${runtime} libpng16-16 libimagequant0 libchafa0 libjpeg62-turbo libwebp7
+                libgif7 libtiff6 liblcms2-2)
   if(NOT Depends MATCHES "(^|, )${library}( |,|$)")
     message(FATAL_ERROR "the package does not depend on ${library}: ${Depends}")
   endif()

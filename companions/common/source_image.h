@@ -29,6 +29,13 @@ class SourceImage {
   virtual const SourceHeader& header() const = 0;
   // The name failures begin with.
   virtual const std::string& name() const = 0;
+  // The caller will scale the image down to at least this size (after orientation): a decoder
+  // that can decode at a reduced size (JPEG's DCT scaling, WebP's scaler) may, and header()
+  // then gives the size decoded. Before reading only; the default decodes at full size.
+  virtual void ReduceTo(std::uint32_t atLeastWidth, std::uint32_t atLeastHeight) {
+    (void)atLeastWidth;
+    (void)atLeastHeight;
+  }
   // Every pixel once; one of the two, once. Indices only for an indexed image; RGB of any, with
   // see-through pixels laid over `background` (0x00RRGGBB). Throw Failure.
   virtual void ReadIndices(const SourceRowSink& sink) = 0;
@@ -36,9 +43,22 @@ class SourceImage {
 };
 
 // A colour 0xAARRGGBB laid over an opaque 0x00RRGGBB, as 0x00RRGGBB.
-std::uint32_t OverBackground(std::uint32_t argb, std::uint32_t background);
+inline std::uint32_t OverBackground(std::uint32_t argb, std::uint32_t background) {
+  const std::uint32_t opacity = argb >> 24;
+  std::uint32_t rgb = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const std::uint32_t over = argb >> shift & 0xFF;
+    const std::uint32_t under = background >> shift & 0xFF;
+    rgb |= (over * opacity + under * (255 - opacity) + 127) / 255 << shift;
+  }
+  return rgb;
+}
 
-// Whether these first bytes of a file begin an image in a format the converter reads.
+// The formats the converter reads, for messages.
+inline constexpr const char* SourceFormats = "PNG, JPEG, WebP, GIF, BMP, TIFF";
+
+// Whether these first bytes of a file (16 are enough) begin an image in a format the converter
+// reads.
 bool IsSourceImage(std::span<const std::uint8_t> start);
 
 // The image in the file at `path`, or in `bytes` (which must outlive it); the format is told by

@@ -71,7 +71,13 @@ MadePicture PictureFromSource(SourceImage& input, const ToPictureOptions& option
                     std::to_string(limits.maxPixels) + " pixels or wider or taller than " +
                     std::to_string(limits.maxSide) + ", too big to scale down");
     }
-    AreaAverager averager(source.width, source.height, image.width, image.height);
+    // A decoder that can decodes at a reduced size, no smaller than the target.
+    input.ReduceTo(target.width, target.height);
+    const SourceHeader& reduced = input.header();
+    if (reduced.width < target.width || reduced.height < target.height) {
+      throw Failure(input.name() + ": decoded smaller than asked");
+    }
+    AreaAverager averager(reduced.width, reduced.height, image.width, image.height);
     input.ReadRgb([&](std::uint32_t y, std::uint32_t x0, std::uint32_t step, std::uint32_t count,
                       const std::uint8_t* pixels) { averager.AddRow(y, x0, step, count, pixels); },
                   options.background);

@@ -163,6 +163,34 @@ def case_memory_bounded_whatever_the_png_claims(p):
     check(peak < 64, f"peak memory {peak:.1f} MiB")
 
 
+def case_photo_jpeg_fitted(p):
+    """A 24-megapixel photo JPEG (made with ImageMagick) to a fitted picture: the peak memory
+    stays under 64 MiB, the viewer's --check pairs the picture with its palette, and the
+    picture back as a PNG has the fitted size; the JPEG cut short fails with one line."""
+    magick = shutil.which("convert")
+    if not magick:
+        raise Skip("ImageMagick's convert is missing (scripts/setup.sh)")
+    d = p.fresh("photo_jpeg")
+    subprocess.run([p.photo, "1200", "800", os.path.join(d, "photo.png")], check=True)
+    subprocess.run([magick, "photo.png", "-resize", "6000x4000!", "-quality", "90", "photo.jpg"],
+                   cwd=d, check=True)
+    status, peak = peak_memory([p.convert, "photo.jpg", "PHOTO.IMG", "--fit"], d)
+    print(f"  6000x4000 JPEG with --fit: peak {peak:.1f} MiB")
+    check(status == 0, f"--fit failed: {status}")
+    check(peak < 64, f"peak memory {peak:.1f} MiB")
+    report = viewer_check(p, d, ["PHOTO.IMG"])
+    check(report.get("PHOTO.IMG", (None, None))[1] == "PHOTO.PAL (VGA form)", f"--check: {report}")
+    check(p.run([p.convert, "PHOTO.IMG", "back.png"], cwd=d).returncode == 0, "back to PNG")
+    check(png_size(os.path.join(d, "back.png")) == (440, 293),
+          f"fitted to {png_size(os.path.join(d, 'back.png'))}")
+    # A failure in the readers (a module the converter loads) is the converter's one line.
+    with open(os.path.join(d, "photo.jpg"), "rb") as whole, \
+            open(os.path.join(d, "cut.jpg"), "wb") as cut:
+        cut.write(whole.read(100000))
+    expect_failure(p.run([p.convert, "cut.jpg", "CUT.IMG", "--fit"], cwd=d), 1,
+                   "tarvenox-convert: cut.jpg: unreadable JPEG: Premature end of input file")
+
+
 def install(p, name):
     destdir = p.fresh(name)
     env = dict(os.environ, DESTDIR=destdir)

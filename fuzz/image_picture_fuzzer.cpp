@@ -1,0 +1,42 @@
+// An image of any format the converter reads to a picture, on hostile bytes: the format told
+// by the contents, each format's decoder and the converter behind it. The input is
+//   byte 0   bit 0: --ega, bit 1: --dither, bit 2: --fit
+//   then     the file's bytes.
+// Whatever the file claims, the result is a picture the viewer shows and a palette file of
+// the form asked for, or one Failure naming the file; memory stays within the fuzzer's limit.
+#include <algorithm>
+#include <string>
+
+#include "companions/common/failure.h"
+#include "companions/common/shown_picture.h"
+#include "companions/common/source_image.h"
+#include "companions/convert/image_to_picture.h"
+#include "fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  ToPictureOptions options;
+  options.ega = data[0] & 1;
+  options.dither = data[0] & 2;
+  options.fit = data[0] & 4;
+  const std::span<const std::uint8_t> file(data + 1, size - 1);
+  // Sources to scale down are held to what a fuzzer can decode many times a second.
+  const SourceLimits limits{4096, std::uint64_t{1} << 21};
+  try {
+    auto source = SourceImageFromBytes(file, "fuzz.img");
+    const SourceHeader header = source->header();
+    const MadePicture made = PictureFromSource(*source, options, limits);
+    FUZZ_CHECK(made.picture.size() >= BitImageHeaderBytes);
+    const std::span<const std::uint8_t, BitImageHeaderBytes> pictureHeader(made.picture.data(),
+                                                                           BitImageHeaderBytes);
+    FUZZ_CHECK(!PictureRefusal(made.picture.size(), pictureHeader));
+    FUZZ_CHECK(oracle::IsShowablePicture(made.picture));
+    FUZZ_CHECK(made.palette.size() == (options.ega ? 17u : 48u));
+    FUZZ_CHECK(made.size.width <= header.width && made.size.height <= header.height);
+    if (!options.fit) FUZZ_CHECK(made.size == (PictureSize{header.width, header.height}));
+    if (made.keptIndices) FUZZ_CHECK(header.indexed);
+  } catch (const Failure& failure) {
+    FUZZ_CHECK(std::string(failure.what()).rfind("fuzz.img: ", 0) == 0);
+  }
+  return 0;
+}
