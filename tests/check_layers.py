@@ -32,7 +32,7 @@ HOST_INTERFACE = [
 # --screen runs the viewer itself on the headless display.
 COMPANION_BASE = ["image/", "platform/adapter/adapter.h", "platform/adapter/colour_model.h",
                   "platform/adapter/palette_file.h", "platform/names/",
-                  "platform/dos/safe_open.h"]
+                  "platform/dos/safe_open.h", "platform/dos/checked_module.h"]
 VIEWER_RUN = ["viewer/viewer.h", "platform/machine/run.h",
               "platform/host/headless/headless_display.h"]
 
@@ -44,13 +44,16 @@ ALLOWED = {
     # The safe open needs no run: the companions use it too.
     "platform/dos/safe_open.h": ["platform/names/"],
     "platform/dos/safe_open.cpp": ["platform/dos/safe_open.h", "platform/names/"],
+    "platform/dos/checked_module.h": [],
+    "platform/dos/checked_module.cpp": ["platform/dos/checked_module.h",
+                                        "platform/dos/safe_open.h", "platform/names/"],
     "platform/host/": [],
     # The module loader opens the module through the safe open, as every file is opened.
     "platform/host/display_module.cpp": ["platform/host/display_module.h",
                                          "platform/host/display.h",
                                          "platform/host/display_loss.h",
                                          "platform/host/forced_end.h",
-                                         "platform/dos/safe_open.h"],
+                                         "platform/dos/checked_module.h"],
     "platform/host/headless/": ["platform/host/display.h"],
     "platform/host/sdl/": HOST_INTERFACE,
     "platform/host/x11/": HOST_INTERFACE,

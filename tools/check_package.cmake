@@ -3,8 +3,9 @@
 # changelog, desktop entry, metainfo, completion and icons, depends on the libraries the
 # programs, the terminal display and the converter's image readers need and only recommends
 # SDL2, which just the optional display module needs, and the unpacked program runs: with no
-# argument, the usage text. With the C++ runtime linked in (TARVENOX_STATIC_RUNTIME), nothing of
-# the package needs libstdc++6 or libgcc-s1 any more.
+# argument, the usage text. With the C++ runtime linked in (TARVENOX_STATIC_RUNTIME), the
+# viewer, its display modules and the thumbnailer need no libstdc++ or libgcc_s of the system
+# (the converter does, shared with its image readers).
 # Called with -DCPACK=<cpack> -DBUILD=<build dir> -DOUT=<scratch dir> -DSTATIC_RUNTIME=<0|1>.
 file(REMOVE_RECURSE ${OUT})
 execute_process(COMMAND ${CPACK} -G DEB --config ${BUILD}/CPackConfig.cmake -B ${OUT}
@@ -25,16 +26,7 @@ foreach(field Depends Recommends)
     message(FATAL_ERROR "dpkg-deb --field ${field} failed: ${result}")
   endif()
 endforeach()
-set(runtime libstdc\\+\\+6)
-if(STATIC_RUNTIME)
-  foreach(library libstdc\\+\\+6 libgcc-s1)
-    if(Depends MATCHES "(^|, )${library}( |,|$)")
-      message(FATAL_ERROR "the package depends on ${library}, though it links it in: ${Depends}")
-    endif()
-  endforeach()
-  set(runtime)
-endif()
-foreach(library libc6 ${runtime} libpng16-16 libimagequant0 libchafa0 libjpeg62-turbo libwebp7
+foreach(library libc6 libstdc\\+\\+6 libpng16-16 libimagequant0 libchafa0 libjpeg62-turbo libwebp7
                 libgif7 libtiff6 liblcms2-2)
   if(NOT Depends MATCHES "(^|, )${library}( |,|$)")
     message(FATAL_ERROR "the package does not depend on ${library}: ${Depends}")
@@ -65,6 +57,17 @@ foreach(file bin/tarvenox bin/tarvenox-convert bin/tarvenox-thumbnailer
     message(FATAL_ERROR "the package has no /usr/${file}")
   endif()
 endforeach()
+
+if(STATIC_RUNTIME)
+  file(GLOB_RECURSE display_modules ${root}/usr/lib*/tarvenox/tarvenox-sdl.so
+       ${root}/usr/lib*/tarvenox/tarvenox-terminal.so)
+  foreach(file ${root}/usr/bin/tarvenox ${root}/usr/bin/tarvenox-thumbnailer ${display_modules})
+    execute_process(COMMAND readelf -d ${file} OUTPUT_VARIABLE dynamic RESULT_VARIABLE result)
+    if(NOT result EQUAL 0 OR dynamic MATCHES "NEEDED[^\n]*(libstdc\\+\\+|libgcc_s)")
+      message(FATAL_ERROR "${file} needs the shared C++ runtime, though it links it in:\n${dynamic}")
+    endif()
+  endforeach()
+endif()
 
 execute_process(COMMAND ${root}/usr/bin/tarvenox RESULT_VARIABLE result OUTPUT_VARIABLE usage
                 ERROR_VARIABLE errors)

@@ -2,41 +2,26 @@
 // in a build tree, under the library directory once installed (TARVENOX_IMAGE_READERS_DIR,
 // relative to the program's directory). It is opened through the safe open and mapped through
 // that descriptor, so that what was opened is what is loaded.
-#include <dlfcn.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <system_error>
-
 #include "companions/common/failure.h"
-#include "companions/common/host_file.h"
 #include "companions/common/image_readers.h"
+#include "platform/dos/checked_module.h"
 
 namespace {
 
 constexpr const char* ModuleName = "tarvenox-image-readers.so";
 
 ImageReadersOpen LoadModule(const std::string& name) {
-  std::error_code error;
-  const std::filesystem::path here =
-      std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
-  for (const std::filesystem::path& candidate :
-       {here / ModuleName, here / TARVENOX_IMAGE_READERS_DIR / ModuleName}) {
-    if (!IsRegularFile(candidate.string())) continue;
-    HostFile file = HostFile::OpenRegular(candidate.string());
-    const int descriptor = file.Release();
-    void* module =
-        dlopen(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), RTLD_NOW | RTLD_LOCAL);
-    close(descriptor);
-    if (!module) throw Failure(name + ": " + dlerror());
-    auto number =
-        reinterpret_cast<ImageReadersInterface>(dlsym(module, ImageReadersInterfaceEntry));
-    auto open = reinterpret_cast<ImageReadersOpen>(dlsym(module, ImageReadersEntry));
-    if (!number || number() != TARVENOX_IMAGE_READERS_INTERFACE || !open) {
-      throw Failure(name + ": " + candidate.string() + " was built for another build of tarvenox");
-    }
-    return open;
+  const CheckedModule module =
+      LoadCheckedModule(ModuleName, TARVENOX_IMAGE_READERS_DIR, ImageReadersInterfaceEntry,
+                        TARVENOX_IMAGE_READERS_INTERFACE);
+  auto open = reinterpret_cast<ImageReadersOpen>(ModuleFunction(module, ImageReadersEntry));
+  if (open) return open;
+  if (module.handle) {
+    throw Failure(name + ": " + module.path + " was built for another build of tarvenox");
   }
+  if (!module.refusal.empty()) throw Failure(name + ": " + module.path + " " + module.refusal);
   throw Failure(name + ": the converter's image readers (" + std::string(ModuleName) +
                 ") are missing; reinstall tarvenox");
 }

@@ -1,118 +1,24 @@
 #include "platform/host/display_module.h"
 
-#include <dlfcn.h>
-#include <elf.h>
-#include <link.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <string>
-#include <system_error>
-#include <vector>
 
-#include "platform/dos/safe_open.h"
+#include "platform/dos/checked_module.h"
 #include "platform/host/forced_end.h"
-
-namespace {
-
-// What is wrong with the file at `descriptor` (`length` bytes) as a shared object the dynamic
-// loader maps, or null: the header, the program headers and every loaded segment must lie
-// inside the file. The loader maps a truncated one all the same, and the process dies of
-// SIGBUS at its first touch past the end.
-const char* SharedObjectFault(int descriptor, long long length) {
-  ElfW(Ehdr) header;
-  if (pread(descriptor, &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) {
-    return "is too short to be a module";
-  }
-  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
-      header.e_ident[EI_CLASS] != (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) ||
-      header.e_type != ET_DYN || header.e_phentsize != sizeof(ElfW(Phdr))) {
-    return "is not a shared object of this machine";
-  }
-  const auto size = static_cast<unsigned long long>(length);
-  const auto within = [size](unsigned long long offset, unsigned long long bytes) {
-    return offset <= size && bytes <= size - offset;
-  };
-  if (!within(header.e_phoff,
-              static_cast<unsigned long long>(header.e_phnum) * header.e_phentsize) ||
-      !within(header.e_shoff,
-              static_cast<unsigned long long>(header.e_shnum) * header.e_shentsize)) {
-    return "is cut short";
-  }
-  std::vector<ElfW(Phdr)> segments(header.e_phnum);
-  const auto bytes = static_cast<ssize_t>(segments.size() * sizeof(ElfW(Phdr)));
-  if (pread(descriptor, segments.data(), static_cast<std::size_t>(bytes),
-            static_cast<off_t>(header.e_phoff)) != bytes) {
-    return "cannot be read";
-  }
-  for (const ElfW(Phdr) & segment : segments) {
-    if (segment.p_type == PT_LOAD && !within(segment.p_offset, segment.p_filesz)) {
-      return "is cut short";
-    }
-  }
-  return nullptr;
-}
-
-void Refuse(const std::filesystem::path& module, const char* why) {
-  std::fprintf(stderr, "tarvenox: %s %s\n", module.c_str(), why);
-}
-
-// Opens the module at `module` as a regular file that holds a whole shared object and maps it
-// through its descriptor, so that what was looked at is what is loaded. Null when there is no
-// such file (`absent`) or it is refused.
-void* OpenModule(const std::filesystem::path& module, bool& absent) {
-  absent = false;
-  const int processDescriptors = OpenProcessDescriptors();
-  const OpenedRegular opened = OpenRegularFile(module, AT_FDCWD, processDescriptors);
-  if (processDescriptors >= 0) close(processDescriptors);
-  if (opened.descriptor < 0) {
-    if (opened.notRegular) {
-      Refuse(module, "is not a regular file");
-    } else if (opened.error == ENOENT || opened.error == ENOTDIR) {
-      absent = true;
-    } else {
-      Refuse(module, std::strerror(opened.error));
-    }
-    return nullptr;
-  }
-  void* handle = nullptr;
-  if (const char* fault = SharedObjectFault(opened.descriptor, opened.length)) {
-    Refuse(module, fault);
-  } else {
-    const std::string path = "/proc/self/fd/" + std::to_string(opened.descriptor);
-    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) std::fprintf(stderr, "tarvenox: %s\n", dlerror());
-  }
-  close(opened.descriptor);
-  return handle;
-}
-
-}  // namespace
 
 std::unique_ptr<Display> LoadDisplayModule(const char* fileName, const char* entryName,
                                            const char* libraryDir) {
-  std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return nullptr;
-  const std::filesystem::path here = program.parent_path();
-  // Beside the program in a build tree; under the library directory once installed.
-  for (const std::filesystem::path& candidate : {here / fileName, here / libraryDir / fileName}) {
-    bool absent = false;
-    void* module = OpenModule(candidate, absent);
-    if (absent) continue;
-    if (!module) return nullptr;
-    auto number = reinterpret_cast<ModuleInterfaceNumber>(dlsym(module, ModuleInterfaceEntry));
-    auto make = reinterpret_cast<MakeModuleDisplay>(dlsym(module, entryName));
-    // Left loaded: its constructors have run, and nothing of it is called.
-    if (!number || number() != ModuleInterface || !make) {
-      Refuse(candidate, "was built for another build of tarvenox");
-      return nullptr;
+  const CheckedModule module =
+      LoadCheckedModule(fileName, libraryDir, ModuleInterfaceEntry, ModuleInterface);
+  auto make = reinterpret_cast<MakeModuleDisplay>(ModuleFunction(module, entryName));
+  if (!make) {
+    if (module.handle) {
+      std::fprintf(stderr, "tarvenox: %s was built for another build of tarvenox\n",
+                   module.path.c_str());
+    } else if (!module.refusal.empty()) {
+      std::fprintf(stderr, "tarvenox: %s %s\n", module.path.c_str(), module.refusal.c_str());
     }
-    const ModuleServices services{CurrentDisplayLostAction(), SetForcedEndUndo};
-    return std::unique_ptr<Display>(make(&services));
+    return nullptr;
   }
-  return nullptr;
+  const ModuleServices services{CurrentDisplayLostAction(), SetForcedEndUndo};
+  return std::unique_ptr<Display>(make(&services));
 }
