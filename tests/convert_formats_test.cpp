@@ -227,6 +227,19 @@ TEST(ConvertFormats, AlphaIsLaidOverTheBackground) {
   ExpectPixels(Decode(gif, background), {0xFF0000, 0x0000FF, 0xFF0000, 0x0000FF}, 0, "GIF");
 }
 
+// A first frame smaller than the GIF's screen shows at its place in it, see-through around it
+// (here over blue), with or without a see-through colour of its own and when interlaced.
+TEST(ConvertFormats, AGifFrameLiesAtItsPlaceOnTheScreen) {
+  const std::uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF;
+  for (const GifExtras& extras :
+       {GifExtras{.screenWidth = 4, .screenHeight = 3, .left = 1, .top = 1},
+        GifExtras{.transparent = 1, .screenWidth = 4, .screenHeight = 3, .left = 1, .top = 1},
+        GifExtras{.interlaced = true, .screenWidth = 4, .screenHeight = 3, .left = 1, .top = 1}}) {
+    const Bytes gif = MakeGif(2, 2, {0, 0, 0, 0}, {R, G}, extras);
+    ExpectPixels(Decode(gif, B), {B, B, B, B, B, R, R, B, B, R, R, B}, 0, "placed frame");
+  }
+}
+
 TEST(ConvertFormats, AnAnimatedGifGivesItsFirstFrame) {
   const Bytes gif = MakeGif(Width, Height, BlockIndices(), SixPalette(8), {.secondFrame = true});
   ExpectPixels(Decode(gif), Blocks(), 0, "first frame");

@@ -57,14 +57,35 @@ class GifReader final : public SourceImage {
     if (!colours || colours->ColorCount <= 0) {
       throw Failure(name_ + ": unreadable GIF: no colour table");
     }
-    header_.width = static_cast<std::uint32_t>(image.Width);
-    header_.height = static_cast<std::uint32_t>(image.Height);
+    // The picture is the logical screen, the first frame at its place in it and see-through
+    // around it, as a browser shows it; a frame that does not lie within the screen is taken
+    // as the picture on its own.
+    const bool placed = image.Left >= 0 && image.Top >= 0 && gif_->SWidth > 0 &&
+                        gif_->SHeight > 0 && image.Width <= gif_->SWidth - image.Left &&
+                        image.Height <= gif_->SHeight - image.Top;
+    header_.width = static_cast<std::uint32_t>(placed ? gif_->SWidth : image.Width);
+    header_.height = static_cast<std::uint32_t>(placed ? gif_->SHeight : image.Height);
+    frameLeft_ = placed ? static_cast<std::uint32_t>(image.Left) : 0;
+    frameTop_ = placed ? static_cast<std::uint32_t>(image.Top) : 0;
+    frameWidth_ = static_cast<std::uint32_t>(image.Width);
+    frameHeight_ = static_cast<std::uint32_t>(image.Height);
     header_.indexed = true;
     for (int i = 0; i < colours->ColorCount && i < 256; ++i) {
       const GifColorType& colour = colours->Colors[i];
       const std::uint32_t opacity = i == transparent ? 0u : 255u;
       header_.palette.push_back(opacity << 24 | std::uint32_t{colour.Red} << 16 |
                                 std::uint32_t{colour.Green} << 8 | colour.Blue);
+    }
+    if (frameWidth_ != header_.width || frameHeight_ != header_.height) {
+      // Around the frame: its see-through colour, or one more of that kind.
+      if (transparent >= 0 && transparent < static_cast<int>(header_.palette.size())) {
+        around_ = static_cast<std::uint8_t>(transparent);
+      } else if (header_.palette.size() < 256) {
+        around_ = static_cast<std::uint8_t>(header_.palette.size());
+        header_.palette.push_back(0);
+      } else {
+        throw Failure(name_ + ": unreadable GIF: no colour left for what the first frame leaves");
+      }
     }
   }
 
@@ -95,18 +116,23 @@ class GifReader final : public SourceImage {
   }
 
  private:
-  // Each row in the order stored: an interlaced frame's in its four passes.
+  // Each row of the picture: those around the frame first, then the frame's in the order
+  // stored (an interlaced frame's in its four passes).
   template <typename Row>
   void Rows(const Row& deliver) {
-    std::vector<GifPixelType> row(header_.width);
+    std::vector<GifPixelType> row(header_.width, around_);
+    for (std::uint32_t y = 0; y < header_.height; ++y) {
+      if (y < frameTop_ || y - frameTop_ >= frameHeight_) deliver(y, row.data());
+    }
+    GifPixelType* frameRow = row.data() + frameLeft_;
     const bool interlaced = gif_->Image.Interlace;
     static constexpr std::uint32_t Starts[] = {0, 4, 2, 1};
     static constexpr std::uint32_t Steps[] = {8, 8, 4, 2};
     for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass) {
       const std::uint32_t step = interlaced ? Steps[pass] : 1;
-      for (std::uint32_t y = interlaced ? Starts[pass] : 0; y < header_.height; y += step) {
-        Check(DGifGetLine(gif_, row.data(), static_cast<int>(header_.width)));
-        deliver(y, row.data());
+      for (std::uint32_t y = interlaced ? Starts[pass] : 0; y < frameHeight_; y += step) {
+        Check(DGifGetLine(gif_, frameRow, static_cast<int>(frameWidth_)));
+        deliver(frameTop_ + y, row.data());
       }
     }
   }
@@ -124,6 +150,8 @@ class GifReader final : public SourceImage {
   std::string name_;
   GifFileType* gif_ = nullptr;
   SourceHeader header_;
+  std::uint32_t frameLeft_ = 0, frameTop_ = 0, frameWidth_ = 0, frameHeight_ = 0;
+  std::uint8_t around_ = 0;  // the index of what lies around the frame
   bool read_ = false;
 };
 

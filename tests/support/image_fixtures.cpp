@@ -119,7 +119,8 @@ FixtureBytes MakeGif(int width, int height, const std::vector<std::uint8_t>& ind
     map->Colors[i] = {Channel(palette[i], 16), Channel(palette[i], 8), Channel(palette[i], 0)};
   }
   EGifSetGifVersion(gif, true);
-  EGifPutScreenDesc(gif, width, height, 8, 0, map);
+  EGifPutScreenDesc(gif, extras.screenWidth ? extras.screenWidth : width,
+                    extras.screenHeight ? extras.screenHeight : height, 8, 0, map);
   for (int frame = 0; frame < (extras.secondFrame ? 2 : 1); ++frame) {
     GraphicsControlBlock control{};
     control.TransparentColor = extras.transparent >= 0 ? extras.transparent : NO_TRANSPARENT_COLOR;
@@ -128,7 +129,7 @@ FixtureBytes MakeGif(int width, int height, const std::vector<std::uint8_t>& ind
     EGifGCBToExtension(&control, block);
     EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, block);
     const bool interlaced = frame == 0 && extras.interlaced;
-    EGifPutImageDesc(gif, 0, 0, width, height, interlaced, nullptr);
+    EGifPutImageDesc(gif, extras.left, extras.top, width, height, interlaced, nullptr);
     std::vector<GifPixelType> row(static_cast<std::size_t>(width));
     static constexpr int Starts[] = {0, 4, 2, 1};
     static constexpr int Steps[] = {8, 8, 4, 2};

@@ -27,6 +27,8 @@ struct GifExtras {
   int transparent = -1;  // the transparent index
   bool interlaced = false;
   bool secondFrame = false;  // a second frame of index 1 everywhere after the first
+  // A logical screen larger than the frames, which lie at (left, top) in it; 0: the frames'.
+  int screenWidth = 0, screenHeight = 0, left = 0, top = 0;
 };
 // `palette` of 2, 4, ... 256 entries (0x00RRGGBB).
 FixtureBytes MakeGif(int width, int height, const std::vector<std::uint8_t>& indices,
