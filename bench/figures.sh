@@ -56,7 +56,8 @@ done
 
 echo "figures: building in $build (Release)" >&2
 cmake --preset dev -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j 8 --target tarvenox tarvenox_sdl_module tarvenox-convert render_frames \
+cmake --build "$build" -j 8 --target tarvenox tarvenox_sdl_module tarvenox_terminal_module \
+  tarvenox-convert tarvenox_image_readers_module render_frames \
   convert_quality make_photo first_pixel screen_probe file_walk_bench present_bench \
   x11_upload_bench thumbnail_bench draw_bench show_image_bench walk_memory bare_xcb >/dev/null
 build=$(realpath "$build")
