@@ -180,7 +180,9 @@ TEST(ConvertToPicture, ReadsEveryKindOfPng) {
         samples.insert(samples.end(), pixel.begin(), pixel.end());
       }
     }
-    const MadePicture made = FromPng(MakePng(Width, Height, c.kind, samples));
+    ToPictureOptions overBlack;
+    overBlack.background = 0x000000;
+    const MadePicture made = FromPng(MakePng(Width, Height, c.kind, samples), overBlack);
     const Bytes indices = Indices(made.picture);
     auto nearest = [](std::uint32_t rgb) {
       auto level = [](std::uint32_t v) { return (v * 63 + 127) / 255; };

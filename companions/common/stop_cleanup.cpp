@@ -50,7 +50,7 @@ extern "C" void RemoveAndStop(int signal) {
   // Another thread between two renames ends them first (microseconds); a fault inside this
   // thread's own section, or a thread that never ends it, is waited for two seconds at most.
   for (int wait = 0; wait < 2000 && heldSections.load() > heldHere; ++wait) {
-    const struct timespec millisecond {0, 1000000};
+    const struct timespec millisecond { 0, 1000000 };
     nanosleep(&millisecond, nullptr);
   }
   for (int i = 0; i < MaxPaths; ++i) {

@@ -20,9 +20,9 @@ std::vector<std::string> ConvertItem(const BatchItem& item, const ToPictureOptio
   failed = true;
   if (!item.refusal.empty()) return {item.refusal};
   try {
-    std::vector<std::string> notes =
-        item.toPicture ? ConvertImageToPicture(item.input, item.output, toPicture)
-                       : ConvertPictureToPng(item.input, item.output, toPng);
+    std::vector<std::string> notes = item.toPicture
+                                         ? ConvertImageToPicture(item.input, item.output, toPicture)
+                                         : ConvertPictureToPng(item.input, item.output, toPng);
     failed = false;
     return notes;
   } catch (const Failure& failure) {
@@ -47,8 +47,8 @@ void RunBatch(const std::vector<BatchItem>& plan, const ToPictureOptions& toPict
               const PictureToPngOptions& toPng, unsigned jobs, BatchReport& report) {
   // The viewer that --screen runs is one per process.
   if (toPng.screen) jobs = 1;
-  const std::size_t workers = std::clamp<std::size_t>(jobs ? jobs : AvailableCores(), 1,
-                                                      std::min<std::size_t>(plan.size(), MaxWorkers));
+  const std::size_t workers = std::clamp<std::size_t>(
+      jobs ? jobs : AvailableCores(), 1, std::min<std::size_t>(plan.size(), MaxWorkers));
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < plan.size();) {

@@ -90,8 +90,8 @@ std::vector<BatchItem> PlanBatch(const std::vector<std::string>& inputs,
           dosBase = aliasBase.substr(0, 8 - number.size()) + number;
         }
         const std::string candidate = dosBase + DosUpper(extension);
-        if (taken.count(candidate) || inputIds.count(IdOf((into / candidate).string())
-                                                         .value_or(FileId{0, 0}))) {
+        if (taken.count(candidate) ||
+            inputIds.count(IdOf((into / candidate).string()).value_or(FileId{0, 0}))) {
           continue;
         }
         if (item.toPicture && !PairsAsNamed((into / candidate).string(), dosBase, force)) continue;
@@ -107,8 +107,8 @@ std::vector<BatchItem> PlanBatch(const std::vector<std::string>& inputs,
     item.output = (into / name).string();
     const std::string key = DosUpper(name);
     if (const auto other = taken.find(key); other != taken.end()) {
-      item.refusal = item.output + ": already the output of " + other->second +
-                     " in this batch; " + input + " is not converted";
+      item.refusal = item.output + ": already the output of " + other->second + " in this batch; " +
+                     input + " is not converted";
     } else if (const auto id = IdOf(item.output); id && inputIds.count(*id)) {
       item.refusal = item.output + ": is " + inputIds[*id] + ", an input of this batch";
     } else {

@@ -23,9 +23,8 @@ ParsedCommandLine UsageError(const std::string& what) {
 
 // A side of 1 to 65535 pixels, in decimal digits only.
 std::optional<std::uint32_t> Side(const std::string& text) {
-  if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), [](char c) {
-        return c >= '0' && c <= '9';
-      })) {
+  if (text.empty() || text.size() > 5 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return std::nullopt;
   }
   const unsigned long value = std::stoul(text);
@@ -60,8 +59,7 @@ ParsedCommandLine ParseConvertCommandLine(int argc, const char* const* argv) {
   std::string size;
   std::string width;
   std::string background;
-  app.add_option("--out", out, "many files: the directory their outputs go into")
-      ->type_name("DIR");
+  app.add_option("--out", out, "many files: the directory their outputs go into")->type_name("DIR");
   app.add_flag("--dos-names", command.dosNames,
                "with --out: unique 8.3 names for the outputs, for a DOS disk");
   app.add_option("-j,--jobs", command.jobs, "with --out: conversions at once (default: the cores)")
@@ -70,14 +68,15 @@ ParsedCommandLine ParseConvertCommandLine(int argc, const char* const* argv) {
   app.add_flag("--ega", ega,
                "the EGA mode: a 17-byte palette of 16 of the 64 EGA colours, its tall pixels");
   app.add_flag("--dither", dither, "to a picture: Floyd-Steinberg dithering");
-  app.add_flag("--fit", fit, "to a picture: scale an image too big for one down to the largest size");
+  app.add_flag("--fit", fit,
+               "to a picture: scale an image too big for one down to the largest size");
   app.add_option("--size", size, "to a picture: the largest size within WxH, the aspect kept")
       ->type_name("WxH");
   app.add_option("--width", width, "to a picture: W pixels wide, the height by the aspect")
       ->type_name("W");
   app.add_option("--background", background,
                  "to a picture: what see-through pixels are laid over (#RRGGBB or a name; "
-                 "default white)")
+                 "default grey, #808080)")
       ->type_name("COLOUR");
   app.add_flag("--force", force,
                "to a picture: replace a palette file even when another picture shows in it");
@@ -130,8 +129,7 @@ ParsedCommandLine ParseConvertCommandLine(int argc, const char* const* argv) {
   png.ega = ega;
   png.aspect = aspect;
   png.screen = screen;
-  const bool toPictureOnly =
-      dither || fit || force || toPicture.size || !background.empty();
+  const bool toPictureOnly = dither || fit || force || toPicture.size || !background.empty();
 
   if (!out.empty()) {
     if (files.empty()) return UsageError("--out " + out + ": no INPUT to convert into it");
@@ -156,8 +154,9 @@ ParsedCommandLine ParseConvertCommandLine(int argc, const char* const* argv) {
   // A picture is never written to standard output: it needs its palette file beside it.
   const bool toPng = command.output == "-" || IsPngName(command.output);
   if (command.output == "-" && IsPngName(command.input)) {
-    return UsageError("- (standard output) takes a PNG made from a picture; a picture needs its "
-                      "palette file beside it, so name the picture as OUTPUT");
+    return UsageError(
+        "- (standard output) takes a PNG made from a picture; a picture needs its "
+        "palette file beside it, so name the picture as OUTPUT");
   }
   if (toPng && IsPngName(command.input)) {
     return UsageError("both names end in .png: one must be a picture");

@@ -34,8 +34,8 @@ MadePicture KeepIndices(const SourceHeader& header, PictureSize size,
   }
   MadePicture made;
   made.size = size;
-  made.picture = EncodeBitImage(static_cast<int>(size.width), static_cast<int>(size.height),
-                                indices);
+  made.picture =
+      EncodeBitImage(static_cast<int>(size.width), static_cast<int>(size.height), indices);
   made.palette = palette.File();
   made.keptIndices = true;
   return made;

@@ -11,12 +11,14 @@
 #include "companions/convert/fit.h"
 
 struct ToPictureOptions {
-  bool ega = false;                     // the 17-byte EGA palette of 16 of the 64 EGA colours
-  bool dither = false;                  // Floyd-Steinberg error diffusion
-  bool fit = false;                     // scale a source too big for a picture down until it fits
-  std::optional<AskedSize> size;        // scale to this size (see SizeAsked), up or down
-  bool force = false;                   // replace a palette file that another picture shows in
-  std::uint32_t background = 0x000000;  // what see-through pixels are laid over, 0x00RRGGBB
+  bool ega = false;               // the 17-byte EGA palette of 16 of the 64 EGA colours
+  bool dither = false;            // Floyd-Steinberg error diffusion
+  bool fit = false;               // scale a source too big for a picture down until it fits
+  std::optional<AskedSize> size;  // scale to this size (see SizeAsked), up or down
+  bool force = false;             // replace a palette file that another picture shows in
+  // What see-through pixels are laid over, 0x00RRGGBB: mid grey, which a dark outline and a
+  // light one both stand out from (black swallows the one, white the other).
+  std::uint32_t background = 0x808080;
 };
 
 // What a source to be scaled down may claim: past these it is refused unread.

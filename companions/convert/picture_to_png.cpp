@@ -48,8 +48,7 @@ MadePng AsPng(int width, std::uint32_t rows, std::vector<std::uint8_t> indices,
 
 // The picture in the colours `palette` gives it on the options' screen, shaped as asked.
 MadePng ShownPng(Picture picture, const std::optional<std::vector<std::uint8_t>>& palette,
-                 const std::string& paletteName, const PictureToPngOptions& options,
-                 MadePng made) {
+                 const std::string& paletteName, const PictureToPngOptions& options, MadePng made) {
   const Screen screen = options.ega ? Screen::Ega : Screen::Vga;
   const ShownPalette shown = ColoursShown(screen, palette);
   if (shown.effect == PaletteEffect::WrongForm) {

@@ -53,7 +53,7 @@ void WriteStandardOutput(std::span<const std::uint8_t> bytes) {
     done += static_cast<std::size_t>(wrote);
   }
   if (error == EPIPE) {
-    const struct timespec now {0, 0};
+    const struct timespec now { 0, 0 };
     sigtimedwait(&pipe, nullptr, &now);
   }
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
