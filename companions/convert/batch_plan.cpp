@@ -13,6 +13,7 @@
 #include "companions/common/host_file.h"
 #include "companions/common/source_image.h"
 #include "companions/convert/output_names.h"
+#include "platform/dos/safe_open.h"
 #include "platform/names/names.h"
 #include "platform/names/short_names.h"
 
@@ -56,6 +57,8 @@ bool StartsAsImage(const std::string& path) {
 std::vector<BatchItem> PlanBatch(const std::vector<std::string>& inputs,
                                  const std::string& directory, bool dosNames, bool force) {
   const std::filesystem::path into(directory);
+  // Unreadable, it would refuse every name tried for an 8.3 one.
+  const bool readable = ReadDirectoryNames(directory).has_value();
   std::map<FileId, std::string> inputIds;
   for (const std::string& input : inputs) {
     if (const auto id = IdOf(input)) inputIds.emplace(*id, input);
@@ -76,6 +79,11 @@ std::vector<BatchItem> PlanBatch(const std::vector<std::string>& inputs,
     const std::string extension = item.toPicture ? ".IMG" : ".png";
     const std::string base = BaseOf(input);
     std::string name = base + extension;
+    if (dosNames && !readable) {
+      item.refusal = directory + ": the directory cannot be read";
+      plan.push_back(item);
+      continue;
+    }
     if (dosNames) {
       const std::string alias = AliasStem(base + ".IMG");
       const std::string aliasBase = alias.substr(0, alias.find('.'));

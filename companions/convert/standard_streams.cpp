@@ -20,8 +20,8 @@ std::vector<std::uint8_t> ReadStandardInput(std::size_t limit) {
       bytes.resize(std::min(limit + 1, std::max<std::size_t>(bytes.size() * 2, 1 << 20)));
     }
     if (used == bytes.size()) {
-      throw Failure("standard input: more than " + std::to_string(limit) + " bytes (" +
-                    std::to_string(limit >> 20) + " MiB), too much to convert");
+      throw Failure("standard input: more than " + std::to_string(limit) +
+                    " bytes, too much to hold for converting");
     }
     const ssize_t got = read(STDIN_FILENO, bytes.data() + used, bytes.size() - used);
     if (got < 0 && errno == EINTR) continue;
