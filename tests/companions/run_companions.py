@@ -781,8 +781,9 @@ def case_standard_streams(p):
 
 
 def case_batch_stopped_leaves_nothing(p):
-    """A batch on several threads ended by SIGTERM once its first outputs are there: every
-    pair in the directory complete and of one conversion, and no temporary file left."""
+    """A batch on several threads ended by a signal (SIGTERM, or any other of STOPS) once its
+    first files are there: every pair in the directory complete and of one conversion, and no
+    temporary file left, whichever thread took the signal and whatever the others did."""
     d = p.fresh("batch_stopped")
     names = []
     for i in range(24):
@@ -796,18 +797,19 @@ def case_batch_stopped_leaves_nothing(p):
                     cwd=alone).returncode == 0, name)
     rng = random.Random(19)
     stopped = 0
-    for round_ in range(8):
+    for round_ in range(40):
         shutil.rmtree(out, ignore_errors=True)
-        run = subprocess.Popen([p.convert, *names, "--out", out, "--fit", "-j", "4"], cwd=d,
+        run = subprocess.Popen([p.convert, *names, "--out", out, "--fit", "-j", "8"], cwd=d,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                preexec_fn=no_core_dumps)
         # Stopped once a first file of ours is in the directory (a temporary one or an output),
         # then a little later or at once.
         while run.poll() is None and not (os.path.isdir(out) and os.listdir(out)):
             time.sleep(0.001)
-        time.sleep(rng.choice((0, 0, 0.01, 0.05)))
-        run.send_signal(signal.SIGTERM)
-        stopped += run.wait(timeout=60) == -signal.SIGTERM
+        time.sleep(rng.uniform(0, 0.1))
+        stop = signal.SIGTERM if round_ % 2 else rng.choice(STOPS)
+        run.send_signal(stop)
+        stopped += run.wait(timeout=60) == -stop
         left = listing(out)
         check(not [name for name in left if name.startswith(".")],
               f"round {round_}: temporary files left: {left}")
