@@ -8,11 +8,15 @@ of empty directory, whole processes, interleaved, the order turned every round.
 The images come from tools/make_photo at sizes that vary from file to file (the drawing is
 of the size, so each is another crop and scale of the scene), all of them bigger than a
 picture, converted with --fit. Reported: the median wall time of each side over all rounds,
-their ratio, and that ratio against the number of cores (the goal: at least 0.8 of it).
+their ratio, and that ratio against the number of cores (the goal: at least 0.8 of it); the
+CPU time of each side beside it (the same work: more of it on all cores is time lost to
+sharing), and the load average before the runs, as a shared machine's other work takes cores
+from the parallel side only.
 """
 
 import argparse
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -47,23 +51,29 @@ def main():
             shutil.rmtree(out, ignore_errors=True)
             os.mkdir(out)
             command = [convert, *names, "--out", out, "--fit"] + (["-j", str(jobs)] if jobs else [])
+            before = resource.getrusage(resource.RUSAGE_CHILDREN)
             start = time.perf_counter()
             result = subprocess.run(command, capture_output=True, text=True)
             took = time.perf_counter() - start
+            after = resource.getrusage(resource.RUSAGE_CHILDREN)
+            cpu[jobs].append(after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime)
             if result.returncode != 0 or len(os.listdir(out)) != 2 * args.files:
                 sys.exit(f"{command[-3:]}: {result.returncode} {result.stderr}")
             return took
 
+        load = os.getloadavg()[0]
         times = {1: [], 0: []}
+        cpu = {1: [], 0: []}
         run(0)  # warm: the files and the program in the page cache
         for round_ in range(args.runs):
             for jobs in ((1, 0) if round_ % 2 == 0 else (0, 1)):
                 times[jobs].append(run(jobs))
     one, all_ = statistics.median(times[1]), statistics.median(times[0])
     ratio = one / all_
-    print(f"{args.files} photos with --fit, {cores} cores, medians of {args.runs} interleaved runs")
-    print(f"-j 1:          {one:7.2f} s")
-    print(f"all cores:     {all_:7.2f} s")
+    print(f"{args.files} photos with --fit, {cores} cores, medians of {args.runs} interleaved runs "
+          f"(load average {load:.1f} before, others' work included)")
+    print(f"-j 1:          {one:7.2f} s, {statistics.median(cpu[1]):6.2f} s of CPU")
+    print(f"all cores:     {all_:7.2f} s, {statistics.median(cpu[0]):6.2f} s of CPU")
     print(f"ratio:         {ratio:7.2f}x faster, {ratio / cores:.2f} of the core count "
           f"(goal: at least 0.80)")
 

@@ -1,6 +1,7 @@
 #include "companions/convert/batch.h"
 
 #include <sched.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "companions/common/failure.h"
 #include "companions/common/stop_cleanup.h"
@@ -49,11 +51,22 @@ void RunBatch(const std::vector<BatchItem>& plan, const ToPictureOptions& toPict
   if (toPng.screen) jobs = 1;
   const std::size_t workers = std::clamp<std::size_t>(
       jobs ? jobs : AvailableCores(), 1, std::min<std::size_t>(plan.size(), MaxWorkers));
+  // The biggest files first, so that no thread is left with a big one at the end while the
+  // others have nothing more to do.
+  std::vector<std::pair<std::uint64_t, std::size_t>> order;
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    struct stat status {};
+    const bool known = plan[i].refusal.empty() && stat(plan[i].input.c_str(), &status) == 0;
+    order.emplace_back(known ? static_cast<std::uint64_t>(status.st_size) : 0, i);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
   std::atomic<std::size_t> next{0};
   auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < plan.size();) {
+    for (std::size_t n; (n = next.fetch_add(1)) < order.size();) {
+      const BatchItem& item = plan[order[n].second];
       bool failed = true;
-      const std::vector<std::string> lines = ConvertItem(plan[i], toPicture, toPng, failed);
+      const std::vector<std::string> lines = ConvertItem(item, toPicture, toPng, failed);
       report.Done(lines, failed);
     }
   };
