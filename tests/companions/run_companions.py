@@ -707,6 +707,20 @@ def case_batch_of_files(p):
     report = viewer_check(p, os.path.join(d, "dos"), ["HOLIDA~2.IMG"])
     check(report["HOLIDA~2.IMG"][1] == "HOLIDA~2.PAL (VGA form)", f"--check: {report}")
 
+    # Another picture's palette is replaced only with --force, in a batch as for one file.
+    forced = os.path.join(d, "forced")
+    os.mkdir(forced)
+    shutil.copy(os.path.join(SAMPLES, "CARD.IMG"), os.path.join(forced, "PHOTO1.PIC"))
+    with open(os.path.join(forced, "PHOTO1.PAL"), "wb") as f:
+        f.write(bytes(range(48)))
+    before = contents(forced)
+    result = p.run([p.convert, "photo1.png", "--out", "forced", "--fit"], cwd=d)
+    check(result.returncode == 1 and "the palette of the picture forced/PHOTO1.PIC" in
+          result.stderr and contents(forced) == before, f"unforced: {result.stderr!r}")
+    result = p.run([p.convert, "photo1.png", "--out", "forced", "--fit", "--force"], cwd=d)
+    check(result.returncode == 0 and contents(forced)["PHOTO1.PAL"] != before["PHOTO1.PAL"] and
+          "photo1.IMG" in contents(forced), f"--force: {result.stderr!r} {listing(forced)}")
+
     # On a terminal: the progress line drawn over, and cleared before the summary.
     import pty
     leader, follower = pty.openpty()
@@ -777,6 +791,15 @@ def case_standard_streams(p):
     check(result.returncode == 1 and result.stderr ==
           b"tarvenox-convert: standard output: No space left on device\n",
           f"into /dev/full: {result.returncode} {result.stderr!r}")
+    # A pipe whose reader has gone: a failure in words, not a silent SIGPIPE.
+    reader, writer = os.pipe()
+    os.close(reader)
+    result = subprocess.run([p.convert, "SUNSET.IMG", "-"], cwd=d, stdout=writer,
+                            stderr=subprocess.PIPE, timeout=60)
+    os.close(writer)
+    check(result.returncode == 1 and result.stderr ==
+          b"tarvenox-convert: standard output: Broken pipe\n",
+          f"into a closed pipe: {result.returncode} {result.stderr!r}")
     check(listing(d) == before, f"failures left {listing(d)}")
 
 
