@@ -11,6 +11,7 @@
 #include "companions/common/output_file.h"
 #include "companions/common/png_reader.h"
 #include "companions/common/shown_picture.h"
+#include "companions/convert/colour_name.h"
 #include "companions/convert/command_line.h"
 #include "companions/thumbnailer/thumbnail.h"
 #include "tests/support/failure_of.h"
@@ -137,6 +138,35 @@ TEST(CompanionRules, CommandLineTellsTheDirectionAndRefusesTheRest) {
            Case{{"A.IMG", "b.png", "--frobnicate"}, 2},
            Case{{"A.IMG", "b.png", "--palette"}, 2},
            Case{{"A.IMG", "b.png", "c"}, 2},
+           // Many files into a directory, each one's direction by its contents.
+           Case{{"a.png", "B.IMG", "c.jpg", "--out", "d", "-j", "3", "--dos-names"}, -1},
+           Case{{"a.png", "--out", "d", "--palette", "P.PAL", "--fit", "--screen"}, -1},
+           Case{{"--out", "d"}, 2},
+           Case{{"a.png", "-", "--out", "d"}, 2},
+           Case{{"a.png", "--out", "d", "-j", "0"}, 2},
+           Case{{"a.png", "--out", "d", "-j", "129"}, 2},
+           Case{{"a.png", "B.IMG", "-j", "2"}, 2},
+           Case{{"a.png", "B.IMG", "--dos-names"}, 2},
+           // Standard input and output; a picture never goes to standard output.
+           Case{{"-", "B.IMG"}, -1},
+           Case{{"-", "b.png"}, -1},
+           Case{{"A.IMG", "-", "--aspect"}, -1},
+           Case{{"-", "-"}, -1},
+           Case{{"a.png", "-"}, 2},
+           Case{{"-", "-", "--screen"}, 2},
+           Case{{"A.IMG", "-", "--fit"}, 2},
+           // Sizes and the background.
+           Case{{"a.png", "B.IMG", "--size", "320x200"}, -1},
+           Case{{"a.png", "B.IMG", "--width", "320", "--background", "#FF8000"}, -1},
+           Case{{"a.png", "B.IMG", "--size", "320"}, 2},
+           Case{{"a.png", "B.IMG", "--size", "0x200"}, 2},
+           Case{{"a.png", "B.IMG", "--size", "320x-2"}, 2},
+           Case{{"a.png", "B.IMG", "--width", "65536"}, 2},
+           Case{{"a.png", "B.IMG", "--width", "320", "--size", "320x200"}, 2},
+           Case{{"a.png", "B.IMG", "--width", "320", "--fit"}, 2},
+           Case{{"a.png", "B.IMG", "--background", "mauve"}, 2},
+           Case{{"A.IMG", "b.png", "--background", "white"}, 2},
+           Case{{"A.IMG", "b.png", "--size", "10x10"}, 2},
        }) {
     std::vector<const char*> argv{"tarvenox-convert"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
@@ -162,6 +192,44 @@ TEST(CompanionRules, CommandLineTellsTheDirectionAndRefusesTheRest) {
   const auto force = ParseConvertCommandLine(4, forced);
   ASSERT_TRUE(force.command);
   EXPECT_TRUE(force.command->toPicture.force);
+
+  const char* many[] = {"tarvenox-convert", "a.png", "B.IMG",        "--out", "d",
+                        "--size",           "64X48", "--background", "white"};
+  const auto batch = ParseConvertCommandLine(9, many);
+  ASSERT_TRUE(batch.command);
+  EXPECT_EQ(batch.command->inputs, (std::vector<std::string>{"a.png", "B.IMG"}));
+  EXPECT_EQ(batch.command->outDirectory, "d");
+  EXPECT_EQ(batch.command->jobs, 0u);
+  EXPECT_EQ(batch.command->toPicture.size, (AskedSize{64, 48}));
+  EXPECT_EQ(batch.command->toPicture.background, 0xFFFFFFu);
+  const char* wide[] = {"tarvenox-convert", "-", "B.IMG", "--width", "100"};
+  const auto width = ParseConvertCommandLine(5, wide);
+  ASSERT_TRUE(width.command);
+  EXPECT_EQ(width.command->toPicture.size, (AskedSize{100, 0}));
+  EXPECT_EQ(width.command->input, "-");
+}
+
+TEST(CompanionRules, ColoursByHexOrName) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint32_t> rgb;
+  };
+  for (const Case& c : {
+           Case{"#FF8000", 0xFF8000},
+           Case{"ff8000", 0xFF8000},
+           Case{"#f80", 0xFF8800},
+           Case{"Black", 0x000000},
+           Case{"white", 0xFFFFFF},
+           Case{"grey", 0x808080},
+           Case{"f80", std::nullopt},  // three digits only after a #
+           Case{"#FF80001", std::nullopt},
+           Case{"#GG0000", std::nullopt},
+           Case{"", std::nullopt},
+           Case{"#", std::nullopt},
+       }) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ParseColour(c.text), c.rgb);
+  }
 }
 
 TEST(CompanionRules, OutputsAreWholeOrNotThere) {

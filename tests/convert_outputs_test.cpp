@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+
+#include <unistd.h>
 
 #include "companions/common/failure.h"
+#include "companions/convert/batch.h"
 #include "companions/convert/image_to_picture.h"
+#include "companions/convert/standard_streams.h"
 #include "tests/support/oracles.h"
 #include "tests/support/png_fixtures.h"
 #include "tests/support/test_support.h"
@@ -147,6 +153,150 @@ TEST(ConvertOutputs, LongNamesPairAsTheViewerPairsThem) {
   EXPECT_EQ(FailureOf("x y.palette"),
             "x y.palette: the viewer passes over .PAL files; name the picture otherwise");
   EXPECT_EQ(Contents(), before);
+}
+
+// The name and refusal of each planned file, as "name" or "!refusal".
+std::vector<std::string> Planned(const std::vector<BatchItem>& plan) {
+  std::vector<std::string> names;
+  for (const BatchItem& item : plan) {
+    names.push_back(item.refusal.empty() ? std::filesystem::path(item.output).filename().string()
+                                         : "!" + item.refusal);
+  }
+  return names;
+}
+
+TEST(ConvertOutputs, ABatchKeepsNamesAndRefusesTwoToOne) {
+  ScratchDir dir;
+  WriteSources(dir);
+  dir.Write("CARD.IMG", MakeFilledImage(8, 4, 3));
+  std::filesystem::create_directory("out");
+  dir.Write("in.jpg", ReadBytes("in.png"));  // a PNG by its contents, whatever its name
+  dir.Write("IN.png", ReadBytes("in.png"));
+  EXPECT_EQ(Planned(PlanBatch({"in.png", "CARD.IMG", "other.png", "in.jpg", "IN.png", "none.png"},
+                              "out", false, false)),
+            (std::vector<std::string>{
+                "in.IMG", "CARD.png", "other.IMG",
+                "!out/in.IMG: already the output of in.png in this batch; in.jpg is not "
+                "converted",
+                "!out/IN.IMG: already the output of in.png in this batch; IN.png is not "
+                "converted",
+                "!none.png: No such file or directory"}));
+  // Outputs that are inputs of the same batch.
+  dir.Write("in.IMG", MakeFilledImage(8, 4, 3));
+  EXPECT_EQ(Planned(PlanBatch({"in.png", "in.IMG"}, ".", false, false)),
+            (std::vector<std::string>{"!./in.IMG: is in.IMG, an input of this batch",
+                                      "!./in.png: is in.png, an input of this batch"}));
+}
+
+TEST(ConvertOutputs, DosNamesAreUniqueAndTakeNoOtherPicturesPalette) {
+  ScratchDir dir;
+  WriteSources(dir);
+  for (const char* name : {"holiday photo 1.png", "holiday photo 2.png", "Holiday.png"}) {
+    dir.Write(name, ReadBytes("in.png"));
+  }
+  // Another picture already in the directory, its palette HOLIDA~1.PAL.
+  dir.Write("out/HOLIDA~1.PIC", MakeFilledImage(8, 4, 3));
+  dir.Write("out/HOLIDA~1.PAL", Bytes(48, 7));
+  const std::vector<std::string> inputs{"holiday photo 1.png", "holiday photo 2.png", "Holiday.png",
+                                        "in.png", "in.png"};
+  EXPECT_EQ(Planned(PlanBatch(inputs, "out", true, false)),
+            (std::vector<std::string>{"HOLIDA~2.IMG", "HOLIDA~3.IMG", "HOLIDAY.IMG", "IN.IMG",
+                                      "IN~1.IMG"}));
+  EXPECT_EQ(Planned(PlanBatch(inputs, "out", true, true)),
+            (std::vector<std::string>{"HOLIDA~1.IMG", "HOLIDA~2.IMG", "HOLIDAY.IMG", "IN.IMG",
+                                      "IN~1.IMG"}));
+}
+
+TEST(ConvertOutputs, ABatchConvertsTheRestPastAFailure) {
+  ScratchDir dir;
+  WriteSources(dir);
+  const Bytes png = ReadBytes("in.png");
+  dir.Write("broken.png", Bytes(png.begin(), png.begin() + 30));
+  dir.Write("CARD.IMG", MakeFilledImage(8, 4, 3));
+  std::filesystem::create_directory("out");
+  const auto plan =
+      PlanBatch({"in.png", "broken.png", "CARD.IMG", "other.png"}, "out", true, false);
+  char* text = nullptr;
+  std::size_t length = 0;
+  std::FILE* said = open_memstream(&text, &length);
+  {
+    BatchReport report(plan.size(), false, said);
+    RunBatch(plan, {}, {}, 3, report);
+    report.Finish();
+    EXPECT_EQ(report.failed(), 1u);
+  }
+  std::fclose(said);
+  const std::string lines(text, length);
+  std::free(text);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
+  EXPECT_TRUE(lines.starts_with("tarvenox-convert: broken.png: ")) << lines;
+  EXPECT_TRUE(lines.ends_with("\ntarvenox-convert: 3 of 4 converted, 1 failed\n")) << lines;
+  EXPECT_EQ(lines.find('\r'), std::string::npos);
+  std::vector<std::string> made;
+  for (const auto& entry : std::filesystem::directory_iterator("out")) {
+    made.push_back(entry.path().filename().string());
+  }
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(made,
+            (std::vector<std::string>{"CARD.PNG", "IN.IMG", "IN.PAL", "OTHER.IMG", "OTHER.PAL"}));
+}
+
+TEST(ConvertOutputs, ProgressOnATerminalIsDrawnOverAndCleared) {
+  char* text = nullptr;
+  std::size_t length = 0;
+  std::FILE* said = open_memstream(&text, &length);
+  {
+    BatchReport report(2, true, said);
+    report.Done({}, false);
+    report.Done({"b.png: broken"}, true);
+    report.Finish();
+  }
+  std::fclose(said);
+  const std::string lines(text, length);
+  std::free(text);
+  EXPECT_EQ(lines,
+            "\rtarvenox-convert: 0 of 2\033[K\rtarvenox-convert: 1 of 2\033[K\r\033[K"
+            "tarvenox-convert: b.png: broken\n\rtarvenox-convert: 2 of 2, 1 failed\033[K"
+            "\r\033[Ktarvenox-convert: 1 of 2 converted, 1 failed\n");
+}
+
+TEST(ConvertOutputs, StandardInputIsReadUpToItsLimit) {
+  for (const std::size_t bytes :
+       {std::size_t{0}, std::size_t{10}, std::size_t{11}, std::size_t{3} << 20}) {
+    SCOPED_TRACE(bytes);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const int saved = dup(STDIN_FILENO);
+    dup2(ends[0], STDIN_FILENO);
+    close(ends[0]);
+    std::thread writer([&] {
+      const Bytes data(bytes, 'x');
+      std::size_t done = 0;
+      while (done < data.size()) {
+        const ssize_t wrote = write(ends[1], data.data() + done, data.size() - done);
+        if (wrote <= 0) break;
+        done += static_cast<std::size_t>(wrote);
+      }
+      close(ends[1]);
+    });
+    const std::size_t limit = bytes > 100 ? bytes : 10;
+    std::string failure;
+    Bytes read;
+    try {
+      read = ReadStandardInput(limit);
+    } catch (const Failure& f) {
+      failure = f.what();
+    }
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    writer.join();
+    if (bytes == 11) {
+      EXPECT_EQ(failure, "standard input: more than 10 bytes, too much to hold for converting");
+    } else {
+      EXPECT_EQ(failure, "");
+      EXPECT_EQ(read.size(), bytes);
+    }
+  }
 }
 
 }  // namespace

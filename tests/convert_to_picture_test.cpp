@@ -113,6 +113,92 @@ TEST(ConvertToPicture, FitsTheLargestSizeWithTheAspectKept) {
   }
 }
 
+TEST(ConvertToPicture, ScalesToTheSizeAskedUpOrDown) {
+  struct Case {
+    std::uint32_t width, height;
+    AskedSize asked;  // height 0: --width
+    bool ega;
+    std::uint32_t madeWidth, madeHeight;
+  };
+  for (const Case& c : {
+           Case{800, 600, {320, 200}, false, 267, 200}, Case{800, 600, {320, 0}, false, 320, 240},
+           Case{1000, 10, {640, 0}, false, 640, 6},
+           Case{64, 32, {320, 200}, false, 320, 160},   // made larger
+           Case{320, 200, {320, 200}, true, 320, 146},  // as --fit makes it
+           Case{64, 32, {128, 0}, true, 128, 47},
+           Case{300, 100, {400, 0}, true, 400, 97},  // wider, and fewer rows
+       }) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " to " +
+                 std::to_string(c.asked.width) + "x" + std::to_string(c.asked.height) +
+                 (c.ega ? " ega" : ""));
+    // Black on the left half, white on the right: so it stays, whichever way it is scaled.
+    const Bytes png = MakeRgbPng(static_cast<int>(c.width), static_cast<int>(c.height),
+                                 [&](int x, int) { return x * 2 < int(c.width) ? 0u : 0xFFFFFFu; });
+    ToPictureOptions options = Options(c.ega, false, false);
+    options.size = c.asked;
+    const MadePicture made = FromPng(png, options);
+    ASSERT_EQ(made.size, (PictureSize{c.madeWidth, c.madeHeight}));
+    const Bytes indices = Indices(made.picture);
+    const auto shown = [&](std::uint32_t x) {
+      const std::uint8_t index = indices[std::size_t{c.madeHeight / 2} * c.madeWidth + x];
+      return c.ega ? oracle::EgaColour(made.palette[1 + index]) : VgaColour(made.palette, index);
+    };
+    EXPECT_EQ(shown(0), 0u);
+    EXPECT_EQ(shown(c.madeWidth - 1), oracle::DacColour(63, 63, 63));
+  }
+  // Past the size rule: its own reason, no --fit to suggest.
+  ToPictureOptions wide;
+  wide.size = AskedSize{640, 0};
+  EXPECT_EQ(FailureOf(MakeRgbPng(800, 600, [](int, int) { return 0u; }), wide),
+            "in.png: 640x480 needs 153606 bytes, at most 65521");
+  wide.size = AskedSize{700, 10};
+  EXPECT_EQ(FailureOf(MakeRgbPng(70, 1, [](int, int) { return 0u; }), wide),
+            "in.png: 700x10 is wider than 640");
+}
+
+TEST(ConvertToPicture, PixelArtScaledUpKeepsItsIndicesAndEdges) {
+  // 3x2 pixels of four indices to 6x4: each pixel a 2x2 block of the same index.
+  const std::vector<std::uint32_t> palette{0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+  const std::vector<std::uint16_t> samples{0, 1, 2, 3, 2, 1};
+  ToPictureOptions options;
+  options.size = AskedSize{6, 4};
+  const MadePicture made =
+      FromPng(MakePng(3, 2, PngKind{3, 8, false, palette, {}}, samples), options);
+  ASSERT_EQ(made.size, (PictureSize{6, 4}));
+  EXPECT_TRUE(made.keptIndices);
+  const Bytes indices = Indices(made.picture);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 6; ++x) {
+      EXPECT_EQ(indices[y * 6 + x], samples[y / 2 * 3 + x / 2]) << x << "," << y;
+    }
+  }
+}
+
+TEST(ConvertToPicture, SeeThroughPixelsGoOverTheBackground) {
+  // A see-through pixel and an opaque red one, as RGBA and as an indexed PNG with tRNS.
+  const Bytes rgba = MakePng(2, 1, PngKind{6, 8, false, {}, {}}, {0, 0, 0, 0, 255, 0, 0, 255});
+  const Bytes indexed = MakePng(2, 1, PngKind{3, 8, false, {0x000000, 0xFF0000}, {0, 255}}, {0, 1});
+  struct Case {
+    std::optional<std::uint32_t> background;  // none: the default
+    std::uint32_t shown;
+  };
+  for (const Case& c : {
+           Case{std::nullopt, oracle::DacColour(32, 32, 32)},  // mid grey, #808080
+           Case{0x000000, 0u},
+           Case{0x00FF00, oracle::DacColour(0, 63, 0)},
+       }) {
+    for (const Bytes* png : {&rgba, &indexed}) {
+      SCOPED_TRACE(std::to_string(c.shown) + (png == &rgba ? " rgba" : " indexed"));
+      ToPictureOptions options;
+      if (c.background) options.background = *c.background;
+      const MadePicture made = FromPng(*png, options);
+      const Bytes indices = Indices(made.picture);
+      EXPECT_EQ(VgaColour(made.palette, indices[0]), c.shown);
+      EXPECT_EQ(VgaColour(made.palette, indices[1]), oracle::DacColour(63, 0, 0));
+    }
+  }
+}
+
 TEST(ConvertToPicture, AveragesTheAreaEachPixelCovers) {
   // Black and white columns one pixel wide, halved: every pixel is their mean, a mid grey;
   // two thirds of 1920 columns: each new pixel covers one and a half old ones.
@@ -180,7 +266,9 @@ TEST(ConvertToPicture, ReadsEveryKindOfPng) {
         samples.insert(samples.end(), pixel.begin(), pixel.end());
       }
     }
-    const MadePicture made = FromPng(MakePng(Width, Height, c.kind, samples));
+    ToPictureOptions overBlack;
+    overBlack.background = 0x000000;
+    const MadePicture made = FromPng(MakePng(Width, Height, c.kind, samples), overBlack);
     const Bytes indices = Indices(made.picture);
     auto nearest = [](std::uint32_t rgb) {
       auto level = [](std::uint32_t v) { return (v * 63 + 127) / 255; };

@@ -66,7 +66,14 @@ Picture ReadPicture(const std::string& path) {
   std::memcpy(bytes.data(), header, sizeof header);
   file.ReadExactly(bytes.data() + sizeof header, bytes.size() - sizeof header);
   file.ExpectEnd();
+  return PictureFromBytes(bytes, path);
+}
 
+Picture PictureFromBytes(std::span<const std::uint8_t> bytes, const std::string& name) {
+  if (auto refusal = LengthRefusal(bytes.size())) throw Failure(name + ": " + *refusal);
+  const std::span<const std::uint8_t, BitImageHeaderBytes> header(bytes.data(),
+                                                                  BitImageHeaderBytes);
+  if (auto refusal = PictureRefusal(bytes.size(), header)) throw Failure(name + ": " + *refusal);
   const BitImageHeader size = *ReadBitImageHeader(bytes);
   Picture picture;
   picture.width = static_cast<int>(size.Width());

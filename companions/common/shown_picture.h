@@ -29,3 +29,5 @@ struct Picture {
 // rest only when both pass, so a file that is no picture costs a stat and 4 bytes. Throws
 // Failure with the reason.
 Picture ReadPicture(const std::string& path);
+// The same from a whole file's bytes (standard input), failures beginning with `name`.
+Picture PictureFromBytes(std::span<const std::uint8_t> bytes, const std::string& name);

@@ -1,6 +1,7 @@
 #include "companions/common/stop_cleanup.h"
 
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,12 +12,20 @@
 
 namespace {
 
-// Two outputs with their temporary files, and a staging directory with two files in it.
-constexpr int MaxPaths = 16;
+// Two outputs with their temporary files for each of up to MaxWorkers converting at once, and
+// a staging directory with two files in it. Untouched, the table costs no memory.
+constexpr int MaxPaths = 2 * MaxWorkers + 8;
 constexpr std::size_t MaxPathBytes = 4096;
 enum SlotState : int { Free, Claimed, File, Directory };
 char paths[MaxPaths][MaxPathBytes];
 std::atomic<int> states[MaxPaths];
+
+// The held sections of all threads, and whether a handler has begun to remove the files: a
+// thread that holds signals for a pair of renames finishes them before the files go, and one
+// that would begin such a section once they are going waits for the end instead.
+std::atomic<int> heldSections{0};
+std::atomic<bool> stopping{false};
+thread_local int heldHere = 0;
 
 // Every signal whose default action ends the process; the real-time ones are added at run
 // time, their numbers being the C library's.
@@ -37,6 +46,13 @@ sigset_t HandledSignals() {
 // directories they are in are empty by then.
 extern "C" void RemoveAndStop(int signal) {
   const int savedErrno = errno;
+  stopping.store(true);
+  // Another thread between two renames ends them first (microseconds); a fault inside this
+  // thread's own section, or a thread that never ends it, is waited for two seconds at most.
+  for (int wait = 0; wait < 2000 && heldSections.load() > heldHere; ++wait) {
+    const struct timespec millisecond { 0, 1000000 };
+    nanosleep(&millisecond, nullptr);
+  }
   for (int i = 0; i < MaxPaths; ++i) {
     if (states[i].load(std::memory_order_acquire) == File) unlink(paths[i]);
   }
@@ -97,8 +113,18 @@ RemovalOnStop::~RemovalOnStop() {
 StopsHeld::StopsHeld() {
   const sigset_t handled = HandledSignals();
   pthread_sigmask(SIG_BLOCK, &handled, &before_);
+  heldSections.fetch_add(1);
+  ++heldHere;
+  if (stopping.load()) {
+    // Another thread is removing the files and ending the process: nothing more is begun.
+    --heldHere;
+    heldSections.fetch_sub(1);
+    for (;;) pause();
+  }
 }
 
 StopsHeld::~StopsHeld() {
+  --heldHere;
+  heldSections.fetch_sub(1);
   pthread_sigmask(SIG_SETMASK, &before_, nullptr);
 }

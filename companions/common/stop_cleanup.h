@@ -1,13 +1,18 @@
 // What a companion program has made and not yet finished is removed when a signal that can
 // be caught ends it: temporary files, and a directory of its own once its files are gone.
 // Each path is registered before the thing it names is made, in a fixed table that the
-// signal handler reads without taking a lock or allocating.
+// signal handler reads without taking a lock or allocating. Threads may make outputs at once:
+// the handler, in whichever thread takes the signal, lets the others finish a held section
+// first, so that a pair of renames is never cut apart.
 #pragma once
 
 #include <csignal>
 #include <string>
 
 // One registered path; removed from the table (not from the disk) when destroyed.
+// Up to this many threads, each making at most two outputs at a time.
+constexpr int MaxWorkers = 128;
+
 class RemovalOnStop {
  public:
   enum class Kind { File, Directory };

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "companions/common/stop_cleanup.h"
+#include "companions/convert/colour_name.h"
+
 namespace {
 
 bool IsPngName(const std::string& name) {
@@ -18,23 +21,34 @@ ParsedCommandLine UsageError(const std::string& what) {
   return {std::nullopt, "tarvenox-convert: " + what + " (see --help)\n", 2};
 }
 
+// A side of 1 to 65535 pixels, in decimal digits only.
+std::optional<std::uint32_t> Side(const std::string& text) {
+  if (text.empty() || text.size() > 5 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  const unsigned long value = std::stoul(text);
+  if (value < 1 || value > 65535) return std::nullopt;
+  return static_cast<std::uint32_t>(value);
+}
+
 }  // namespace
 
 ParsedCommandLine ParseConvertCommandLine(int argc, const char* const* argv) {
   CLI::App app(
       "Makes a picture and its palette file from an image, or an indexed PNG from a picture in "
-      "the colours the viewer shows it in. The output's name tells the direction: a .png is "
-      "made from a picture.",
+      "the colours the viewer shows it in. For one file the output's name tells the direction: "
+      "a .png (or - for standard output) is made from a picture; - as INPUT is standard input. "
+      "With --out, each file becomes NAME.IMG or NAME.png in DIR, as its contents tell.",
       "tarvenox-convert");
   app.set_version_flag("-V,--version", "tarvenox-convert " TARVENOX_VERSION);
-  app.get_formatter()->column_width(24);
+  app.get_formatter()->column_width(26);
   ConvertCommand command;
-  app.add_option("INPUT", command.input,
-                 "an image such as photo.png, or a picture such as CARD.IMG")
-      ->required();
-  app.add_option("OUTPUT", command.output,
-                 "PHOTO.IMG (its palette PHOTO.PAL beside it), or card.png")
-      ->required();
+  std::vector<std::string> files;
+  app.add_option("FILES", files,
+                 "INPUT OUTPUT: an image such as photo.png and PHOTO.IMG (its palette PHOTO.PAL "
+                 "beside it), or a picture such as CARD.IMG and card.png; or INPUT... with --out");
+  std::string out;
   bool ega = false;
   bool dither = false;
   bool fit = false;
@@ -42,10 +56,28 @@ ParsedCommandLine ParseConvertCommandLine(int argc, const char* const* argv) {
   bool screen = false;
   bool force = false;
   std::string palette;
+  std::string size;
+  std::string width;
+  std::string background;
+  app.add_option("--out", out, "many files: the directory their outputs go into")->type_name("DIR");
+  app.add_flag("--dos-names", command.dosNames,
+               "with --out: unique 8.3 names for the outputs, for a DOS disk");
+  app.add_option("-j,--jobs", command.jobs, "with --out: conversions at once (default: the cores)")
+      ->type_name("N")
+      ->check(CLI::Range(1, MaxWorkers));
   app.add_flag("--ega", ega,
                "the EGA mode: a 17-byte palette of 16 of the 64 EGA colours, its tall pixels");
   app.add_flag("--dither", dither, "to a picture: Floyd-Steinberg dithering");
-  app.add_flag("--fit", fit, "to a picture: scale a PNG too big for one down to the largest size");
+  app.add_flag("--fit", fit,
+               "to a picture: scale an image too big for one down to the largest size");
+  app.add_option("--size", size, "to a picture: the largest size within WxH, the aspect kept")
+      ->type_name("WxH");
+  app.add_option("--width", width, "to a picture: W pixels wide, the height by the aspect")
+      ->type_name("W");
+  app.add_option("--background", background,
+                 "to a picture: what see-through pixels are laid over (#RRGGBB or a name; "
+                 "default grey, #808080)")
+      ->type_name("COLOUR");
   app.add_flag("--force", force,
                "to a picture: replace a palette file even when another picture shows in it");
   app.add_option("--palette", palette, "to PNG: this palette file, not the picture's own")
@@ -64,9 +96,68 @@ ParsedCommandLine ParseConvertCommandLine(int argc, const char* const* argv) {
     return UsageError(error.what());
   }
 
-  // The output's name tells the direction: a .png is made from a picture, anything else is a
-  // picture made from an image, whose format its contents tell.
-  const bool toPng = IsPngName(command.output);
+  ToPictureOptions& toPicture = command.toPicture;
+  toPicture.ega = ega;
+  toPicture.dither = dither;
+  toPicture.fit = fit;
+  toPicture.force = force;
+  if ((fit ? 1 : 0) + (size.empty() ? 0 : 1) + (width.empty() ? 0 : 1) > 1) {
+    return UsageError("--fit, --size and --width: one of them");
+  }
+  if (!size.empty()) {
+    const std::size_t x = size.find_first_of("xX");
+    const auto w = x == std::string::npos ? std::nullopt : Side(size.substr(0, x));
+    const auto h = x == std::string::npos ? std::nullopt : Side(size.substr(x + 1));
+    if (!w || !h) return UsageError("--size " + size + ": not a size such as 320x200");
+    toPicture.size = AskedSize{*w, *h};
+  }
+  if (!width.empty()) {
+    const auto w = Side(width);
+    if (!w) return UsageError("--width " + width + ": not a width of 1 to 65535 pixels");
+    toPicture.size = AskedSize{*w, 0};
+  }
+  if (!background.empty()) {
+    const auto colour = ParseColour(background);
+    if (!colour) {
+      return UsageError("--background " + background +
+                        ": not a colour such as #RRGGBB, RRGGBB, black or white");
+    }
+    toPicture.background = *colour;
+  }
+  PictureToPngOptions& png = command.toPng;
+  if (!palette.empty()) png.palette = palette;
+  png.ega = ega;
+  png.aspect = aspect;
+  png.screen = screen;
+  const bool toPictureOnly = dither || fit || force || toPicture.size || !background.empty();
+
+  if (!out.empty()) {
+    if (files.empty()) return UsageError("--out " + out + ": no INPUT to convert into it");
+    if (std::find(files.begin(), files.end(), "-") != files.end()) {
+      return UsageError("- (standard input) is for one file, not with --out");
+    }
+    // Each file's options are those of its direction.
+    command.inputs = files;
+    command.outDirectory = out;
+    return {command, "", 0};
+  }
+  if (command.dosNames || command.jobs) return UsageError("--dos-names and -j are for --out DIR");
+  if (files.size() != 2) {
+    return UsageError(files.size() < 2 ? "give INPUT and OUTPUT, or INPUT... --out DIR"
+                                       : "more than INPUT and OUTPUT: for many, use --out DIR");
+  }
+  command.input = files[0];
+  command.output = files[1];
+
+  // The output's name tells the direction: a .png, or standard output, is made from a
+  // picture; anything else is a picture made from an image, whose format its contents tell.
+  // A picture is never written to standard output: it needs its palette file beside it.
+  const bool toPng = command.output == "-" || IsPngName(command.output);
+  if (command.output == "-" && IsPngName(command.input)) {
+    return UsageError(
+        "- (standard output) takes a PNG made from a picture; a picture needs its "
+        "palette file beside it, so name the picture as OUTPUT");
+  }
   if (toPng && IsPngName(command.input)) {
     return UsageError("both names end in .png: one must be a picture");
   }
@@ -75,19 +166,16 @@ ParsedCommandLine ParseConvertCommandLine(int argc, const char* const* argv) {
       return UsageError("--palette, --aspect and --screen are for a picture to PNG");
     }
     command.direction = ConvertCommand::Direction::ImageToPicture;
-    command.toPicture.ega = ega;
-    command.toPicture.dither = dither;
-    command.toPicture.fit = fit;
-    command.toPicture.force = force;
   } else {
-    if (dither || fit || force) {
-      return UsageError("--dither, --fit and --force are for a PNG to picture");
+    if (toPictureOnly) {
+      return UsageError(
+          "--dither, --fit, --size, --width, --background and --force are for an image to "
+          "picture");
+    }
+    if (screen && command.input == "-") {
+      return UsageError("--screen needs the picture in a file, not on standard input");
     }
     command.direction = ConvertCommand::Direction::PictureToPng;
-    if (!palette.empty()) command.toPng.palette = palette;
-    command.toPng.ega = ega;
-    command.toPng.aspect = aspect;
-    command.toPng.screen = screen;
   }
   return {command, "", 0};
 }

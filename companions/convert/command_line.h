@@ -1,9 +1,11 @@
-// tarvenox-convert's command line: the direction by the file names (the .png one is the PNG),
-// the options of each direction, --help and --version.
+// tarvenox-convert's command line: one file, its direction by the file names (the .png one is
+// the PNG, `-` standard input or output), or many into a directory, each one's direction by
+// its contents; the options of each direction, --help and --version.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "companions/convert/image_to_picture.h"
 #include "companions/convert/picture_to_png.h"
@@ -11,8 +13,13 @@
 struct ConvertCommand {
   enum class Direction { ImageToPicture, PictureToPng };
   Direction direction = Direction::ImageToPicture;
-  std::string input;
-  std::string output;
+  std::string input;   // `-`: standard input
+  std::string output;  // `-`: standard output
+  // Many files: `inputs` into `outDirectory`, which is set only for this form.
+  std::vector<std::string> inputs;
+  std::optional<std::string> outDirectory;
+  bool dosNames = false;  // unique 8.3 names for the outputs
+  unsigned jobs = 0;      // conversions at once; 0 for one on each core the process may use
   ToPictureOptions toPicture;
   PictureToPngOptions toPng;
 };

@@ -29,6 +29,15 @@ bool Fits(PictureSize size, std::uint32_t maxHeight) {
   return size.height <= maxHeight && FaultOf(size) == PictureFault::None;
 }
 
+// The EGA screen's 350 rows fill the height that 480 fill on the VGA's.
+double RowScale(bool ega) {
+  return ega ? double{EgaScreenHeightPx} / VgaScreenHeightPx : 1.0;
+}
+
+std::uint32_t AtLeastOne(double value, std::uint32_t most) {
+  return static_cast<std::uint32_t>(std::clamp(std::lround(value), 1L, static_cast<long>(most)));
+}
+
 }  // namespace
 
 std::optional<std::string> SizeRefusal(PictureSize size) {
@@ -49,7 +58,7 @@ std::optional<std::string> SizeRefusal(PictureSize size) {
 }
 
 PictureSize FittedSize(PictureSize source, bool ega) {
-  const double rowScale = ega ? double{EgaScreenHeightPx} / VgaScreenHeightPx : 1.0;
+  const double rowScale = RowScale(ega);
   const std::uint32_t maxHeight = ega ? EgaScreenHeightPx : MaxHeight;
   // The rows the source has at its own width, on this screen.
   const double height = source.height * rowScale;
@@ -72,4 +81,14 @@ PictureSize FittedSize(PictureSize source, bool ega) {
     }
   }
   return {1, 1};
+}
+
+PictureSize SizeAsked(PictureSize source, AskedSize asked, bool ega) {
+  const double width = source.width;
+  const double height = source.height * RowScale(ega);
+  if (asked.height == 0) {
+    return {asked.width, AtLeastOne(asked.width * height / width, 65536)};
+  }
+  const double scale = std::min(asked.width / width, asked.height / height);
+  return {AtLeastOne(width * scale, asked.width), AtLeastOne(height * scale, asked.height)};
 }

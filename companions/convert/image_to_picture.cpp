@@ -19,8 +19,9 @@ std::string SizeText(std::uint32_t width, std::uint32_t height) {
 
 // An indexed source's indices, when all of them are below 16: they become the picture's as
 // they are, the palette from the source's.
-MadePicture KeepIndices(const SourceHeader& header, std::vector<std::uint8_t> indices,
-                        Screen screen, std::uint32_t background) {
+MadePicture KeepIndices(const SourceHeader& header, PictureSize size,
+                        const std::vector<std::uint8_t>& indices, Screen screen,
+                        std::uint32_t background) {
   PaletteChoice palette;
   palette.screen = screen;
   for (std::size_t i = 0; i < 16; ++i) {
@@ -32,12 +33,47 @@ MadePicture KeepIndices(const SourceHeader& header, std::vector<std::uint8_t> in
     palette.ega[i] = NearestEgaColour(rgb);
   }
   MadePicture made;
-  made.size = {header.width, header.height};
+  made.size = size;
   made.picture =
-      EncodeBitImage(static_cast<int>(header.width), static_cast<int>(header.height), indices);
+      EncodeBitImage(static_cast<int>(size.width), static_cast<int>(size.height), indices);
   made.palette = palette.File();
   made.keptIndices = true;
   return made;
+}
+
+// Scaled up by repeating pixels (nearest neighbour), which keeps pixel art's hard edges and
+// colours; `bytes` a pixel.
+std::vector<std::uint8_t> Repeated(const std::vector<std::uint8_t>& pixels, PictureSize from,
+                                   PictureSize to, std::size_t bytes) {
+  if (from == to) return pixels;
+  std::vector<std::uint8_t> result(std::size_t{to.width} * to.height * bytes);
+  std::vector<std::size_t> columns(to.width);
+  for (std::uint32_t x = 0; x < to.width; ++x) {
+    columns[x] = std::uint64_t{x} * from.width / to.width * bytes;
+  }
+  std::uint8_t* out = result.data();
+  for (std::uint32_t y = 0; y < to.height; ++y) {
+    const std::uint8_t* row =
+        pixels.data() + std::uint64_t{y} * from.height / to.height * from.width * bytes;
+    for (std::uint32_t x = 0; x < to.width; ++x, out += bytes) {
+      std::copy(row + columns[x], row + columns[x] + bytes, out);
+    }
+  }
+  return result;
+}
+
+// The size the picture will have: the source's, the one asked for, or with --fit the largest
+// that fits; refused with the size rule's reason when it is none a picture may have.
+PictureSize TargetSize(const std::string& name, PictureSize source,
+                       const ToPictureOptions& options) {
+  if (options.size) {
+    const PictureSize asked = SizeAsked(source, *options.size, options.ega);
+    if (const auto refusal = SizeRefusal(asked)) throw Failure(name + ": " + *refusal);
+    return asked;
+  }
+  const auto refusal = SizeRefusal(source);
+  if (refusal && !options.fit) throw Failure(name + ": " + *refusal + ": use --fit");
+  return options.fit ? FittedSize(source, options.ega) : source;
 }
 
 MadePicture FromRgb(const RgbImage& image, const ToPictureOptions& options) {
@@ -57,36 +93,39 @@ MadePicture PictureFromSource(SourceImage& input, const ToPictureOptions& option
                               SourceLimits limits) {
   const SourceHeader& header = input.header();
   const PictureSize source{header.width, header.height};
-  const auto refusal = SizeRefusal(source);
-  if (refusal && !options.fit) throw Failure(input.name() + ": " + *refusal + ": use --fit");
-  const PictureSize target = options.fit ? FittedSize(source, options.ega) : source;
+  const PictureSize target = TargetSize(input.name(), source, options);
+  // Down by area averaging on each side that shrinks, then up by repeating on each that grows.
+  const PictureSize averaged{std::min(target.width, source.width),
+                             std::min(target.height, source.height)};
 
   RgbImage image;
   image.width = static_cast<int>(target.width);
   image.height = static_cast<int>(target.height);
-  if (target != source) {
+  if (averaged != source) {
     if (source.width > limits.maxSide || source.height > limits.maxSide ||
         std::uint64_t{source.width} * source.height > limits.maxPixels) {
       throw Failure(input.name() + ": " + SizeText(source.width, source.height) + " is more than " +
                     std::to_string(limits.maxPixels) + " pixels or wider or taller than " +
                     std::to_string(limits.maxSide) + ", too big to scale down");
     }
-    // A decoder that can decodes at a reduced size, no smaller than the target.
-    input.ReduceTo(target.width, target.height);
+    // A decoder that can decodes at a reduced size, no smaller than what is averaged down to.
+    input.ReduceTo(averaged.width, averaged.height);
     const SourceHeader& reduced = input.header();
-    if (reduced.width < target.width || reduced.height < target.height) {
+    if (reduced.width < averaged.width || reduced.height < averaged.height) {
       throw Failure(input.name() + ": decoded smaller than asked");
     }
-    AreaAverager averager(reduced.width, reduced.height, image.width, image.height);
+    AreaAverager averager(reduced.width, reduced.height, static_cast<int>(averaged.width),
+                          static_cast<int>(averaged.height));
     input.ReadRgb([&](std::uint32_t y, std::uint32_t x0, std::uint32_t step, std::uint32_t count,
                       const std::uint8_t* pixels) { averager.AddRow(y, x0, step, count, pixels); },
                   options.background);
-    image.rgb = averager.Result();
+    image.rgb = Repeated(averager.Result(), averaged, target, 3);
     return FromRgb(image, options);
   }
 
-  // The source is a picture's size: at most 640x480, so it is held whole.
+  // The source is at most the target's size, which is at most 640x480: it is held whole.
   const std::size_t pixels = std::size_t{source.width} * source.height;
+  std::vector<std::uint8_t> rgb(pixels * 3);
   if (header.indexed) {
     std::vector<std::uint8_t> indices(pixels);
     input.ReadIndices([&](std::uint32_t y, std::uint32_t x0, std::uint32_t step,
@@ -95,41 +134,46 @@ MadePicture PictureFromSource(SourceImage& input, const ToPictureOptions& option
       for (std::uint32_t i = 0; i < count; ++i) row[x0 + i * step] = from[i];
     });
     if (std::all_of(indices.begin(), indices.end(), [](std::uint8_t i) { return i < 16; })) {
-      return KeepIndices(header, std::move(indices), options.ega ? Screen::Ega : Screen::Vga,
-                         options.background);
+      return KeepIndices(header, target, Repeated(indices, source, target, 1),
+                         options.ega ? Screen::Ega : Screen::Vga, options.background);
     }
-    image.rgb.resize(pixels * 3);
     std::vector<std::uint32_t> colours(256, 0);
     for (std::size_t i = 0; i < header.palette.size() && i < colours.size(); ++i) {
       colours[i] = OverBackground(header.palette[i], options.background);
     }
     for (std::size_t i = 0; i < pixels; ++i) {
-      const std::uint32_t rgb = colours[indices[i]];
-      image.rgb[3 * i] = static_cast<std::uint8_t>(rgb >> 16);
-      image.rgb[3 * i + 1] = static_cast<std::uint8_t>(rgb >> 8);
-      image.rgb[3 * i + 2] = static_cast<std::uint8_t>(rgb);
+      const std::uint32_t colour = colours[indices[i]];
+      rgb[3 * i] = static_cast<std::uint8_t>(colour >> 16);
+      rgb[3 * i + 1] = static_cast<std::uint8_t>(colour >> 8);
+      rgb[3 * i + 2] = static_cast<std::uint8_t>(colour);
     }
-    return FromRgb(image, options);
+  } else {
+    input.ReadRgb(
+        [&](std::uint32_t y, std::uint32_t x0, std::uint32_t step, std::uint32_t count,
+            const std::uint8_t* from) {
+          std::uint8_t* row = rgb.data() + std::size_t{y} * source.width * 3;
+          for (std::uint32_t i = 0; i < count; ++i) {
+            std::copy(from + 3 * std::size_t{i}, from + 3 * std::size_t{i} + 3,
+                      row + 3 * std::size_t{x0 + i * step});
+          }
+        },
+        options.background);
   }
-  image.rgb.resize(pixels * 3);
-  input.ReadRgb(
-      [&](std::uint32_t y, std::uint32_t x0, std::uint32_t step, std::uint32_t count,
-          const std::uint8_t* from) {
-        std::uint8_t* row = image.rgb.data() + std::size_t{y} * source.width * 3;
-        for (std::uint32_t i = 0; i < count; ++i) {
-          std::copy(from + 3 * std::size_t{i}, from + 3 * std::size_t{i} + 3,
-                    row + 3 * std::size_t{x0 + i * step});
-        }
-      },
-      options.background);
+  image.rgb = Repeated(rgb, source, target, 3);
   return FromRgb(image, options);
 }
 
 std::vector<std::string> ConvertImageToPicture(const std::string& input, const std::string& output,
                                                const ToPictureOptions& options) {
+  // The names first: a refused name costs no decoding.
+  PlanOutputs(output, options.force);
+  return ConvertImageToPicture(*OpenSourceImage(input), output, options);
+}
+
+std::vector<std::string> ConvertImageToPicture(SourceImage& source, const std::string& output,
+                                               const ToPictureOptions& options) {
   const OutputNames names = PlanOutputs(output, options.force);
-  const auto source = OpenSourceImage(input);
-  const MadePicture made = PictureFromSource(*source, options);
+  const MadePicture made = PictureFromSource(source, options);
   PendingOutput palette(names.palette, made.palette);
   PendingOutput picture(output, made.picture);
   {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,11 +11,14 @@
 #include "companions/convert/fit.h"
 
 struct ToPictureOptions {
-  bool ega = false;                     // the 17-byte EGA palette of 16 of the 64 EGA colours
-  bool dither = false;                  // Floyd-Steinberg error diffusion
-  bool fit = false;                     // scale a source too big for a picture down until it fits
-  bool force = false;                   // replace a palette file that another picture shows in
-  std::uint32_t background = 0x000000;  // what see-through pixels are laid over, 0x00RRGGBB
+  bool ega = false;               // the 17-byte EGA palette of 16 of the 64 EGA colours
+  bool dither = false;            // Floyd-Steinberg error diffusion
+  bool fit = false;               // scale a source too big for a picture down until it fits
+  std::optional<AskedSize> size;  // scale to this size (see SizeAsked), up or down
+  bool force = false;             // replace a palette file that another picture shows in
+  // What see-through pixels are laid over, 0x00RRGGBB: mid grey, which a dark outline and a
+  // light one both stand out from (black swallows the one, white the other).
+  std::uint32_t background = 0x808080;
 };
 
 // What a source to be scaled down may claim: past these it is refused unread.
@@ -38,4 +42,7 @@ MadePicture PictureFromSource(SourceImage& source, const ToPictureOptions& optio
 // viewer pairs with it (see PlanOutputs), each whole or not at all. Returns notes for the user
 // (the alias the viewer shows a long name as). Throws Failure.
 std::vector<std::string> ConvertImageToPicture(const std::string& input, const std::string& output,
+                                               const ToPictureOptions& options);
+// The same from an image already open (standard input's bytes).
+std::vector<std::string> ConvertImageToPicture(SourceImage& source, const std::string& output,
                                                const ToPictureOptions& options);

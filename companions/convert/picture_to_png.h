@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct MadePng {
 
 // Throws Failure.
 MadePng PngFromPicture(const std::string& picture, const PictureToPngOptions& options);
+// A picture's whole file (standard input): beside no palette file, so in the colours of
+// --palette or the 16 standard ones; no --screen. Failures begin with `name`.
+MadePng PngFromPictureBytes(std::span<const std::uint8_t> bytes, const std::string& name,
+                            const PictureToPngOptions& options);
 
 // Writes the PNG to `output`, whole or not at all. Returns the notes. Throws Failure.
 std::vector<std::string> ConvertPictureToPng(const std::string& picture, const std::string& output,

@@ -685,6 +685,199 @@ def case_streams_and_names(p):
               f"{output}: the picture was replaced")
 
 
+def case_batch_of_files(p):
+    """Many files into a directory: a broken one is reported in one line naming it and the
+    rest converted, status 1 and the summary; two inputs to one output name leave the first
+    one's pair; --dos-names gives two long names that shorten alike their own 8.3 names; the
+    progress line is drawn on a terminal only and cleared at the end."""
+    d = p.fresh("batch")
+    for i in range(3):
+        subprocess.run([p.photo, str(300 + 10 * i), "200", os.path.join(d, f"photo{i}.png")],
+                       check=True)
+    shutil.copy(os.path.join(SAMPLES, "CARD.IMG"), d)
+    with open(os.path.join(d, "photo0.png"), "rb") as f:
+        start = f.read(100)
+    with open(os.path.join(d, "broken.png"), "wb") as f:
+        f.write(start)
+    shutil.copy(os.path.join(d, "photo1.png"), os.path.join(d, "photo0.jpg"))
+    args = [p.convert, "photo0.png", "broken.png", "photo1.png", "CARD.IMG", "photo2.png",
+            "photo0.jpg", "--out", "out", "--fit"]
+    result = p.run(args, cwd=d)
+    check(result.returncode == 1, f"status {result.returncode}: {result.stderr}")
+    lines = result.stderr.splitlines()
+    check(len(lines) == 3 and "\r" not in result.stderr and not result.stdout,
+          f"said {result.stderr!r}")
+    check(lines[-1] == "tarvenox-convert: 4 of 6 converted, 2 failed", f"summary {lines[-1]!r}")
+    check(any(line.startswith("tarvenox-convert: broken.png: ") for line in lines),
+          f"no line names broken.png: {lines}")
+    check(any("photo0.jpg" in line for line in lines[:-1]), f"no line names photo0.jpg: {lines}")
+    check(listing(os.path.join(d, "out")) == ["CARD.png", "PHOTO0.PAL", "PHOTO1.PAL",
+                                               "PHOTO2.PAL", "photo0.IMG", "photo1.IMG",
+                                               "photo2.IMG"],
+          f"made {listing(os.path.join(d, 'out'))}")
+    # The first of the two to photo0.IMG made it: photo0.png's colours, not photo1.png's.
+    alone = p.fresh("batch_alone")
+    check(p.run([p.convert, os.path.join(d, "photo0.png"), "photo0.IMG", "--fit"],
+                cwd=alone).returncode == 0, "photo0.png alone")
+    check(contents(alone) == {name: data for name, data in contents(os.path.join(d, "out")).items()
+                              if name in ("photo0.IMG", "PHOTO0.PAL")},
+          "photo0.IMG and its palette are not photo0.png's alone")
+
+    for i in (1, 2):
+        shutil.copy(os.path.join(d, "photo0.png"), os.path.join(d, f"holiday photo {i}.png"))
+    result = p.run([p.convert, "holiday photo 1.png", "holiday photo 2.png", "photo1.png",
+                    "--out", "dos", "--dos-names", "--fit"], cwd=d)
+    check(result.returncode == 0 and result.stderr == "tarvenox-convert: 3 of 3 converted\n",
+          f"--dos-names: {result.returncode} {result.stderr!r}")
+    check(listing(os.path.join(d, "dos")) == ["HOLIDA~1.IMG", "HOLIDA~1.PAL", "HOLIDA~2.IMG",
+                                               "HOLIDA~2.PAL", "PHOTO1.IMG", "PHOTO1.PAL"],
+          f"--dos-names made {listing(os.path.join(d, 'dos'))}")
+    report = viewer_check(p, os.path.join(d, "dos"), ["HOLIDA~2.IMG"])
+    check(report["HOLIDA~2.IMG"][1] == "HOLIDA~2.PAL (VGA form)", f"--check: {report}")
+
+    # Another picture's palette is replaced only with --force, in a batch as for one file.
+    forced = os.path.join(d, "forced")
+    os.mkdir(forced)
+    shutil.copy(os.path.join(SAMPLES, "CARD.IMG"), os.path.join(forced, "PHOTO1.PIC"))
+    with open(os.path.join(forced, "PHOTO1.PAL"), "wb") as f:
+        f.write(bytes(range(48)))
+    before = contents(forced)
+    result = p.run([p.convert, "photo1.png", "--out", "forced", "--fit"], cwd=d)
+    check(result.returncode == 1 and "the palette of the picture forced/PHOTO1.PIC" in
+          result.stderr and contents(forced) == before, f"unforced: {result.stderr!r}")
+    result = p.run([p.convert, "photo1.png", "--out", "forced", "--fit", "--force"], cwd=d)
+    check(result.returncode == 0 and contents(forced)["PHOTO1.PAL"] != before["PHOTO1.PAL"] and
+          "photo1.IMG" in contents(forced), f"--force: {result.stderr!r} {listing(forced)}")
+
+    # On a terminal: the progress line drawn over, and cleared before the summary.
+    import pty
+    leader, follower = pty.openpty()
+    run = subprocess.Popen([p.convert, "photo1.png", "CARD.IMG", "--out", "tty", "--fit"],
+                           cwd=d, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=follower)
+    os.close(follower)
+    said = b""
+    while True:
+        try:
+            chunk = os.read(leader, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        said += chunk
+    os.close(leader)
+    check(run.wait(timeout=60) == 0, f"on a terminal: status {run.returncode}")
+    check(said.startswith(b"\rtarvenox-convert: 0 of 2") and
+          said.endswith(b"\r\x1b[Ktarvenox-convert: 2 of 2 converted\r\n"),
+          f"on a terminal said {said!r}")
+
+
+def case_standard_streams(p):
+    """`-` for one file: an image on standard input becomes a picture and its palette; a
+    picture on standard input or from a file becomes a PNG on standard output, the same bytes
+    as into a file; a picture is never written to standard output; a full standard output is
+    a failure, status 1."""
+    d = p.fresh("standard")
+    subprocess.run([p.photo, "320", "200", os.path.join(d, "photo.png")], check=True)
+    shutil.copy(os.path.join(SAMPLES, "SUNSET.IMG"), d)
+    shutil.copy(os.path.join(SAMPLES, "SUNSET.PAL"), d)
+
+    def run(args, stdin=None, stdout=subprocess.PIPE):
+        with open(os.path.join(d, stdin), "rb") if stdin else open(os.devnull, "rb") as given:
+            return subprocess.run([p.convert] + args, cwd=d, stdin=given, stdout=stdout,
+                                  stderr=subprocess.PIPE, timeout=60)
+
+    check(run(["photo.png", "FILE.IMG"]).returncode == 0, "photo.png to FILE.IMG")
+    result = run(["-", "PIPE.IMG"], stdin="photo.png")
+    check(result.returncode == 0 and not result.stderr, f"- to PIPE.IMG: {result.stderr}")
+    now = contents(d)
+    check(now["PIPE.IMG"] == now["FILE.IMG"] and now["PIPE.PAL"] == now["FILE.PAL"],
+          "the picture from standard input is not the one from the file")
+
+    check(run(["SUNSET.IMG", "sunset.png"]).returncode == 0, "SUNSET.IMG to sunset.png")
+    png = contents(d)["sunset.png"]
+    for args, stdin in ((["SUNSET.IMG", "-"], None),
+                        (["-", "-", "--palette", "SUNSET.PAL"], "SUNSET.IMG")):
+        result = run(args, stdin=stdin)
+        check(result.returncode == 0 and result.stdout == png and not result.stderr,
+              f"{args}: {result.returncode} {result.stderr}")
+    # Standard input beside no palette file: the 16 standard colours, as the viewer shows.
+    result = run(["-", "standard.png"], stdin="SUNSET.IMG")
+    check(result.returncode == 0 and contents(d)["standard.png"] != png, f"{result.stderr}")
+
+    before = listing(d)
+    for args, stdin, status in ((["photo.png", "-"], None, 2),
+                                (["-", "-"], "photo.png", 1),
+                                (["-", "x.png"], "photo.png", 1),
+                                (["-", "X.IMG"], "SUNSET.IMG", 1)):
+        result = run(args, stdin=stdin)
+        expect_failure(subprocess.CompletedProcess(args, result.returncode, "",
+                                                   result.stderr.decode()), status)
+        check(result.stdout == b"", f"{args} wrote to standard output")
+    with open("/dev/full", "wb") as full:
+        result = run(["SUNSET.IMG", "-"], stdout=full)
+    check(result.returncode == 1 and result.stderr ==
+          b"tarvenox-convert: standard output: No space left on device\n",
+          f"into /dev/full: {result.returncode} {result.stderr!r}")
+    # A pipe whose reader has gone: a failure in words, not a silent SIGPIPE.
+    reader, writer = os.pipe()
+    os.close(reader)
+    result = subprocess.run([p.convert, "SUNSET.IMG", "-"], cwd=d, stdout=writer,
+                            stderr=subprocess.PIPE, timeout=60)
+    os.close(writer)
+    check(result.returncode == 1 and result.stderr ==
+          b"tarvenox-convert: standard output: Broken pipe\n",
+          f"into a closed pipe: {result.returncode} {result.stderr!r}")
+    check(listing(d) == before, f"failures left {listing(d)}")
+
+
+def case_batch_stopped_leaves_nothing(p):
+    """A batch on several threads ended by a signal (SIGTERM, or any other of STOPS) once its
+    first files are there: every pair in the directory complete and of one conversion, and no
+    temporary file left, whichever thread took the signal and whatever the others did."""
+    d = p.fresh("batch_stopped")
+    names = []
+    for i in range(24):
+        name = f"photo{i:02}.png"
+        subprocess.run([p.photo, str(640 + 8 * i), "480", os.path.join(d, name)], check=True)
+        names.append(name)
+    out = os.path.join(d, "out")
+    alone = p.fresh("batch_stopped_alone")
+    for name in names[:4]:
+        check(p.run([p.convert, os.path.join(d, name), name[:-4] + ".IMG", "--fit"],
+                    cwd=alone).returncode == 0, name)
+    rng = random.Random(19)
+    stopped = 0
+    for round_ in range(40):
+        shutil.rmtree(out, ignore_errors=True)
+        run = subprocess.Popen([p.convert, *names, "--out", out, "--fit", "-j", "8"], cwd=d,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               preexec_fn=no_core_dumps)
+        # Stopped once a first file of ours is in the directory (a temporary one or an output),
+        # then a little later or at once.
+        while run.poll() is None and not (os.path.isdir(out) and os.listdir(out)):
+            time.sleep(0.001)
+        time.sleep(rng.uniform(0, 0.1))
+        stop = signal.SIGTERM if round_ % 2 else rng.choice(STOPS)
+        run.send_signal(stop)
+        stopped += run.wait(timeout=60) == -stop
+        left = listing(out)
+        check(not [name for name in left if name.startswith(".")],
+              f"round {round_}: temporary files left: {left}")
+        pictures = {name[:-4] for name in left if name.endswith(".IMG")}
+        palettes = {name[:-4].lower() for name in left if name.endswith(".PAL")}
+        check({name.lower() for name in pictures} == palettes,
+              f"round {round_}: pictures and palettes do not pair: {left}")
+        now = contents(out)
+        for name in pictures:
+            if os.path.exists(os.path.join(alone, name + ".IMG")):
+                check(now[name + ".IMG"] == open(os.path.join(alone, name + ".IMG"), "rb").read()
+                      and now[name.upper() + ".PAL"] ==
+                      open(os.path.join(alone, name.upper() + ".PAL"), "rb").read(),
+                      f"round {round_}: {name} is not whole")
+    check(stopped > 0, "every batch ended before its signal")
+
+
 CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}
 
 

@@ -55,6 +55,12 @@ expect "--ega" tarvenox-convert --e
 # After --palette, palette files in either case and folders, spaces and all.
 expect "A.PAL b.pal c d.pal sub dir" tarvenox-convert CARD.IMG card.png --palette ""
 expect "" tarvenox-convert photo.png
+# Many files: directories after --out, colour names after --background; `-` is a file.
+expect "--dos-names" tarvenox-convert photo.png --out d --do
+expect "sub dir" tarvenox-convert photo.png --out ""
+expect "white" tarvenox-convert photo.png P.IMG --background wh
+expect "" tarvenox-convert photo.png P.IMG --size 3
+expect "" tarvenox-convert -
 
 expect "256" tarvenox-thumbnailer -s 2
 expect "1024 128" tarvenox-thumbnailer --size 1

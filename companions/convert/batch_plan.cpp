@@ -1,0 +1,128 @@
+#include "companions/convert/batch_plan.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "companions/common/failure.h"
+#include "companions/common/host_file.h"
+#include "companions/common/source_image.h"
+#include "companions/convert/output_names.h"
+#include "platform/dos/safe_open.h"
+#include "platform/names/names.h"
+#include "platform/names/short_names.h"
+
+namespace {
+
+using FileId = std::pair<dev_t, ino_t>;
+
+std::optional<FileId> IdOf(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return std::nullopt;
+  return FileId{status.st_dev, status.st_ino};
+}
+
+std::string BaseOf(const std::string& input) {
+  const std::string name = std::filesystem::path(input).filename().string();
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// Whether the picture `path` goes under its own name with its palette beside it as NAME.PAL,
+// replacing no other picture's palette (unless forced).
+bool PairsAsNamed(const std::string& path, const std::string& dosBase, bool force) {
+  try {
+    const OutputNames names = PlanOutputs(path, force);
+    return names.pictureDosName == dosBase + ".IMG" &&
+           std::filesystem::path(names.palette).filename() == dosBase + ".PAL";
+  } catch (const Failure&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool StartsAsImage(const std::string& path) {
+  HostFile file = HostFile::OpenRegular(path);
+  std::array<std::uint8_t, 16> start{};
+  const std::size_t got = file.ReadUpTo(start.data(), start.size());
+  return IsSourceImage(std::span<const std::uint8_t>(start.data(), got));
+}
+
+std::vector<BatchItem> PlanBatch(const std::vector<std::string>& inputs,
+                                 const std::string& directory, bool dosNames, bool force) {
+  const std::filesystem::path into(directory);
+  // Unreadable, it would refuse every name tried for an 8.3 one.
+  const bool readable = ReadDirectoryNames(directory).has_value();
+  std::map<FileId, std::string> inputIds;
+  for (const std::string& input : inputs) {
+    if (const auto id = IdOf(input)) inputIds.emplace(*id, input);
+  }
+  // The outputs taken so far, by the name the viewer sees (upper case), with their inputs.
+  std::map<std::string, std::string> taken;
+  std::vector<BatchItem> plan;
+  for (const std::string& input : inputs) {
+    BatchItem item;
+    item.input = input;
+    try {
+      item.toPicture = StartsAsImage(input);
+    } catch (const Failure& failure) {
+      item.refusal = failure.what();
+      plan.push_back(item);
+      continue;
+    }
+    const std::string extension = item.toPicture ? ".IMG" : ".png";
+    const std::string base = BaseOf(input);
+    std::string name = base + extension;
+    if (dosNames && !readable) {
+      item.refusal = directory + ": the directory cannot be read";
+      plan.push_back(item);
+      continue;
+    }
+    if (dosNames) {
+      const std::string alias = AliasStem(base + ".IMG");
+      const std::string aliasBase = alias.substr(0, alias.find('.'));
+      name.clear();
+      // The name itself when it is an 8.3 one, else (or when it is taken) its alias base
+      // with the first free ~N.
+      for (std::uint32_t n = IsDosName(base + ".IMG") ? 0 : 1; n < 1000000 && !aliasBase.empty();
+           ++n) {
+        std::string dosBase = DosUpper(base);
+        if (n > 0) {
+          const std::string number = "~" + std::to_string(n);
+          dosBase = aliasBase.substr(0, 8 - number.size()) + number;
+        }
+        const std::string candidate = dosBase + DosUpper(extension);
+        if (taken.count(candidate) ||
+            inputIds.count(IdOf((into / candidate).string()).value_or(FileId{0, 0}))) {
+          continue;
+        }
+        if (item.toPicture && !PairsAsNamed((into / candidate).string(), dosBase, force)) continue;
+        name = candidate;
+        break;
+      }
+      if (name.empty()) {
+        item.refusal = input + ": no 8.3 name can be made of its name";
+        plan.push_back(item);
+        continue;
+      }
+    }
+    item.output = (into / name).string();
+    const std::string key = DosUpper(name);
+    if (const auto other = taken.find(key); other != taken.end()) {
+      item.refusal = item.output + ": already the output of " + other->second + " in this batch; " +
+                     input + " is not converted";
+    } else if (const auto id = IdOf(item.output); id && inputIds.count(*id)) {
+      item.refusal = item.output + ": is " + inputIds[*id] + ", an input of this batch";
+    } else {
+      taken.emplace(key, input);
+    }
+    plan.push_back(item);
+  }
+  return plan;
+}
