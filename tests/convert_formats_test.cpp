@@ -342,8 +342,10 @@ TEST(ConvertFormats, AHugeClaimedSizeIsRefusedUnread) {
       {"JPEG", bigJpeg}, {"GIF", bigGif}, {"BMP", bigBmp}, {"WebP", bigWebp}, {"PNG", bigPng}};
   ToPictureOptions fit;
   fit.fit = true;
-  for (const auto& [format, bytes] : claims) {
-    const std::string failure = FailureOf([&, &bytes = bytes] {
+  for (const auto& claim : claims) {
+    const char* format = claim.first;
+    const Bytes& bytes = claim.second;
+    const std::string failure = FailureOf([&] {
       auto source = SourceImageFromBytes(bytes, "in.img");
       EXPECT_EQ(source->header().width, 10000u) << format;
       PictureFromSource(*source, fit, SourceLimits{65535, std::uint64_t{1} << 24});
