@@ -112,7 +112,7 @@ def main():
                     t = medians[program]
                     print(f"  {program:18} {t * 1000:7.1f} ms  {t / base:5.2f}x ours  "
                           f"mean squared error {error:7.2f}")
-                    figures.append(f"figure: quality image={name} kind={kind.replace(' ', '_')} "
+                    figures.append(f"figure: quality image={name} type={kind.replace(' ', '_')} "
                                    f"size={size} work={how} program={program} "
                                    f"ms={t * 1000:.2f} mse={error:.3f} runs={args.runs}")
                     # The photo-like image is also the one file the speed goal is timed on.
