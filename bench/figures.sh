@@ -4,8 +4,9 @@
 # on, with CMAKE_BUILD_TYPE=Release, in its own build directory), then runs each benchmark like
 # for like: the same picture, screen, scale, dithering and end point on both sides of a ratio,
 # runs interleaved, medians over all repetitions. Each comparison is pinned with taskset to the
-# same cores for both sides: the window benchmarks (X server, program and detector) to three,
-# everything else to the first of them. The load average before each one goes into the file.
+# same cores for both sides: the window benchmarks (X server, program and detector) and the
+# converter's folder at once to three, everything else to the first of them. The load average
+# before each one goes into the file.
 #
 #   bench/figures.sh [--quick] [--build DIR] [--cpus LIST] [--out FILE] [--only STEPS]
 #
@@ -13,8 +14,10 @@
 #   --build DIR   the build directory (default build-figures)
 #   --cpus LIST   the cores for taskset, e.g. 12-14 (default: the last three)
 #   --out FILE    default docs/figures.md
-#   --only STEPS  only these steps, by name, comma-separated (e.g. convert,convert_batch): the
-#                 file then holds their tables alone, so give it another --out
+#   --only STEPS  only these steps, comma-separated (e.g. convert,convert_batch,decode): the
+#                 file then holds their tables alone, so give it another --out. The steps:
+#                 startup paging bare wayland terminal terminal_pty convert convert_batch
+#                 decode background, the Google Benchmark programs by name, syscalls
 #
 # Each benchmark runs on its own too: bench/startup_time.sh, bench/paging_time.py,
 # bench/bare_time.py, bench/wayland_start.py, bench/terminal_xterm.py,
