@@ -68,7 +68,8 @@ for tool in Xvfb xterm xdotool feh convert pngquant taskset python3 sway grim im
     { echo "figures: $tool is missing (scripts/setup.sh)" >&2; exit 1; }
 done
 # The converter's readers are weighed against libvips, built here against its headers.
-pkg-config --exists vips || { echo "figures: libvips-dev is missing (scripts/setup.sh)" >&2; exit 1; }
+pkg-config --exists vips ||
+  { echo "figures: libvips-dev is missing (scripts/setup.sh)" >&2; exit 1; }
 
 echo "figures: building in $build (Release)" >&2
 cmake --preset dev -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null

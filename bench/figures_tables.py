@@ -321,9 +321,9 @@ def main():
         f"with other builds (the load average before each table is given). Started "
         f"{meta.get('started', '?')}, ended {meta.get('ended', '?')}. Build: Release (the dev "
         f"preset's options with `CMAKE_BUILD_TYPE=Release`). Every comparison runs both sides "
-        f"on the same cores (taskset): the window benchmarks (X server, program and detector) and "
-        f"the converter's folder at once on cores {a.cpus}, every other on core {a.one_cpu}. Ratios are of medians over all "
-        f"repetitions, the sides interleaved.")
+        f"on the same cores (taskset): the window benchmarks (X server, program and detector) "
+        f"and the converter's folder at once on cores {a.cpus}, every other on core "
+        f"{a.one_cpu}. Ratios are of medians over all repetitions, the sides interleaved.")
     add("")
 
     # The window: first picture.
