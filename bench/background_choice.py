@@ -11,7 +11,8 @@ for the images with an outline, the share of the outline's pixels that the pictu
 clearly apart from the background beside them (at least a quarter of the way from black to
 white on every channel, as a distance): 0% is an outline swallowed by the background.
 "auto" stands for: black or white, whichever is farther from the mean of the opaque pixels at
-the edge of the transparency (black where no opaque pixel meets a see-through one).
+the edge of the transparency (black where no opaque pixel meets a see-through one). The last
+lines ("figure: ...") are what bench/figures.sh puts in docs/figures.md.
 """
 
 import argparse
@@ -23,6 +24,9 @@ import tempfile
 import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(ROOT, "tools", "python"))
+from built_program import built  # noqa: E402  (tools/python)
 
 
 def write_rgba(path, width, height, pixel):
@@ -189,26 +193,30 @@ def measure(convert, work, name, image, outlined, background):
             if beside:
                 outline += 1
                 kept += all(distance(shown[v][u], shown[y][x]) >= VISIBLE for u, v in beside)
-    survives = f"{100 * kept / outline:5.1f}%" if outlined else "    -"
-    return error / opaque, survives
+    return error / opaque, 100 * kept / outline if outlined else None
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     args = parser.parse_args()
-    convert = os.path.join(args.build, "companions", "convert", "tarvenox-convert")
+    convert = built(os.path.abspath(args.build), "tarvenox-convert")
+    figures = []
     print(f"{'image':28} {'background':16} {'MSE opaque':>10} {'outline kept':>13}")
     with tempfile.TemporaryDirectory() as work:
         for name, (image, outlined) in IMAGES.items():
             auto = edge_choice(*image)
             for background in ("black", "white", "grey", "auto"):
                 chosen = auto if background == "auto" else background
-                mse, survives = measure(convert, work, name, image, outlined, chosen)
+                mse, kept = measure(convert, work, name, image, outlined, chosen)
                 label = f"auto ({chosen})" if background == "auto" else background
+                survives = "    -" if kept is None else f"{kept:5.1f}%"
                 print(f"{name:28} {label:16} {mse:10.2f} {survives:>13}")
+                figures.append(f"figure: background image={name.replace(' ', '_')} "
+                               f"background={background} chosen={chosen} mse={mse:.2f}" +
+                               ("" if kept is None else f" kept={kept:.1f}"))
+    print("\n".join(figures))
 
 
 if __name__ == "__main__":
-    sys.dont_write_bytecode = True
     main()

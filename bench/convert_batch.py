@@ -11,7 +11,10 @@ picture, converted with --fit. Reported: the median wall time of each side over 
 their ratio, and that ratio against the number of cores (the goal: at least 0.8 of it); the
 CPU time of each side beside it (the same work: more of it on all cores is time lost to
 sharing), and the load average before the runs, as a shared machine's other work takes cores
-from the parallel side only.
+from the parallel side only. Pin it with taskset to a set of cores (bench/figures.sh gives it
+the three of its window benchmarks): the default then takes as many threads as the set has
+cores, and the ratio is weighed against that number. The last line ("figure: ...") is what
+bench/figures.sh puts in docs/figures.md.
 """
 
 import argparse
@@ -25,6 +28,9 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(ROOT, "tools", "python"))
+from built_program import built  # noqa: E402  (tools/python)
 
 
 def main():
@@ -33,18 +39,26 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--files", type=int, default=200)
     args = parser.parse_args()
-    convert = os.path.join(args.build, "companions", "convert", "tarvenox-convert")
-    photo = os.path.join(args.build, "tools", "make_photo")
+    build = os.path.abspath(args.build)
+    convert = built(build, "tarvenox-convert")
+    photo = built(build, "make_photo")
     cores = len(os.sched_getaffinity(0))
     with tempfile.TemporaryDirectory() as work:
         sources = os.path.join(work, "photos")
         os.mkdir(sources)
         names = []
+        drawing = []
         for i in range(args.files):
             name = os.path.join(sources, f"photo{i:03}.png")
             width, height = 560 + (i * 37) % 241, 420 + (i * 53) % 181
-            subprocess.run([photo, str(width), str(height), name], check=True)
+            # A second each to draw: as many at once as there are cores, before any timing.
+            if len(drawing) == cores:
+                if drawing.pop(0).wait() != 0:
+                    sys.exit("convert_batch: make_photo failed")
+            drawing.append(subprocess.Popen([photo, str(width), str(height), name]))
             names.append(name)
+        if any(process.wait() != 0 for process in drawing):
+            sys.exit("convert_batch: make_photo failed")
 
         def run(jobs):
             out = os.path.join(work, "out")
@@ -76,8 +90,11 @@ def main():
     print(f"all cores:     {all_:7.2f} s, {statistics.median(cpu[0]):6.2f} s of CPU")
     print(f"ratio:         {ratio:7.2f}x faster, {ratio / cores:.2f} of the core count "
           f"(goal: at least 0.80)")
+    print(f"figure: batch files={args.files} cores={cores} runs={args.runs} one_s={one:.3f} "
+          f"all_s={all_:.3f} one_cpu_s={statistics.median(cpu[1]):.3f} "
+          f"all_cpu_s={statistics.median(cpu[0]):.3f} ratio={ratio:.3f} "
+          f"share={ratio / cores:.3f} load={load:.2f}")
 
 
 if __name__ == "__main__":
-    sys.dont_write_bytecode = True
     main()

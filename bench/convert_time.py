@@ -2,11 +2,13 @@
 """The converter beside ImageMagick and pngquant, whole processes, in the same run, like for
 like: the same input, the same number of colours, the same dithering.
 
-  to picture:  a photo-like 640x204 RGB PNG to 16 colours, without dithering and with
-               Floyd-Steinberg dithering on every side:
-                 tarvenox-convert photo.png PHOTO.IMG [--dither]
-                 convert photo.png +dither -colors 16 PNG8:out.png
-                 convert photo.png -dither FloydSteinberg -colors 16 PNG8:out.png
+  to picture:  each image of bench/quality_set.py (a photo-like 640x204 RGB PNG of
+               tools/make_photo, ImageMagick's rose, wizard, logo and granite, pixel art and a
+               screenshot, all RGB PNGs within the picture limits) to 16 colours, without
+               dithering and with Floyd-Steinberg dithering on every side:
+                 tarvenox-convert image.png PHOTO.IMG [--dither]
+                 convert image.png +dither -colors 16 PNG8:out.png
+                 convert image.png -dither FloydSteinberg -colors 16 PNG8:out.png
                  pngquant --speed 3 --posterize 2 [--nofs] 16 (libimagequant as the converter
                    drives it: speed 3, colours on the DAC's 6-bit grid)
   to PNG:      the same 16-colour 640x204 picture, stored uncompressed, to an indexed PNG:
@@ -38,6 +40,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(ROOT, "tools", "python"))
 from built_program import built  # noqa: E402  (tools/python)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from quality_set import MakeSet  # noqa: E402  (bench/quality_set.py)
 
 
 def timed(args, cwd):
@@ -73,39 +77,48 @@ def main():
     work = tempfile.mkdtemp(prefix="tarvenox-convert-time-")
     figures = []
     try:
-        subprocess.run([built(build, "make_photo"), "640", "204", "photo.png"], cwd=work,
-                       check=True)
-        for dither in (False, True):
-            how = "dither" if dither else "plain"
-            ours = f"OURS{int(dither)}.IMG"
-            sides = [
-                ("tarvenox-convert",
-                 [convert, "photo.png", ours] + (["--dither"] if dither else [])),
-                ("ImageMagick",
-                 [magick, "photo.png"] +
-                 (["-dither", "FloydSteinberg"] if dither else ["+dither"]) +
-                 ["-colors", "16", f"PNG8:magick-{how}.png"]),
-                ("pngquant",
-                 [pngquant, "--speed", "3", "--posterize", "2", "--force", "--output",
-                  f"pngquant-{how}.png"] + ([] if dither else ["--nofs"]) + ["16", "photo.png"]),
-            ]
-            medians = race(sides, work, args.runs)
-            subprocess.run([convert, ours, f"ours-{how}.png"], cwd=work, check=True,
-                           stdout=subprocess.DEVNULL)
-            renderings = [f"ours-{how}.png", f"magick-{how}.png", f"pngquant-{how}.png"]
-            result = subprocess.run([quality, "photo.png"] + renderings, cwd=work, check=True,
-                                    capture_output=True, text=True)
-            errors = [float(line.split()[1]) for line in result.stdout.splitlines()]
-            manner = "Floyd-Steinberg dithering" if dither else "no dithering"
-            print(f"photo-like 640x204 PNG to 16 colours, {manner}"
-                  f" (medians of {args.runs}, warm):")
-            base = medians["tarvenox-convert"]
-            for (name, _args), error in zip(sides, errors):
-                t = medians[name]
-                print(f"  {name:18} {t * 1000:7.1f} ms  {t / base:5.2f}x ours  "
-                      f"mean squared error {error:7.2f}")
-                figures.append(f"figure: convert work=to-picture-{how} program={name} "
-                               f"ms={t * 1000:.2f} mse={error:.2f} runs={args.runs}")
+        images = MakeSet(work, built(build, "make_photo"))
+        for index, (name, kind, source) in enumerate(images):
+            size = subprocess.run(["identify", "-format", "%wx%h", source], cwd=work,
+                                  check=True, capture_output=True, text=True).stdout
+            for dither in (False, True):
+                how = "dither" if dither else "plain"
+                ours = f"T{index}{int(dither)}.IMG"
+                sides = [
+                    ("tarvenox-convert",
+                     [convert, source, ours] + (["--dither"] if dither else [])),
+                    ("ImageMagick",
+                     [magick, source] +
+                     (["-dither", "FloydSteinberg"] if dither else ["+dither"]) +
+                     ["-colors", "16", f"PNG8:magick-{index}-{how}.png"]),
+                    ("pngquant",
+                     [pngquant, "--speed", "3", "--posterize", "2", "--force", "--output",
+                      f"pngquant-{index}-{how}.png"] + ([] if dither else ["--nofs"]) +
+                     ["16", source]),
+                ]
+                medians = race(sides, work, args.runs)
+                subprocess.run([convert, ours, f"ours-{index}-{how}.png"], cwd=work, check=True,
+                               stdout=subprocess.DEVNULL)
+                renderings = [f"ours-{index}-{how}.png", f"magick-{index}-{how}.png",
+                              f"pngquant-{index}-{how}.png"]
+                result = subprocess.run([quality, source] + renderings, cwd=work, check=True,
+                                        capture_output=True, text=True)
+                errors = [float(line.split()[1]) for line in result.stdout.splitlines()]
+                manner = "Floyd-Steinberg dithering" if dither else "no dithering"
+                print(f"{name} ({kind}, {size}) to 16 colours, {manner}"
+                      f" (medians of {args.runs}, warm):")
+                base = medians["tarvenox-convert"]
+                for (program, _args), error in zip(sides, errors):
+                    t = medians[program]
+                    print(f"  {program:18} {t * 1000:7.1f} ms  {t / base:5.2f}x ours  "
+                          f"mean squared error {error:7.2f}")
+                    figures.append(f"figure: quality image={name} type={kind.replace(' ', '_')} "
+                                   f"size={size} work={how} program={program} "
+                                   f"ms={t * 1000:.2f} mse={error:.3f} runs={args.runs}")
+                    # The photo-like image is also the one file the speed goal is timed on.
+                    if name == "make_photo":
+                        figures.append(f"figure: convert work=to-picture-{how} program={program} "
+                                       f"ms={t * 1000:.2f} mse={error:.2f} runs={args.runs}")
 
         shutil.copy(os.path.join(ROOT, "samples", "CARD.IMG"), work)
         subprocess.run([convert, "CARD.IMG", "CARD.png"], cwd=work, check=True,

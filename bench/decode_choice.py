@@ -2,7 +2,9 @@
 """How the converter reads its input, weighed: our readers (libjpeg-turbo, libwebp, giflib,
 libtiff, Little CMS beside libpng) against libvips, whole processes, interleaved, medians.
 
-  24 MP JPEG:  a 6000x4000 photo-like JPEG to the fitted size (440x293):
+  24 MP JPEG:  a 6000x4000 photo-like JPEG to the fitted size (440x293), baseline and the
+               same pixels progressive (which libjpeg can only scale once every scan is in:
+               it holds the whole image's coefficients, 2 bytes a sample):
                  tarvenox-convert photo.jpg PHOTO.IMG --fit (its readers module loaded, the
                    JPEG decoded at 1/8 by DCT scaling, averaged, then 16 colours chosen and the
                    files written: more work)
@@ -20,6 +22,8 @@ resident set size (/usr/bin/time's), the
 shared libraries loaded and the program's size. The baseline is a build of the converter
 before these readers (a release build of the commit before, passed as --baseline); without it
 that column is left out. vips_fit_probe is compiled here where libvips-dev is installed.
+Pin it to one core with taskset (bench/figures.sh does), which also keeps libvips to one
+thread. The last lines ("figure: ...") are what bench/figures.sh puts in docs/figures.md.
 
   decode_choice.py [--build build] [--baseline DIR] [--runs 11]
 """
@@ -83,11 +87,17 @@ def libraries(program, env=None):
     return len(library_names(program, env))
 
 
-def report(title, medians, extra=None):
+FIGURES = []
+
+
+def report(title, group, medians, keys, extra=None, runs=0):
+    """Prints a group's medians, and keeps a figure line of each under its key."""
     print(title)
     for name, (seconds, megabytes) in medians.items():
         more = f"  {extra[name]}" if extra and name in extra else ""
         print(f"  {name:34} {seconds * 1000:7.1f} ms  {megabytes:6.1f} MB{more}")
+        FIGURES.append(f"figure: decode work={group} program={keys[name]} "
+                       f"ms={seconds * 1000:.2f} rss_mb={megabytes:.2f} runs={runs}")
 
 
 def main():
@@ -119,12 +129,20 @@ def main():
         subprocess.run([make_photo, "1500", "1000", "small.png"], cwd=work, check=True)
         subprocess.run([magick, "small.png", "-resize", "6000x4000!", "-quality", "90", "photo.jpg"],
                        cwd=work, check=True)
+        subprocess.run([magick, "photo.jpg", "-interlace", "JPEG", "-quality", "90",
+                        "progressive.jpg"], cwd=work, check=True)
         subprocess.run([make_photo, "640", "204", "photo.png"], cwd=work, check=True)
-        sides = [("ours: tarvenox-convert --fit", [ours, "photo.jpg", "PHOTO.IMG", "--fit"], None)]
-        if probe:
-            sides.append(("libvips: vips_thumbnail", [probe, "photo.jpg", "440", "293"], None))
-        report(f"24 MP JPEG (6000x4000, {os.path.getsize(os.path.join(work, 'photo.jpg')) // 1024} KB)"
-               f" to a fitted 440x293 (medians of {args.runs}):", race(sides, work, args.runs))
+        for group, jpeg, what in (("jpeg", "photo.jpg", "baseline"),
+                                  ("jpeg-progressive", "progressive.jpg", "progressive")):
+            sides = [("ours: tarvenox-convert --fit", [ours, jpeg, "PHOTO.IMG", "--fit"], None)]
+            if probe:
+                sides.append(("libvips: vips_thumbnail", [probe, jpeg, "440", "293"], None))
+            kilobytes = os.path.getsize(os.path.join(work, jpeg)) // 1024
+            report(f"24 MP {what} JPEG (6000x4000, {kilobytes} KB) to a fitted 440x293 (medians "
+                   f"of {args.runs}):", group, race(sides, work, args.runs),
+                   {"ours: tarvenox-convert --fit": "ours", "libvips: vips_thumbnail": "libvips"},
+                   runs=args.runs)
+            FIGURES.append(f"figure: jpeg work={group} kb={kilobytes}")
 
         sides = [("ours", [ours, "--version"], None)]
         extra = {"ours": f"{libraries(ours)} libraries, {os.path.getsize(ours) // 1024} KB"}
@@ -140,18 +158,23 @@ def main():
             sides.append(("ours with libvips loaded", [ours, "--version"], with_vips))
             extra["ours with libvips loaded"] = f"{libraries(ours, with_vips)} libraries"
             sides.append(("libvips started (vips_fit_probe --start)", [probe, "--start"], None))
-        report(f"start, tarvenox-convert --version (medians of {args.runs}):",
-               race(sides, work, args.runs), extra)
+        report(f"start, tarvenox-convert --version (medians of {args.runs}):", "start",
+               race(sides, work, args.runs),
+               {"today's": "today", "ours": "ours", "ours with libvips loaded": "ours_vips",
+                "libvips started (vips_fit_probe --start)": "libvips"}, extra, args.runs)
 
         sides = [("ours", [ours, "photo.png", "OURS.IMG"], None)]
         if today:
             sides.insert(0, ("today's", [today, "photo.png", "TODAY.IMG"], None))
         if probe:
             sides.append(("ours with libvips loaded", [ours, "photo.png", "VIPS.IMG"], with_vips))
-        report(f"PNG path, 640x204 RGB PNG to a picture (medians of {args.runs}):",
-               race(sides, work, args.runs))
+        report(f"PNG path, 640x204 RGB PNG to a picture (medians of {args.runs}):", "png",
+               race(sides, work, args.runs),
+               {"today's": "today", "ours": "ours", "ours with libvips loaded": "ours_vips"},
+               runs=args.runs)
     finally:
         shutil.rmtree(work)
+    print("\n".join(FIGURES))
 
 
 if __name__ == "__main__":

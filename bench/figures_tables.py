@@ -149,6 +149,141 @@ def terminal_section(work, load):
     return out
 
 
+PEERS = ("tarvenox-convert", "ImageMagick", "pngquant")
+
+
+def quality_section(work, load):
+    """The converter's error and time beside ImageMagick and pngquant on each image of the
+    set, with the mean over the set."""
+    quality = [f for f in figure_lines(os.path.join(work, "convert.out"))
+               if f["kind"] == "quality"]
+    if not quality:
+        return []
+    images = list(dict.fromkeys(f["image"] for f in quality))
+    out = ["### Quality on a set of images", "",
+           f"`bench/convert_time.py` and `bench/quality_set.py`, whole processes on one core. "
+           f"Compared: the same RGB PNG on every side, each within the picture limits so that "
+           f"no side scales it: the photo-like image above, ImageMagick's own `rose:` (a "
+           f"photo), `wizard:` and `logo:` (illustrations, shrunk into 400×300) and `granite:` "
+           f"(a texture of 12 colours), pixel art (an 80×60 scene of 27 flat colours drawn "
+           f"without smoothing, each pixel made 4×4) and a screenshot (a desktop drawn by "
+           f"ImageMagick: gradients, a window, smoothed text, a terminal), each to 16 colours "
+           f"without and with Floyd-Steinberg dithering, the same options as above. End point: "
+           f"the process has ended. Quality: the mean squared error against the source per "
+           f"channel on the 0-255 scale after the DAC's 6-bit rounding (tools/convert_quality); "
+           f"the mean is over the {len(images)} images, each weighing the same. Repetitions: "
+           f"{quality[0]['runs']} warm runs of each side for each image, interleaved, the order "
+           f"turned every round, medians. {load('convert')}.", ""]
+    rows = []
+    for how, manner in (("plain", "no"), ("dither", "Floyd-Steinberg")):
+        entries = {(f["image"], f["program"]): f for f in quality if f["work"] == how}
+        for image in images:
+            first = entries[(image, PEERS[0])]
+            mse = [float(entries[(image, p)]["mse"]) for p in PEERS]
+            ms = [float(entries[(image, p)]["ms"]) for p in PEERS]
+            rows.append([f"`{image}` ({first['type'].replace('_', ' ')}, "
+                         f"{first['size'].replace('x', '×')})", manner] +
+                        [f"{e:.2f}" for e in mse] + [fmt_ms(t) for t in ms])
+        mse = [statistics.mean(float(entries[(i, p)]["mse"]) for i in images) for p in PEERS]
+        ms = [statistics.mean(float(entries[(i, p)]["ms"]) for i in images) for p in PEERS]
+        rows.append([f"**mean of the {len(images)}**", manner] + [f"**{e:.2f}**" for e in mse] +
+                    [f"**{fmt_ms(t)}**" for t in ms])
+    out.append(table(["image", "dithering", "error: tarvenox-convert", "ImageMagick", "pngquant",
+                      "time: tarvenox-convert", "ImageMagick", "pngquant"], rows))
+    out.append("")
+    return out
+
+
+def batch_section(work, load, cpus):
+    """A folder of photos at once against one at a time."""
+    batch = figure_lines(os.path.join(work, "convert_batch.out"))
+    if not batch:
+        return []
+    f = batch[0]
+    cores = int(f["cores"])
+    out = ["## The converter: a folder at once", "",
+           f"`bench/convert_batch.py`, whole processes pinned to the cores {cpus}. Compared: "
+           f"the same {f['files']} photo-like images (tools/make_photo, 560-800 by 420-600 "
+           f"pixels) with `--fit` into an empty directory, `tarvenox-convert INPUT... --out DIR "
+           f"--fit -j 1` against the default, a thread on each of the {cores} cores the process "
+           f"may use. End point: the process has ended, every output written. Repetitions: "
+           f"{plural(f['runs'], 'run')} of each, interleaved, the order turned every round, "
+           f"after a warm-up run; medians. Goal: the folder at least 0.8 × {cores} = "
+           f"{0.8 * cores:.1f} times faster than one at a time. {load('convert_batch')}.", ""]
+    out.append(table(["side", "time", "CPU time", "speed-up", "of the cores"],
+                     [["`-j 1`", f"{float(f['one_s']):.2f} s", f"{float(f['one_cpu_s']):.2f} s",
+                       "1.00×", "-"],
+                      [f"default ({cores} threads)", f"{float(f['all_s']):.2f} s",
+                       f"{float(f['all_cpu_s']):.2f} s", f"{float(f['ratio']):.2f}×",
+                       f"{float(f['share']):.2f}"]]))
+    out.append("")
+    return out
+
+
+def decode_section(work, load):
+    """Our readers beside libvips: a 24-megapixel JPEG, the start, the PNG path."""
+    decode = figure_lines(os.path.join(work, "decode.out"))
+    if not decode:
+        return []
+    kb = {f["work"]: f["kb"] for f in decode if f["kind"] == "jpeg"}
+    entries = {(f["work"], f["program"]): f for f in decode if f["kind"] == "decode"}
+    runs = next(f["runs"] for f in decode if f["kind"] == "decode")
+    out = ["## The converter: a 24-megapixel JPEG, beside libvips", "",
+           f"`bench/decode_choice.py`, whole processes on one core. Compared: a photo-like "
+           f"6000×4000 JPEG (tools/make_photo at 1500×1000, enlarged, quality 90), baseline and "
+           f"the same pixels progressive, to the fitted 440×293: `tarvenox-convert photo.jpg "
+           f"PHOTO.IMG --fit` (decoded at 1/8 by libjpeg, averaged, 16 colours chosen, the "
+           f"files written) against `bench/vips_fit_probe.c` (libvips' `vips_thumbnail`, shrink "
+           f"on load, to the fitted RGB pixels in memory only: less work). A progressive JPEG "
+           f"can be scaled only once its last scan is in, so libjpeg holds the whole image's "
+           f"coefficients, 2 bytes a sample. Beside them the start (`--version`) and the PNG "
+           f"path (the photo-like 640×204 PNG to a picture), ours alone and with libvips loaded "
+           f"(`LD_PRELOAD`). End point: the process has ended; peak RSS as `/usr/bin/time` "
+           f"gives it. Repetitions: {runs} warm runs each, interleaved, the order turned every "
+           f"round, medians. Goal: the 24-megapixel JPEG under 64 MB. {load('decode')}.", ""]
+    rows = []
+    names = {"ours": "tarvenox-convert", "libvips": "libvips", "ours_vips":
+             "tarvenox-convert with libvips loaded", "today": "tarvenox-convert (baseline)"}
+    works = {"jpeg": f"24 MP baseline JPEG ({kb.get('jpeg', '?')} KB) to 440×293",
+             "jpeg-progressive": f"24 MP progressive JPEG ({kb.get('jpeg-progressive', '?')} KB) "
+                                 f"to 440×293",
+             "start": "start: `--version` (libvips: started and stopped)",
+             "png": "PNG path: 640×204 RGB PNG to a picture"}
+    for work_name, label in works.items():
+        for program in ("today", "ours", "ours_vips", "libvips"):
+            f = entries.get((work_name, program))
+            if f:
+                rows.append([label, names[program], fmt_ms(float(f["ms"])),
+                             f"{float(f['rss_mb']):.1f} MB"])
+    out.append(table(["work", "program", "time", "peak RSS"], rows))
+    out.append("")
+    return out
+
+
+def background_section(work):
+    """What the see-through pixels are laid over: the error and the outline kept."""
+    lines = figure_lines(os.path.join(work, "background.out"))
+    if not lines:
+        return []
+    out = ["## The converter: the background of see-through pixels", "",
+           "`bench/background_choice.py`, deterministic (no times). Each image converted with "
+           "each background; the mean squared error per channel over the opaque pixels, and for "
+           "the outlined pixel art the share of outline pixels shown at least a quarter of the "
+           "scale apart from the background beside them. \"automatic\": black or white, "
+           "whichever is farther from the opaque pixels at the edge of the transparency.", ""]
+    rows = []
+    for image in dict.fromkeys(f["image"] for f in lines):
+        row = [image.replace("_", " ")]
+        for background in ("black", "white", "grey", "auto"):
+            f = next(g for g in lines if g["image"] == image and g["background"] == background)
+            cell = f["mse"] + (f", {float(f['kept']):.0f}%" if "kept" in f else "")
+            row.append(cell + (f" ({f['chosen']})" if background == "auto" else ""))
+        rows.append(row)
+    out.append(table(["image", "black", "white", "grey", "automatic"], rows))
+    out.append("")
+    return out
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("work")
@@ -186,9 +321,9 @@ def main():
         f"with other builds (the load average before each table is given). Started "
         f"{meta.get('started', '?')}, ended {meta.get('ended', '?')}. Build: Release (the dev "
         f"preset's options with `CMAKE_BUILD_TYPE=Release`). Every comparison runs both sides "
-        f"on the same cores (taskset): the window benchmarks (X server, program and detector) on "
-        f"cores {a.cpus}, every other on core {a.one_cpu}. Ratios are of medians over all "
-        f"repetitions, the sides interleaved.")
+        f"on the same cores (taskset): the window benchmarks (X server, program and detector) "
+        f"and the converter's folder at once on cores {a.cpus}, every other on core "
+        f"{a.one_cpu}. Ratios are of medians over all repetitions, the sides interleaved.")
     add("")
 
     # The window: first picture.
@@ -376,6 +511,10 @@ def main():
                              f.get("mse", "")])
         add(table(["work", "program", "time", "vs tarvenox-convert", "mean squared error"], rows))
         add("")
+    out += quality_section(work, load)
+    out += batch_section(work, load, a.cpus)
+    out += decode_section(work, load)
+    out += background_section(work)
 
     # The walk.
     walk = Bench(os.path.join(work, "file_walk_bench.json"))
