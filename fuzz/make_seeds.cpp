@@ -211,6 +211,19 @@ int main(int argc, char** argv) {
   Seed("image_picture", "tiff-icc",
        Join({{0}, MakeTiff(20, 10, argb, {.icc = LinearRgbProfile()})}));
   Seed("image_picture", "png", Join({{0}, rgb}));
+  std::vector<std::uint16_t> rgbSamples;
+  for (const std::uint32_t c : argb) {
+    for (const int shift : {16, 8, 0})
+      rgbSamples.push_back(static_cast<std::uint16_t>(c >> shift & 0xFF));
+  }
+  Seed("image_picture", "png-icc",
+       Join({{0}, MakePng(20, 10, {.icc = LinearRgbProfile()}, rgbSamples)}));
+  const std::vector<std::uint16_t> indexSamples(indices.begin(), indices.end());
+  Seed("image_picture", "png-indexed-interlaced-exif-6",
+       Join({{0},
+             MakePng(20, 10,
+                     {.colourType = 3, .interlaced = true, .palette = entries, .exif = ExifTiff(6)},
+                     indexSamples)}));
   Seed("png_picture", "limit-280x468-fit", Join({{4}, MakeRgbPng(280, 468, flat)}));
 
   const Bytes egaPalette = Join({{16}, Bytes(16, 0x3F)});

@@ -1,7 +1,7 @@
 // Images in every format the converter reads, each made by its format's own encoder: the
-// pixels as the encoder was given them, indices kept, the EXIF and TIFF orientations, ICC
-// profiles converted, CMYK, alpha over the background, the first frame only, and files that
-// are cut short, garbled or claim too much.
+// pixels as the encoder was given them, indices kept, the EXIF and TIFF orientations (a PNG's
+// eXIf too), ICC profiles converted (a PNG's iCCP too, an indexed one's palette), CMYK, alpha over
+// the background, the first frame only, and files that are cut short, garbled or claim too much.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -107,6 +107,21 @@ Pixels SixPalette(std::size_t size) {
   return palette;
 }
 
+// The samples of 8-bit RGB PNG pixels.
+std::vector<std::uint16_t> RgbSamples(const Pixels& pixels) {
+  std::vector<std::uint16_t> samples;
+  for (const std::uint32_t c : pixels) {
+    samples.insert(samples.end(), {static_cast<std::uint16_t>(c >> 16 & 0xFF),
+                                   static_cast<std::uint16_t>(c >> 8 & 0xFF),
+                                   static_cast<std::uint16_t>(c & 0xFF)});
+  }
+  return samples;
+}
+
+std::vector<std::uint16_t> IndexSamples(const std::vector<std::uint8_t>& indices) {
+  return std::vector<std::uint16_t>(indices.begin(), indices.end());
+}
+
 struct FormatCase {
   const char* name;
   std::function<Bytes()> make;
@@ -119,6 +134,20 @@ const std::vector<FormatCase>& Formats() {
       {"png",
        [] { return MakeRgbPng(Width, Height, [](int x, int y) { return Six[BlockIndex(x, y)]; }); },
        0, false},
+      // The six colours are the same in the linear profile (0 and 255 a channel, sRGB's
+      // primaries): these read through the profile and the orientation, unchanged.
+      {"png-profile-exif",
+       [] {
+         return MakePng(Width, Height, PngKind{.icc = LinearRgbProfile(), .exif = ExifTiff(1)},
+                        RgbSamples(Blocks()));
+       },
+       1, false},
+      {"png-indexed-profile",
+       [] {
+         const PngKind kind{.colourType = 3, .palette = SixPalette(8), .icc = LinearRgbProfile()};
+         return MakePng(Width, Height, kind, IndexSamples(BlockIndices()));
+       },
+       1, true},
       {"jpeg", [] { return MakeJpeg(Width, Height, Blocks()); }, 24, false},
       {"jpeg-progressive", [] { return MakeJpeg(Width, Height, Blocks(), {.progressive = true}); },
        24, false},
@@ -180,17 +209,44 @@ TEST(ConvertFormats, EveryOrientationIsTurnedUpright) {
       {4, 3, {W, K, Y, R, G, B}}, {5, 2, {R, W, G, K, B, Y}}, {6, 2, {W, R, K, G, Y, B}},
       {7, 2, {Y, B, K, G, W, R}}, {8, 2, {B, Y, G, K, R, W}},
   };
+  struct Maker {
+    const char* name;
+    std::function<Bytes(int orientation)> make;
+    int tolerance;
+  };
+  const Maker makers[] = {
+      {"JPEG", [&](int o) { return MakeJpeg(3, 2, stored, {.orientation = o}); }, 60},
+      {"TIFF", [&](int o) { return MakeTiff(3, 2, stored, {.orientation = o}); }, 0},
+      {"PNG", [&](int o) { return MakePng(3, 2, {.exif = ExifTiff(o)}, RgbSamples(stored)); }, 0},
+      {"interlaced PNG",
+       [&](int o) {
+         return MakePng(3, 2, {.interlaced = true, .exif = ExifTiff(o)}, RgbSamples(stored));
+       },
+       0},
+  };
   for (const Case& c : cases) {
-    for (const bool jpeg : {true, false}) {
-      const Bytes bytes = jpeg ? MakeJpeg(3, 2, stored, {.orientation = c.orientation})
-                               : MakeTiff(3, 2, stored, {.orientation = c.orientation});
+    for (const Maker& maker : makers) {
       const std::string what =
-          std::string(jpeg ? "JPEG" : "TIFF") + " orientation " + std::to_string(c.orientation);
-      const Decoded decoded = Decode(bytes);
+          std::string(maker.name) + " orientation " + std::to_string(c.orientation);
+      const Decoded decoded = Decode(maker.make(c.orientation));
       EXPECT_EQ(decoded.width, c.width) << what;
       EXPECT_EQ(decoded.height, 6 / c.width) << what;
-      ExpectPixels(decoded, c.upright, jpeg ? 60 : 0, what);
+      ExpectPixels(decoded, c.upright, maker.tolerance, what);
     }
+  }
+}
+
+// The passes of an interlaced PNG arrive as every second, fourth or eighth pixel of a row:
+// turned, they land where the rows of the same file stored plainly do.
+TEST(ConvertFormats, AnInterlacedPngIsTurnedAsAPlainOneIs) {
+  for (int orientation = 2; orientation <= 8; ++orientation) {
+    const Bytes plain =
+        MakePng(Width, Height, {.exif = ExifTiff(orientation)}, RgbSamples(Blocks()));
+    const Bytes interlaced = MakePng(
+        Width, Height, {.interlaced = true, .exif = ExifTiff(orientation)}, RgbSamples(Blocks()));
+    const Decoded expected = Decode(plain);
+    ExpectPixels(Decode(interlaced), expected.rgb, 0,
+                 "interlaced, orientation " + std::to_string(orientation));
   }
 }
 
@@ -198,12 +254,45 @@ TEST(ConvertFormats, EveryOrientationIsTurnedUpright) {
 TEST(ConvertFormats, IccProfilesAreConvertedToSrgb) {
   const Pixels grey(16, 0xFF808080);
   const Bytes profile = LinearRgbProfile();
+  std::vector<std::uint16_t> opaqueGrey;
+  for (int i = 0; i < 16; ++i) opaqueGrey.insert(opaqueGrey.end(), {128, 128, 128, 255});
   const Bytes files[] = {MakeJpeg(4, 4, grey, {.icc = profile}),
-                         MakeTiff(4, 4, grey, {.icc = profile})};
+                         MakeTiff(4, 4, grey, {.icc = profile}),
+                         MakePng(4, 4, {.icc = profile}, RgbSamples(grey)),
+                         MakePng(4, 4, {.colourType = 6, .icc = profile}, opaqueGrey)};
   for (const Bytes& file : files)
     ExpectPixels(Decode(file), Pixels(16, 0xBCBCBC), 3, "linear profile");
   // Without a profile the same values are taken as sRGB.
   ExpectPixels(Decode(MakeJpeg(4, 4, grey)), grey, 2, "no profile");
+  ExpectPixels(Decode(MakePng(4, 4, {}, RgbSamples(grey))), grey, 0, "PNG without a profile");
+}
+
+// An indexed PNG with a profile and an orientation: the palette's colours through the profile,
+// and the same indices, turned. Stored: 0 1 0 / 1 1 0, turned a quarter clockwise.
+TEST(ConvertFormats, AnIndexedPngWithAProfileKeepsItsIndices) {
+  const PngKind kind{.colourType = 3,
+                     .palette = {0x808080, 0xFF0000},
+                     .icc = LinearRgbProfile(),
+                     .exif = ExifTiff(6)};
+  const Bytes png = MakePng(3, 2, kind, {0, 1, 0, 1, 1, 0});
+  auto source = SourceImageFromBytes(png, "in.png");
+  ASSERT_TRUE(source->header().indexed);
+  EXPECT_EQ(source->header().width, 2u);
+  EXPECT_EQ(source->header().height, 3u);
+  ASSERT_EQ(source->header().palette.size(), 2u);
+  EXPECT_LE(Distance(source->header().palette[0], 0xBCBCBC), 3);
+  EXPECT_EQ(source->header().palette[0] >> 24, 0xFFu);
+  EXPECT_LE(Distance(source->header().palette[1], 0xFF0000), 1);
+  std::vector<int> indices(6, -1);
+  source->ReadIndices([&](std::uint32_t y, std::uint32_t x0, std::uint32_t step,
+                          std::uint32_t count, const std::uint8_t* pixels) {
+    for (std::uint32_t i = 0; i < count; ++i) indices.at(y * 2 + x0 + i * step) = pixels[i];
+  });
+  EXPECT_EQ(indices, (std::vector<int>{1, 0, 1, 1, 0, 0}));
+  auto again = SourceImageFromBytes(png, "in.png");
+  const MadePicture made = PictureFromSource(*again, {});
+  EXPECT_TRUE(made.keptIndices);
+  EXPECT_EQ(made.size, (PictureSize{2, 3}));
 }
 
 // CMYK as Adobe's programs store it in JPEG files (255 for no ink): no ink is white, full

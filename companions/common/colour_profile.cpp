@@ -16,12 +16,15 @@ struct Silenced {
 std::unique_ptr<ColourProfile> ColourProfile::ToSrgb(std::span<const std::uint8_t> icc,
                                                      ProfilePixels pixels) {
   static const Silenced silenced;
-  if (icc.empty()) return nullptr;
+  if (icc.size() < 128) return nullptr;  // shorter than a profile's header
   cmsHPROFILE source = cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size()));
   if (!source) return nullptr;
   const bool cmyk = pixels == ProfilePixels::Cmyk || pixels == ProfilePixels::InvertedCmyk;
-  const cmsColorSpaceSignature space = cmsGetColorSpace(source);
-  if (space != (cmyk ? cmsSigCmykData : cmsSigRgbData)) {
+  // The colour space from the header's bytes 16 to 19, not through cmsGetColorSpace: its enum
+  // holds only the spaces Little CMS names, and a file may hold any four bytes there.
+  const std::uint32_t space = std::uint32_t{icc[16]} << 24 | std::uint32_t{icc[17]} << 16 |
+                              std::uint32_t{icc[18]} << 8 | icc[19];
+  if (space != static_cast<std::uint32_t>(cmyk ? cmsSigCmykData : cmsSigRgbData)) {
     cmsCloseProfile(source);
     return nullptr;
   }

@@ -72,6 +72,20 @@ void HostFile::ReadExactly(void* into, std::size_t count) {
   if (ReadUpTo(into, count) != count) throw Failure(path_ + ": changed while it was read");
 }
 
+std::size_t HostFile::ReadAt(void* into, std::size_t count, std::uint64_t offset) {
+  auto* bytes = static_cast<unsigned char*>(into);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got =
+        pread(descriptor_, bytes + done, count - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw Failure(path_ + ": " + ErrnoText(errno));
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
 void HostFile::Rewind() {
   if (lseek(descriptor_, 0, SEEK_SET) != 0) throw Failure(path_ + ": " + ErrnoText(errno));
 }

@@ -1,7 +1,8 @@
-// The readers of the formats beside PNG, behind one entry. The tests and tools link them in
-// (image_readers_linked.cpp); tarvenox-convert loads them as a module when a file of such a
-// format comes (image_readers_loaded.cpp), so that their libraries (libjpeg, libwebp, giflib,
-// libtiff and its codecs, Little CMS) are not loaded when a PNG is converted.
+// The readers of the formats beside PNG, and of a PNG with an ICC profile or an EXIF block,
+// behind one entry. The tests and tools link them in (image_readers_linked.cpp);
+// tarvenox-convert loads them as a module when a file of such a format comes
+// (image_readers_loaded.cpp), so that their libraries (libjpeg, libwebp, giflib, libtiff and its
+// codecs, Little CMS) are not loaded when a plain PNG is converted.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 
 #include "companions/common/source_image.h"
 
-enum class ImageFormat : int { Jpeg, Webp, Gif, Bmp, Tiff };
+enum class ImageFormat : int { Jpeg, Webp, Gif, Bmp, Tiff, PngWithProfile };
 
 // The image in the file open at `descriptor` (`length` bytes; owned from now on, closed
 // whatever happens), or in `bytes` when the descriptor is -1. Throws Failure naming `name`.

@@ -48,15 +48,16 @@ Orienter::Orienter(int orientation, std::uint32_t storedWidth, std::uint32_t sto
   if (orientation_ == 2 || orientation_ == 3) reversed_.resize(width_ * bytesPerPixel_);
 }
 
-void Orienter::Piece(std::uint32_t y, std::uint32_t x0, std::uint32_t count,
+void Orienter::Piece(std::uint32_t y, std::uint32_t x0, std::uint32_t step, std::uint32_t count,
                      const std::uint8_t* pixels) {
   const std::size_t size = bytesPerPixel_;
+  if (count == 0) return;
   switch (orientation_) {
     case 1:
-      sink_(y, x0, 1, count, pixels);
+      sink_(y, x0, step, count, pixels);
       return;
     case 4:
-      sink_(height_ - 1 - y, x0, 1, count, pixels);
+      sink_(height_ - 1 - y, x0, step, count, pixels);
       return;
     case 2:
     case 3:
@@ -64,8 +65,9 @@ void Orienter::Piece(std::uint32_t y, std::uint32_t x0, std::uint32_t count,
         std::copy(pixels + i * size, pixels + (i + 1) * size,
                   reversed_.data() + (count - 1 - i) * size);
       }
-      sink_(orientation_ == 2 ? y : height_ - 1 - y, width_ - x0 - count, 1, count,
-            reversed_.data());
+      // The last stored pixel comes first, as far from the right edge as it was from the left.
+      sink_(orientation_ == 2 ? y : height_ - 1 - y, width_ - 1 - x0 - (count - 1) * step, step,
+            count, reversed_.data());
       return;
     default:
       break;
@@ -74,7 +76,7 @@ void Orienter::Piece(std::uint32_t y, std::uint32_t x0, std::uint32_t count,
   const std::uint32_t column = orientation_ == 5 || orientation_ == 8 ? y : height_ - 1 - y;
   const bool downwards = orientation_ == 5 || orientation_ == 6;
   for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint32_t x = x0 + i;
+    const std::uint32_t x = x0 + i * step;
     sink_(downwards ? x : width_ - 1 - x, column, 1, 1, pixels + i * size);
   }
 }

@@ -26,9 +26,11 @@ class Orienter {
   Orienter(int orientation, std::uint32_t storedWidth, std::uint32_t storedHeight,
            std::size_t bytesPerPixel, const SourceRowSink& sink);
   // Stored row y, all its pixels.
-  void Row(std::uint32_t y, const std::uint8_t* pixels) { Piece(y, 0, width_, pixels); }
-  // `count` pixels of stored row y from column x0 on.
-  void Piece(std::uint32_t y, std::uint32_t x0, std::uint32_t count, const std::uint8_t* pixels);
+  void Row(std::uint32_t y, const std::uint8_t* pixels) { Piece(y, 0, 1, width_, pixels); }
+  // `count` pixels of stored row y, the first in column x0 and each next `step` columns on (a
+  // pass of an interlaced file), as a SourceRowSink takes them.
+  void Piece(std::uint32_t y, std::uint32_t x0, std::uint32_t step, std::uint32_t count,
+             const std::uint8_t* pixels);
 
  private:
   int orientation_;

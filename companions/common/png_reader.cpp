@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "companions/common/failure.h"
-#include "companions/common/host_file.h"
 
 // Everything libpng's callbacks reach. Its errors arrive in ErrorCallback, which keeps the
 // message and jumps back to the setjmp of the call in progress; no C++ object with a destructor
@@ -28,6 +27,11 @@ struct PngReader::State {
   std::vector<std::uint8_t> row;
   std::vector<std::uint8_t> rgb;
   std::uint32_t background = 0;
+  PngChunks chunks = PngChunks::PassOver;
+  PngReader::RgbaFilter filter;
+  std::vector<std::uint8_t> icc;
+  std::vector<std::uint8_t> exif;
+  bool grey = false;
   bool read = false;
   // Rows libpng has decoded, and how many the image has: once all are, nothing more of the
   // file is read (compressed data after them would be inflated to no purpose).
@@ -89,6 +93,25 @@ void ReadFromBytes(png_structp png, png_bytep into, png_size_t count) {
 // decompression bombs: treated as unknown, they are skipped unread.
 constexpr png_byte PassedOverChunks[] =
     "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0hIST\0tIME\0pHYs\0sBIT";
+// The same but for the profile and the EXIF block, for a reader that applies them.
+constexpr png_byte PassedOverBesideProfile[] = "tEXt\0zTXt\0iTXt\0sPLT\0hIST\0tIME\0pHYs\0sBIT";
+
+void KeepProfileAndExif(State& state) {
+  png_structp png = state.png;
+  png_infop info = state.info;
+  png_charp name = nullptr;
+  int compression = 0;
+  png_bytep profile = nullptr;
+  png_uint_32 length = 0;
+  if (png_get_iCCP(png, info, &name, &compression, &profile, &length) && profile) {
+    state.icc.assign(profile, profile + length);
+  }
+  png_bytep exif = nullptr;
+  png_uint_32 exifLength = 0;
+  if (png_get_eXIf_1(png, info, &exifLength, &exif) && exif) {
+    state.exif.assign(exif, exif + exifLength);
+  }
+}
 
 void ReadHeader(State& state) {
   png_structp png = state.png;
@@ -96,9 +119,16 @@ void ReadHeader(State& state) {
   if (setjmp(png_jmpbuf(png))) state.Fail();
   png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   png_set_chunk_malloc_max(png, 1 << 20);
-  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, PassedOverChunks,
-                              static_cast<int>(sizeof PassedOverChunks / 5));
+  if (state.chunks == PngChunks::PassOver) {
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, PassedOverChunks,
+                                static_cast<int>(sizeof PassedOverChunks / 5));
+  } else {
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, PassedOverBesideProfile,
+                                static_cast<int>(sizeof PassedOverBesideProfile / 5));
+  }
   png_read_info(png, info);
+  if (state.chunks == PngChunks::KeepProfileAndExif) KeepProfileAndExif(state);
+  state.grey = (png_get_color_type(png, info) & PNG_COLOR_MASK_COLOR) == 0;
   state.header.width = png_get_image_width(png, info);
   state.header.height = png_get_image_height(png, info);
   state.header.indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
@@ -116,9 +146,10 @@ void ReadHeader(State& state) {
   }
 }
 
-std::unique_ptr<State> NewState(const std::string& name) {
+std::unique_ptr<State> NewState(const std::string& name, PngChunks chunks) {
   auto state = std::make_unique<State>();
   state->name = name;
+  state->chunks = chunks;
   state->png =
       png_create_read_struct(PNG_LIBPNG_VER_STRING, state.get(), ErrorCallback, WarningCallback);
   if (state->png) state->info = png_create_info_struct(state->png);
@@ -145,6 +176,7 @@ void SetTransforms(png_structp png, png_infop info, bool indices) {
 // The row just read as the sink takes it: RGBA laid over the background for RGB.
 const std::uint8_t* Pixels(State& state, std::size_t bytesPerPixel, std::uint32_t columns) {
   if (bytesPerPixel == 1) return state.row.data();
+  if (state.filter) state.filter(state.row.data(), columns);
   const std::uint32_t background = state.background;
   const unsigned under[3] = {background >> 16 & 0xFF, background >> 8 & 0xFF, background & 0xFF};
   for (std::uint32_t x = 0; x < columns; ++x) {
@@ -213,19 +245,19 @@ void DeliverRows(State& state, std::size_t bytesPerPixel, const SourceRowSink& s
 PngReader::PngReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
 PngReader::~PngReader() = default;
 
-std::unique_ptr<PngReader> PngReader::FromFile(const std::string& path) {
-  return FromFile(HostFile::OpenRegular(path));
-}
-
-std::unique_ptr<PngReader> PngReader::FromFile(HostFile file) {
-  const std::string path = file.path();
-  file.Rewind();
-  auto state = NewState(path);
-  const int descriptor = file.Release();
-  state->file = fdopen(descriptor, "rb");
-  if (!state->file) {
+std::unique_ptr<PngReader> PngReader::FromDescriptor(int descriptor, const std::string& name,
+                                                     PngChunks chunks) {
+  std::unique_ptr<State> state;
+  try {
+    state = NewState(name, chunks);
+  } catch (...) {
     close(descriptor);
-    throw Failure(path + ": " + ErrnoText(errno));
+    throw;
+  }
+  if (lseek(descriptor, 0, SEEK_SET) != 0 || !(state->file = fdopen(descriptor, "rb"))) {
+    const int error = errno;
+    close(descriptor);
+    throw Failure(name + ": " + std::strerror(error));
   }
   png_set_read_fn(state->png, nullptr, ReadFromFile);
   ReadHeader(*state);
@@ -233,8 +265,8 @@ std::unique_ptr<PngReader> PngReader::FromFile(HostFile file) {
 }
 
 std::unique_ptr<PngReader> PngReader::FromBytes(std::span<const std::uint8_t> bytes,
-                                                const std::string& name) {
-  auto state = NewState(name);
+                                                const std::string& name, PngChunks chunks) {
+  auto state = NewState(name, chunks);
   state->bytes = bytes;
   png_set_read_fn(state->png, nullptr, ReadFromBytes);
   ReadHeader(*state);
@@ -258,6 +290,22 @@ void PngReader::ReadIndices(const SourceRowSink& sink) {
 
 std::uint64_t PngReader::bytesRead() const {
   return state_->bytesRead;
+}
+
+std::span<const std::uint8_t> PngReader::iccProfile() const {
+  return state_->icc;
+}
+
+std::span<const std::uint8_t> PngReader::exif() const {
+  return state_->exif;
+}
+
+bool PngReader::grey() const {
+  return state_->grey;
+}
+
+void PngReader::FilterRgba(RgbaFilter filter) {
+  state_->filter = std::move(filter);
 }
 
 void PngReader::ReadRgb(const SourceRowSink& sink, std::uint32_t background) {

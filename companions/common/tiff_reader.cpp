@@ -206,7 +206,7 @@ class TiffReader final : public SourceImage {
         rgb_[3 * std::size_t{x} + c] = static_cast<std::uint8_t>(std::min(value, 255u));
       }
     }
-    orienter.Piece(y, x0, count, rgb_.data());
+    orienter.Piece(y, x0, 1, count, rgb_.data());
   }
 
   [[noreturn]] void Fail(const std::string& fallback = "") const {

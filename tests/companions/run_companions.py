@@ -163,6 +163,37 @@ def case_memory_bounded_whatever_the_png_claims(p):
     check(peak < 64, f"peak memory {peak:.1f} MiB")
 
 
+def case_png_readers_only_for_exif_or_profile(p):
+    """A plain PNG converts with the converter alone, without its image readers beside it; a
+    PNG with an eXIf chunk needs them (one line saying they are missing) and, with them, comes
+    out turned by its orientation (6: a quarter clockwise)."""
+    d = p.fresh("png_readers")
+    png_file(os.path.join(d, "plain.png"), 8, 2, bytes(range(0, 256, 32)))
+    with open(os.path.join(d, "plain.png"), "rb") as f:
+        plain = f.read()
+    # The TIFF structure of one entry, the orientation, as a PNG holds it.
+    exif = b"MM\0\x2a\0\0\0\x08\0\x01" + struct.pack(">HHIHH", 0x0112, 3, 1, 6, 0) + bytes(4)
+    chunk = (struct.pack(">I", len(exif)) + b"eXIf" + exif +
+             struct.pack(">I", zlib.crc32(b"eXIf" + exif) & 0xFFFFFFFF))
+    ihdr_end = 8 + 25
+    with open(os.path.join(d, "turned.png"), "wb") as f:
+        f.write(plain[:ihdr_end] + chunk + plain[ihdr_end:])
+    alone = os.path.join(d, "alone")
+    os.makedirs(alone)
+    shutil.copy(p.convert, alone)
+    convert_alone = os.path.join(alone, "tarvenox-convert")
+    result = p.run([convert_alone, "plain.png", "PLAIN.IMG"], cwd=d)
+    check(result.returncode == 0, f"a plain PNG without the readers: {result.stderr}")
+    expect_failure(p.run([convert_alone, "turned.png", "TURNED.IMG"], cwd=d), 1,
+                   "tarvenox-convert: turned.png: the converter's image readers "
+                   "(tarvenox-image-readers.so) are missing; reinstall tarvenox")
+    for step in (["turned.png", "TURNED.IMG"], ["TURNED.IMG", "back.png"]):
+        result = p.run([p.convert] + step, cwd=d)
+        check(result.returncode == 0, f"{step}: {result.stderr}")
+    check(png_size(os.path.join(d, "back.png")) == (2, 8),
+          f"turned to {png_size(os.path.join(d, 'back.png'))}, not 2x8")
+
+
 def case_photo_jpeg_fitted(p):
     """A 24-megapixel photo JPEG (made with ImageMagick) to a fitted picture: the peak memory
     stays under 64 MiB, the viewer's --check pairs the picture with its palette, and the

@@ -45,6 +45,11 @@ int WriteGif(GifFileType* gif, const GifByteType* bytes, int count) {
 
 }  // namespace
 
+FixtureBytes ExifTiff(int orientation) {
+  const FixtureBytes exif = ExifBlock(orientation);
+  return FixtureBytes(exif.begin() + 6, exif.end());
+}
+
 FixtureBytes MakeJpeg(int width, int height, const std::vector<std::uint32_t>& pixels,
                       const JpegExtras& extras) {
   jpeg_compress_struct info{};

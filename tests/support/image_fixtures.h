@@ -50,5 +50,9 @@ struct TiffExtras {
 FixtureBytes MakeTiff(int width, int height, const std::vector<std::uint32_t>& pixels,
                       const TiffExtras& extras = {});
 
+// An EXIF block as a PNG's eXIf chunk holds it: the TIFF structure of one entry, the
+// orientation (without the "Exif\0\0" a JPEG file puts before it).
+FixtureBytes ExifTiff(int orientation);
+
 // An RGB ICC profile unlike sRGB: sRGB's primaries with linear tone curves (gamma 1).
 FixtureBytes LinearRgbProfile();

@@ -87,6 +87,12 @@ std::vector<std::uint8_t> MakePng(int width, int height, const PngKind& kind,
   if (!kind.alphas.empty()) {
     png_set_tRNS(png, info, kind.alphas.data(), static_cast<int>(kind.alphas.size()), nullptr);
   }
+  if (!kind.icc.empty()) {
+    png_set_iCCP(png, info, "profile", PNG_COMPRESSION_TYPE_BASE, kind.icc.data(),
+                 static_cast<png_uint_32>(kind.icc.size()));
+  }
+  std::vector<std::uint8_t> exif = kind.exif;
+  if (!exif.empty()) png_set_eXIf_1(png, info, static_cast<png_uint_32>(exif.size()), exif.data());
   png_write_info(png, info);
   if (kind.bitDepth < 8) png_set_packing(png);
   png_write_image(png, pointers.data());

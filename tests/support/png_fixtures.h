@@ -10,8 +10,10 @@ struct PngKind {
   int colourType = 2;  // PNG_COLOR_TYPE_*: 0 grey, 2 RGB, 3 palette, 4 grey+alpha, 6 RGBA
   int bitDepth = 8;
   bool interlaced = false;
-  std::vector<std::uint32_t> palette;  // colour type 3: 0x00RRGGBB entries
-  std::vector<std::uint8_t> alphas;    // colour type 3: tRNS
+  std::vector<std::uint32_t> palette{};  // colour type 3: 0x00RRGGBB entries
+  std::vector<std::uint8_t> alphas{};    // colour type 3: tRNS
+  std::vector<std::uint8_t> icc{};       // an iCCP chunk of this profile when not empty
+  std::vector<std::uint8_t> exif{};      // an eXIf chunk of this TIFF structure when not empty
 };
 
 // A PNG of `kind` from `samples`: the channels of each pixel in turn (one for grey or an
