@@ -27,6 +27,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(ROOT, "tools", "python"))
 from built_program import built  # noqa: E402  (tools/python)
+from png_rows import read_png  # noqa: E402  (tools/python)
 
 
 def write_rgba(path, width, height, pixel):
@@ -43,41 +44,6 @@ def write_rgba(path, width, height, pixel):
         f.write(b"\x89PNG\r\n\x1a\n" +
                 chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
                 chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
-
-
-def read_indexed(path):
-    """Rows of (r, g, b) of a 4-bit indexed PNG as the converter writes it."""
-    data = open(path, "rb").read()
-    chunks, at = {}, 8
-    while at < len(data):
-        length, = struct.unpack(">I", data[at:at + 4])
-        kind = data[at + 4:at + 8]
-        chunks[kind] = chunks.get(kind, b"") + data[at + 8:at + 8 + length]
-        at += 12 + length
-    width, height = struct.unpack(">II", chunks[b"IHDR"][:8])
-    plte = chunks[b"PLTE"]
-    palette = [tuple(plte[i:i + 3]) for i in range(0, len(plte), 3)]
-    stride = (width + 1) // 2
-    raw = zlib.decompress(chunks[b"IDAT"])
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - 1] if i else 0
-            b, c = previous[i], previous[i - 1] if i else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        previous = line
-        rows.append([palette[(line[x // 2] >> (4 * (1 - x % 2))) & 15] for x in range(width)])
-    return rows
 
 
 def sprite(outline):
@@ -177,7 +143,7 @@ def measure(convert, work, name, image, outlined, background):
                    check=True)
     subprocess.run([convert, os.path.join(work, "OUT.IMG"), os.path.join(work, "out.png")],
                    check=True)
-    shown = read_indexed(os.path.join(work, "out.png"))
+    shown = read_png(os.path.join(work, "out.png"))[3]
     error, opaque, kept, outline = 0, 0, 0, 0
     for y in range(height):
         for x in range(width):

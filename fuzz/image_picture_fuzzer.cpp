@@ -4,14 +4,11 @@
 //   then     the file's bytes.
 // Whatever the file claims, the result is a picture the viewer shows and a palette file of
 // the form asked for, or one Failure naming the file; memory stays within the fuzzer's limit.
-#include <algorithm>
 #include <string>
 
 #include "companions/common/failure.h"
-#include "companions/common/shown_picture.h"
 #include "companions/common/source_image.h"
-#include "companions/convert/image_to_picture.h"
-#include "fuzz/fuzz_support.h"
+#include "fuzz/made_picture_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
@@ -26,15 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto source = SourceImageFromBytes(file, "fuzz.img");
     const SourceHeader header = source->header();
     const MadePicture made = PictureFromSource(*source, options, limits);
-    FUZZ_CHECK(made.picture.size() >= BitImageHeaderBytes);
-    const std::span<const std::uint8_t, BitImageHeaderBytes> pictureHeader(made.picture.data(),
-                                                                           BitImageHeaderBytes);
-    FUZZ_CHECK(!PictureRefusal(made.picture.size(), pictureHeader));
-    FUZZ_CHECK(oracle::IsShowablePicture(made.picture));
-    FUZZ_CHECK(made.palette.size() == (options.ega ? 17u : 48u));
-    FUZZ_CHECK(made.size.width <= header.width && made.size.height <= header.height);
-    if (!options.fit) FUZZ_CHECK(made.size == (PictureSize{header.width, header.height}));
-    if (made.keptIndices) FUZZ_CHECK(header.indexed);
+    CheckMadePicture(made, header, options);
   } catch (const Failure& failure) {
     FUZZ_CHECK(std::string(failure.what()).rfind("fuzz.img: ", 0) == 0);
   }

@@ -3,13 +3,9 @@
 //   then     the PNG file's bytes.
 // Whatever the file claims, the result is a picture the viewer shows and a palette file of
 // the form asked for, or one Failure; memory stays within the fuzzer's limit.
-#include <algorithm>
-
 #include "companions/common/failure.h"
 #include "companions/common/png_reader.h"
-#include "companions/common/shown_picture.h"
-#include "companions/convert/image_to_picture.h"
-#include "fuzz/fuzz_support.h"
+#include "fuzz/made_picture_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
@@ -24,23 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto reader = PngReader::FromBytes(png, "fuzz.png");
     const SourceHeader header = reader->header();
     const MadePicture made = PictureFromSource(*reader, options, limits);
-    FUZZ_CHECK(made.picture.size() >= BitImageHeaderBytes);
-    const std::span<const std::uint8_t, BitImageHeaderBytes> pictureHeader(made.picture.data(),
-                                                                           BitImageHeaderBytes);
-    FUZZ_CHECK(!PictureRefusal(made.picture.size(), pictureHeader));
-    FUZZ_CHECK(oracle::IsShowablePicture(made.picture));
-    FUZZ_CHECK(made.palette.size() == (options.ega ? 17u : 48u));
-    FUZZ_CHECK(made.size.width <= header.width && made.size.height <= header.height);
-    if (!options.fit) FUZZ_CHECK(made.size == (PictureSize{header.width, header.height}));
-    if (made.keptIndices) FUZZ_CHECK(header.indexed);
-    if (options.ega) {
-      FUZZ_CHECK(made.palette[0] == 16);
-      FUZZ_CHECK(std::all_of(made.palette.begin() + 1, made.palette.end(),
-                             [](std::uint8_t v) { return v < 64; }));
-    } else {
-      FUZZ_CHECK(std::all_of(made.palette.begin(), made.palette.end(),
-                             [](std::uint8_t v) { return v < 64; }));
-    }
+    CheckMadePicture(made, header, options);
   } catch (const Failure&) {
   }
   return 0;
