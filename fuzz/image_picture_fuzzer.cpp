@@ -12,17 +12,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  ToPictureOptions options;
-  options.ega = data[0] & 1;
-  options.dither = data[0] & 2;
-  options.fit = data[0] & 4;
+  const ToPictureOptions options = FuzzedOptions(data[0]);
   const std::span<const std::uint8_t> file(data + 1, size - 1);
-  // Sources to scale down are held to what a fuzzer can decode many times a second.
-  const SourceLimits limits{4096, std::uint64_t{1} << 21};
   try {
     auto source = SourceImageFromBytes(file, "fuzz.img");
     const SourceHeader header = source->header();
-    const MadePicture made = PictureFromSource(*source, options, limits);
+    const MadePicture made = PictureFromSource(*source, options, FuzzSourceLimits);
     CheckMadePicture(made, header, options);
   } catch (const Failure& failure) {
     FUZZ_CHECK(std::string(failure.what()).rfind("fuzz.img: ", 0) == 0);

@@ -9,6 +9,18 @@
 #include "companions/convert/image_to_picture.h"
 #include "fuzz/fuzz_support.h"
 
+// The options of a run from its first byte: bit 0 --ega, bit 1 --dither, bit 2 --fit.
+inline ToPictureOptions FuzzedOptions(std::uint8_t flags) {
+  ToPictureOptions options;
+  options.ega = flags & 1;
+  options.dither = flags & 2;
+  options.fit = flags & 4;
+  return options;
+}
+
+// Sources to scale down are held to what a fuzzer can decode many times a second.
+inline constexpr SourceLimits FuzzSourceLimits{4096, std::uint64_t{1} << 21};
+
 inline void CheckMadePicture(const MadePicture& made, const SourceHeader& header,
                              const ToPictureOptions& options) {
   FUZZ_CHECK(made.picture.size() >= BitImageHeaderBytes);
