@@ -78,10 +78,9 @@ void GiveBackAtOnce() {
   // the alternate screen, where they are only this program's); then the screen and cursor.
   static constexpr char End[] = "\x1b\\";
   static constexpr char DeleteImages[] = "\x1b_Ga=d,d=A,q=2\x1b\\";
-  static constexpr char Undo[] = "\x1b[0m\x1b[23;0t\x1b[?25h\x1b[?1049l";
   [[maybe_unused]] ssize_t written = write(held.outFd, End, sizeof End - 1);
   if (held.kitty) written = write(held.outFd, DeleteImages, sizeof DeleteImages - 1);
-  written = write(held.outFd, Undo, sizeof Undo - 1);
+  written = write(held.outFd, LeaveSequence.data(), LeaveSequence.size());
   if (flags != -1) fcntl(held.outFd, F_SETFL, flags);
   tcsetattr(held.inFd, TCSANOW, &held.saved);
 }

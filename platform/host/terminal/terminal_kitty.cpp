@@ -24,7 +24,7 @@ bool KittyImages::Crowded(int rows) const {
 std::string KittyImages::Placed(int firstRow, int rows, std::string_view drawing) {
   const std::uint32_t id = nextId_++;
   std::string out;
-  // The library begins each image with "ESC _ G a=T,": the id and the quiet keys go after it.
+  // KittyImage begins each image with "ESC _ G a=T,": the id and the quiet keys go after it.
   static constexpr std::string_view Begin = "\x1b_Ga=T,";
   if (drawing.substr(0, Begin.size()) == Begin) {
     out.append(Begin);

@@ -21,7 +21,7 @@ class KittyImages {
   // Whether sending a band of `rows` rows would leave more image rows kept than twice the
   // picture: the caller then sends the whole picture instead.
   bool Crowded(int rows) const;
-  // The library's image sequence for a band, given an id, kept quiet (the terminal answers
+  // KittyImage's sequence for a band, given an id, kept quiet (the terminal answers
   // nothing, which would reach the key reader) and not moving the cursor; followed by the
   // deletion of every image the band now covers wholly.
   std::string Placed(int firstRow, int rows, std::string_view drawing);
