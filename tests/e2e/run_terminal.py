@@ -185,6 +185,27 @@ def changed_rows_sent_in_pixels(args):
             check(sorted(deleted) == sorted(ids), f"every image deleted by the end: {deleted}")
 
 
+def changed_rows_sent_in_text(args):
+    """The same page change in text cells: only the cell rows around the panel's file name
+    (rows 31 and 32 of 48, counted from 1) are placed and sent again."""
+    names = ["A1.IMG", "A2.IMG"]
+    os.makedirs(args.work, exist_ok=True)
+    for name in names:
+        shutil.copy(os.path.join(args.samples, "MANDEL.IMG"), os.path.join(args.work, name))
+    run = Run(args.build, args.work,
+              {"TARVENOX_BACKEND": "terminal", "TARVENOX_TERMINAL_PIXELS": "symbols"}, names)
+    run.read_until(b"TARVENOX - A1.IMG")
+    run.read_until(b"\x1b[38;2;")
+    run.type(b"\r")
+    run.read_until(b"TARVENOX - A2.IMG")
+    run.type(b"\x1b")
+    check(run.finish() == 0, "status 0")
+    run.expect_given_back()
+    second = bytes(run.output).split(b"TARVENOX - A2.IMG")[1]
+    placed = {int(row) for row in re.findall(rb"\x1b\[(\d+);1H", second)}
+    check(placed and placed <= {31, 32}, f"only the rows at the name sent: {sorted(placed)}")
+
+
 def size_asked_when_not_known(args):
     """A terminal whose size in pixels the kernel does not know (0x0, as over some ssh links) is
     asked; 160x61 cells of 8x16 hold 640x480 at 2x exactly, drawn from the first cell. Keys typed
@@ -462,6 +483,7 @@ def kitty_matches_screen(args):
 
 CASES = {f.__name__: f for f in (keys_page_and_quit, keys_from_the_terminal_itself,
                                  unchanged_screen_not_sent, changed_rows_sent_in_pixels,
+                                 changed_rows_sent_in_text,
                                  size_asked_when_not_known, resize_redraws, sixel_drawing, chosen_without_window,
                                  not_a_terminal, signals_give_back, stalled_terminal_given_back,
                                  terminal_closed,

@@ -125,9 +125,7 @@ struct TerminalDisplay::State {
   std::array<std::uint32_t, 16> shownColours{};
   TerminalSize shownSize;
   bool shown = false;
-  // In text cells, the rows as drawn.
-  std::vector<std::string> shownRows;
-  // In pixels, the picture's cells as drawn, to find the rows that changed.
+  // The picture's cells as drawn, to find the cell rows that changed.
   std::vector<std::uint32_t> shownPixels;
   // The images of the kitty protocol, with ids of this process's own (the terminal keeps the
   // ids of every program that ran in it).
@@ -391,63 +389,56 @@ void TerminalDisplay::Present(const FrameView& frame) {
                      static_cast<std::size_t>(frame.height), opaque.data(),
                      reinterpret_cast<std::uint8_t*>(pixels.data()), pitch,
                      static_cast<std::size_t>(width), static_cast<std::size_t>(height));
-    if (symbols) {
-      // Row by row, each at the picture's column; on a screen of the same size only the rows
-      // that changed (the library starts every row from reset colours, so a row stands alone).
-      const std::string drawing =
-          Drawn(s.info, s.mode, fit, fit.rows, pixels.data(), canvasHeight, pitch);
-      std::vector<std::string> rows;
-      std::size_t start = 0;
-      for (int row = 0; start <= drawing.size(); ++row) {
-        const std::size_t end = std::min(drawing.find('\n', start), drawing.size());
-        rows.emplace_back(drawing.substr(start, end - start));
-        const auto at = static_cast<std::size_t>(row);
-        if (!sameSize || at >= s.shownRows.size() || s.shownRows[at] != rows.back()) {
-          place(row);
-          out += rows.back();
-        }
-        start = end + 1;
+    // The bands of cell rows that changed (on a new screen, one band of every row). iTerm2's
+    // images are sent whole.
+    const std::size_t cellPixels = static_cast<std::size_t>(canvasWidth) * fit.cellHeight;
+    std::vector<bool> changed(static_cast<std::size_t>(fit.rows), true);
+    const bool partial =
+        sameSize && s.mode != CHAFA_PIXEL_MODE_ITERM2 && s.shownPixels.size() == pixels.size();
+    if (partial) {
+      for (std::size_t row = 0; row < changed.size(); ++row) {
+        changed[row] =
+            !std::equal(pixels.begin() + row * cellPixels, pixels.begin() + (row + 1) * cellPixels,
+                        s.shownPixels.begin() + row * cellPixels);
       }
-      s.shownRows = std::move(rows);
-    } else {
-      // In pixels, the bands of cell rows that changed, each an image of its own drawn at its
-      // first cell (on a new screen, one band of every row). iTerm2's images are sent whole.
-      const std::size_t cellPixels = static_cast<std::size_t>(canvasWidth) * fit.cellHeight;
-      std::vector<bool> changed(static_cast<std::size_t>(fit.rows), true);
-      const bool partial =
-          sameSize && s.mode != CHAFA_PIXEL_MODE_ITERM2 && s.shownPixels.size() == pixels.size();
-      if (partial) {
-        for (std::size_t row = 0; row < changed.size(); ++row) {
-          changed[row] = !std::equal(pixels.begin() + row * cellPixels,
-                                     pixels.begin() + (row + 1) * cellPixels,
-                                     s.shownPixels.begin() + row * cellPixels);
-        }
-      }
-      std::vector<PictureBand> bands = ChangedBands(changed, fit.cellHeight, height);
-      if (kitty && partial) {
-        int sent = 0;
-        for (const PictureBand& band : bands) sent += band.rows;
-        // Images kept half covered would pile up: then the whole picture once, over them all.
-        if (s.kitty.Crowded(sent)) bands = {PictureBand{0, fit.rows}};
-      }
-      for (const PictureBand& band : bands) {
-        const std::uint32_t* top =
-            pixels.data() + static_cast<std::size_t>(band.firstRow) * cellPixels;
-        const int bandHeight = band.rows * fit.cellHeight;
-        place(band.firstRow);
-        const auto rowWords = static_cast<std::size_t>(canvasWidth);
-        if (s.mode == CHAFA_PIXEL_MODE_SIXELS) {
-          out += SixelImage(top, canvasWidth, bandHeight, rowWords);
-        } else if (kitty) {
-          out += s.kitty.Placed(
-              band.firstRow, band.rows,
-              KittyImage(top, canvasWidth, bandHeight, rowWords, fit.columns, band.rows));
-        } else {
-          out += Drawn(s.info, s.mode, fit, band.rows, top, bandHeight, pitch);
-        }
-      }
-      s.shownPixels = std::move(pixels);
     }
+    std::vector<PictureBand> bands = ChangedBands(changed, fit.cellHeight, height);
+    if (kitty && partial) {
+      int sent = 0;
+      for (const PictureBand& band : bands) sent += band.rows;
+      // Images kept half covered would pile up: then the whole picture once, over them all.
+      if (s.kitty.Crowded(sent)) bands = {PictureBand{0, fit.rows}};
+    }
+    for (const PictureBand& band : bands) {
+      const std::uint32_t* top =
+          pixels.data() + static_cast<std::size_t>(band.firstRow) * cellPixels;
+      const int bandHeight = band.rows * fit.cellHeight;
+      const auto rowWords = static_cast<std::size_t>(canvasWidth);
+      if (symbols) {
+        // Text rows each at the picture's column (the library starts every row from reset
+        // colours, so a row stands alone).
+        const std::string drawing = Drawn(s.info, s.mode, fit, band.rows, top, bandHeight, pitch);
+        std::size_t start = 0;
+        for (int row = band.firstRow; start <= drawing.size(); ++row) {
+          const std::size_t end = std::min(drawing.find('\n', start), drawing.size());
+          place(row);
+          out.append(drawing, start, end - start);
+          start = end + 1;
+        }
+        continue;
+      }
+      place(band.firstRow);
+      if (s.mode == CHAFA_PIXEL_MODE_SIXELS) {
+        out += SixelImage(top, canvasWidth, bandHeight, rowWords);
+      } else if (kitty) {
+        out += s.kitty.Placed(
+            band.firstRow, band.rows,
+            KittyImage(top, canvasWidth, bandHeight, rowWords, fit.columns, band.rows));
+      } else {
+        out += Drawn(s.info, s.mode, fit, band.rows, top, bandHeight, pitch);
+      }
+    }
+    s.shownPixels = std::move(pixels);
     out += "\x1b[0m";
   }
   s.Write(out);
