@@ -41,7 +41,6 @@ class X11Presenter {
   std::deque<X11Event>& Deferred() { return deferred_; }
   // Whether the slot is still read by the server (for tests).
   bool SlotBusy(int slot) const { return slotRequest_[static_cast<std::size_t>(slot)].has_value(); }
-  std::size_t WholeBytes() const { return whole_ ? whole_->bytes : 0; }
 
  private:
   template <typename Condition>
