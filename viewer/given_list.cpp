@@ -41,7 +41,7 @@ bool IsPaletteFile(std::string_view path) {
   if (OpenFile(file, path) != 0) return false;
   const std::uint32_t length = FileLength(file);
   CloseFile(file);
-  return length == EgaPaletteBytes || length == VgaPaletteBytes;
+  return IsPaletteFileLength(length);
 }
 
 // Read after the DOS form, whose ImageDir and PaletteName it looks at.

@@ -19,6 +19,11 @@ constexpr PaletteFit PaletteFitOf(std::uint64_t length, bool vga) {
   if (vga && length == VgaPaletteBytes) return PaletteFit::Vga;
   return PaletteFit::Invalid;
 }
+// Whether a file of `length` bytes is a palette file of either form.
+constexpr bool IsPaletteFileLength(std::uint64_t length) {
+  return PaletteFitOf(length, false) != PaletteFit::Invalid ||
+         PaletteFitOf(length, true) != PaletteFit::Invalid;
+}
 
 // The attribute controller loaded at once: registers below `count` (at most 16) take their
 // value unless it is negative, and the border register takes 0.

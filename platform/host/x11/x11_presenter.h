@@ -39,9 +39,8 @@ class X11Presenter {
 
   // Events read while waiting for a slot, for the dispatch to handle next.
   std::deque<X11Event>& Deferred() { return deferred_; }
-  // Whether the slot is still read by the server (for tests).
+  // Whether the slot is still read by the server.
   bool SlotBusy(int slot) const { return slotRequest_[static_cast<std::size_t>(slot)].has_value(); }
-  std::size_t WholeBytes() const { return whole_ ? whole_->bytes : 0; }
 
  private:
   template <typename Condition>
