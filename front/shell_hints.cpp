@@ -51,7 +51,7 @@ bool IsPictureLike(const std::string& path) {
   if (!info || !S_ISREG(info->st_mode)) return false;
   const std::optional<std::string_view> extension = ExtensionOf(path);
   if (extension && FoldedUpper(*extension) == "PAL") return false;
-  return info->st_size != EgaPaletteBytes && info->st_size != VgaPaletteBytes;
+  return !IsPaletteFileLength(static_cast<std::uint64_t>(info->st_size));
 }
 
 bool IsRegularFile(const std::string& path) {
