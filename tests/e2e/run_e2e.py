@@ -604,6 +604,23 @@ class StalledDisplay:
         return False
 
 
+def wait_taken(process, number):
+    """Waits until the process has taken signal `number` off its pending set (or has ended)."""
+    bit = 1 << (number - 1)
+    deadline = time.monotonic() + PATIENCE
+    while process.poll() is None:
+        try:
+            with open(f"/proc/{process.pid}/status") as status:
+                pending = [int(line.split()[1], 16) for line in status
+                           if line.startswith(("SigPnd:", "ShdPnd:"))]
+        except FileNotFoundError:
+            return
+        if not any(mask & bit for mask in pending):
+            return
+        check(time.monotonic() < deadline, f"signal {number} still pending")
+        time.sleep(0.01)
+
+
 def case_stalled_display(ctx, _x):
     """Stuck connecting to a display that never answers, the program cannot look for a break:
     a break still pending after a grace, or a second signal, ends it at once, with status 0 as
@@ -622,7 +639,8 @@ def case_stalled_display(ctx, _x):
                 check(process.poll() is None, f"the viewer ended ({process.returncode}) unasked")
                 for number in signals:
                     process.send_signal(number)
-                    time.sleep(0.05)
+                    # Two signals of one kind still pending merge into one.
+                    wait_taken(process, number)
                 try:
                     out, err = process.communicate(timeout=PATIENCE)
                 except subprocess.TimeoutExpired:
