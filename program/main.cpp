@@ -11,6 +11,7 @@
 #include "platform/host/x11/x11_display.h"
 #include "platform/machine/host_process.h"
 #include "platform/machine/run.h"
+#include "program/error_stream.h"
 
 namespace {
 
@@ -65,10 +66,12 @@ int main(int argc, char** argv) {
   // First, so that neither the display's wake-up pipe nor its connection takes a closed
   // standard descriptor.
   GuardHostProcess();
+  // Before the display, whose connect holds descriptor 2 for a moment.
+  ErrorStream errors;
   RunSetup setup;
   setup.arguments.assign(argv + 1, argv + argc);
   FallbackDisplay display = ChooseDisplay(CommandOf(setup.arguments) == FrontCommand::Viewer);
   setup.display = &display;
   setup.console = &std::cout;
-  return RunFrontDoor(std::move(setup), std::cerr).status;
+  return RunFrontDoor(std::move(setup), errors).status;
 }

@@ -554,11 +554,13 @@ class StalledDisplay:
     with `accepting=False`, it refuses them instead, as where no server runs; bound all the
     while, the number is taken from every other case meanwhile."""
 
-    def __init__(self, accepting=True, refusal=None):
+    def __init__(self, accepting=True, refusal=None, hold=None):
         self.accepting = accepting
         # Made with a `refusal`, it answers each connection's setup with that failure, as a
-        # server does to a client without its authorization.
+        # server does to a client without its authorization; with a `hold` (an Event) only once
+        # that is set, or after PATIENCE.
         self.refusal = refusal
+        self.hold = hold
 
     def __enter__(self):
         self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -591,6 +593,8 @@ class StalledDisplay:
 
     def _refuse(self, connection):
         request = connection.recv(4096)
+        if self.hold is not None:
+            self.hold.wait(PATIENCE)
         order = "<" if request[:1] == b"l" else ">"
         reason = self.refusal.encode()
         padded = reason + b"\0" * (-len(reason) % 4)
@@ -668,6 +672,34 @@ def case_refused_display(ctx, _x):
     # libxcb writes the server's reason itself; only the viewer's own words reach the user.
     check(b"Authorization" not in result.stderr and result.stderr.startswith(b"tarvenox: "),
           f"wrote {result.stderr!r} on its standard error")
+
+
+def case_hint_while_refused(ctx, _x):
+    """A hint the front door writes while the connection is still waiting for the server's
+    answer reaches the user, though the server then refuses: only what libxcb itself writes
+    during the connect is kept from the standard error. The refusal is held until the hint has
+    come out (or PATIENCE has passed, when it was swallowed)."""
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    hint = b"tarvenox: --chek is read as a palette name; did you mean tarvenox --check?\n"
+    reason = "Authorization required, but no authorization protocol specified\n"
+    written = threading.Event()
+    with StalledDisplay(refusal=reason, hold=written) as refusing:
+        env = viewer_env(dict(os.environ, DISPLAY=refusing.display))
+        env.pop("WAYLAND_DISPLAY", None)
+        with running([ctx.viewer, "ICON.IMG", "--chek"], cwd, env) as process:
+            err = b""
+            while hint not in err:
+                line = process.stderr.readline()
+                if not line:
+                    break
+                err += line
+            written.set()
+            out, rest = process.communicate(timeout=PATIENCE)
+            err += rest
+    check(process.returncode == 0 and out == b"EGA/VGA graphics required.\n",
+          f"status {process.returncode}, wrote {out!r}")
+    check(hint in err, f"the hint was lost: {err!r}")
+    check(b"Authorization" not in err, f"libxcb's words reached the user: {err!r}")
 
 
 def case_loaded_server(ctx, x):
@@ -836,6 +868,7 @@ CASES = {
     "stalled_display": (case_stalled_display, None),
     "loaded_server": (case_loaded_server, (800, 600)),
     "refused_display": (case_refused_display, None),
+    "hint_while_refused": (case_hint_while_refused, None),
     "busy_type_ahead": (case_busy_type_ahead, (1280, 1024)),
     "held_key": (case_held_key, (1280, 1024)),
     "resize": (case_resize, (1280, 1024)),
