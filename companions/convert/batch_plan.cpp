@@ -15,6 +15,7 @@
 #include "companions/convert/output_names.h"
 #include "platform/dos/safe_open.h"
 #include "platform/names/names.h"
+#include "platform/names/own_palette.h"
 #include "platform/names/short_names.h"
 
 namespace {
@@ -58,7 +59,7 @@ std::vector<BatchItem> PlanBatch(const std::vector<std::string>& inputs,
                                  const std::string& directory, bool dosNames, bool force) {
   const std::filesystem::path into(directory);
   // Unreadable, it would refuse every name tried for an 8.3 one.
-  const bool readable = ReadDirectoryNames(directory).has_value();
+  const std::optional<DirectoryNames> existing = ReadDirectoryNames(directory);
   std::map<FileId, std::string> inputIds;
   for (const std::string& input : inputs) {
     if (const auto id = IdOf(input)) inputIds.emplace(*id, input);
@@ -79,7 +80,7 @@ std::vector<BatchItem> PlanBatch(const std::vector<std::string>& inputs,
     const std::string extension = item.toPicture ? ".IMG" : ".png";
     const std::string base = BaseOf(input);
     std::string name = base + extension;
-    if (dosNames && !readable) {
+    if (dosNames && !existing) {
       item.refusal = directory + ": the directory cannot be read";
       plan.push_back(item);
       continue;
@@ -100,6 +101,12 @@ std::vector<BatchItem> PlanBatch(const std::vector<std::string>& inputs,
         const std::string candidate = dosBase + DosUpper(extension);
         if (taken.count(candidate) ||
             inputIds.count(IdOf((into / candidate).string()).value_or(FileId{0, 0}))) {
+          continue;
+        }
+        // Another file of the directory that DOS sees as this name (photo.img beside
+        // PHOTO.IMG) would meet it on a DOS disk.
+        if (!existing->HostNamesFor(candidate).empty() ||
+            (item.toPicture && !existing->HostNamesFor(OwnPaletteName(dosBase)).empty())) {
           continue;
         }
         if (item.toPicture && !PairsAsNamed((into / candidate).string(), dosBase, force)) continue;
