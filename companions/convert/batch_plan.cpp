@@ -36,9 +36,10 @@ std::string BaseOf(const std::string& input) {
 
 // Whether the picture `path` goes under its own name with its palette beside it as NAME.PAL,
 // replacing no other picture's palette (unless forced).
-bool PairsAsNamed(const std::string& path, const std::string& dosBase, bool force) {
+bool PairsAsNamed(const std::string& path, const DirectoryNames& directory,
+                  const std::string& dosBase, bool force) {
   try {
-    const OutputNames names = PlanOutputs(path, force);
+    const OutputNames names = PlanOutputs(path, directory, force);
     return names.pictureDosName == dosBase + ".IMG" &&
            std::filesystem::path(names.palette).filename() == dosBase + ".PAL";
   } catch (const Failure&) {
@@ -109,7 +110,8 @@ std::vector<BatchItem> PlanBatch(const std::vector<std::string>& inputs,
             (item.toPicture && !existing->HostNamesFor(OwnPaletteName(dosBase)).empty())) {
           continue;
         }
-        if (item.toPicture && !PairsAsNamed((into / candidate).string(), dosBase, force)) continue;
+        if (item.toPicture && !PairsAsNamed((into / candidate).string(), *existing, dosBase, force))
+          continue;
         name = candidate;
         break;
       }
