@@ -207,6 +207,16 @@ TEST(ConvertOutputs, DosNamesAreUniqueAndTakeNoOtherPicturesPalette) {
                                       "IN~1.IMG"}));
 }
 
+TEST(ConvertOutputs, DosNamesPassOverNamesThatAnotherFileOfTheDirectoryIs) {
+  ScratchDir dir;
+  WriteSources(dir);
+  // DOS sees both as IN.IMG and OTHER.PAL: a second one would meet it on a DOS disk.
+  dir.Write("out/in.img", MakeFilledImage(8, 4, 3));
+  dir.Write("out/other.pal", Bytes(48, 7));
+  EXPECT_EQ(Planned(PlanBatch({"in.png", "other.png"}, "out", true, true)),
+            (std::vector<std::string>{"IN~1.IMG", "OTHER~1.IMG"}));
+}
+
 TEST(ConvertOutputs, ABatchConvertsTheRestPastAFailure) {
   ScratchDir dir;
   WriteSources(dir);

@@ -15,6 +15,7 @@
 #include "companions/convert/output_names.h"
 #include "platform/dos/safe_open.h"
 #include "platform/names/names.h"
+#include "platform/names/own_palette.h"
 #include "platform/names/short_names.h"
 
 namespace {
@@ -35,9 +36,10 @@ std::string BaseOf(const std::string& input) {
 
 // Whether the picture `path` goes under its own name with its palette beside it as NAME.PAL,
 // replacing no other picture's palette (unless forced).
-bool PairsAsNamed(const std::string& path, const std::string& dosBase, bool force) {
+bool PairsAsNamed(const std::string& path, const DirectoryNames& directory,
+                  const std::string& dosBase, bool force) {
   try {
-    const OutputNames names = PlanOutputs(path, force);
+    const OutputNames names = PlanOutputs(path, directory, force);
     return names.pictureDosName == dosBase + ".IMG" &&
            std::filesystem::path(names.palette).filename() == dosBase + ".PAL";
   } catch (const Failure&) {
@@ -58,7 +60,7 @@ std::vector<BatchItem> PlanBatch(const std::vector<std::string>& inputs,
                                  const std::string& directory, bool dosNames, bool force) {
   const std::filesystem::path into(directory);
   // Unreadable, it would refuse every name tried for an 8.3 one.
-  const bool readable = ReadDirectoryNames(directory).has_value();
+  const std::optional<DirectoryNames> existing = ReadDirectoryNames(directory);
   std::map<FileId, std::string> inputIds;
   for (const std::string& input : inputs) {
     if (const auto id = IdOf(input)) inputIds.emplace(*id, input);
@@ -79,7 +81,7 @@ std::vector<BatchItem> PlanBatch(const std::vector<std::string>& inputs,
     const std::string extension = item.toPicture ? ".IMG" : ".png";
     const std::string base = BaseOf(input);
     std::string name = base + extension;
-    if (dosNames && !readable) {
+    if (dosNames && !existing) {
       item.refusal = directory + ": the directory cannot be read";
       plan.push_back(item);
       continue;
@@ -102,7 +104,14 @@ std::vector<BatchItem> PlanBatch(const std::vector<std::string>& inputs,
             inputIds.count(IdOf((into / candidate).string()).value_or(FileId{0, 0}))) {
           continue;
         }
-        if (item.toPicture && !PairsAsNamed((into / candidate).string(), dosBase, force)) continue;
+        // Another file of the directory that DOS sees as this name (photo.img beside
+        // PHOTO.IMG) would meet it on a DOS disk.
+        if (!existing->HostNamesFor(candidate).empty() ||
+            (item.toPicture && !existing->HostNamesFor(OwnPaletteName(dosBase)).empty())) {
+          continue;
+        }
+        if (item.toPicture && !PairsAsNamed((into / candidate).string(), *existing, dosBase, force))
+          continue;
         name = candidate;
         break;
       }

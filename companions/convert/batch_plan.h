@@ -19,7 +19,8 @@ bool StartsAsImage(const std::string& path);
 // The plan for `inputs` into `directory`, in their order: an image becomes NAME.IMG, a picture
 // NAME.png, NAME being the input's name up to its last dot. With `dosNames` NAME is an 8.3
 // name in capitals (the name itself when it is one, else its alias base with ~N), unique in
-// the batch and, unless `force`, never one whose picture or palette file would replace the
+// the batch, neither it nor its palette file a name another file of the directory is to DOS,
+// and, unless `force`, never one whose picture or palette file would replace the
 // palette of another picture of the directory. An output that another input of the batch
 // already has (names equal without regard to case, as the viewer sees them), or that is one
 // of the inputs, is refused.

@@ -63,20 +63,17 @@ PictureSize FittedSize(PictureSize source, bool ega) {
   // The rows the source has at its own width, on this screen.
   const double height = source.height * rowScale;
   const double width = source.width;
-  auto clamp = [](double value, std::uint32_t most) {
-    return static_cast<std::uint32_t>(std::clamp(std::lround(value), 1L, static_cast<long>(most)));
-  };
   // Step the longer side down from its largest value, the other following it; the bytes grow
   // with both, so the first size that fits is the largest.
   if (width >= height) {
     for (std::uint32_t w = std::min(source.width, MaxWidth); w >= 1; --w) {
-      const PictureSize size{w, clamp(w * height / width, source.height)};
+      const PictureSize size{w, AtLeastOne(w * height / width, source.height)};
       if (Fits(size, maxHeight)) return size;
     }
   } else {
-    const std::uint32_t most = clamp(height, maxHeight);
+    const std::uint32_t most = AtLeastOne(height, maxHeight);
     for (std::uint32_t h = most; h >= 1; --h) {
-      const PictureSize size{clamp(h * width / height, source.width), h};
+      const PictureSize size{AtLeastOne(h * width / height, source.width), h};
       if (Fits(size, maxHeight)) return size;
     }
   }

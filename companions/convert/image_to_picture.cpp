@@ -163,16 +163,11 @@ MadePicture PictureFromSource(SourceImage& input, const ToPictureOptions& option
   return FromRgb(image, options);
 }
 
-std::vector<std::string> ConvertImageToPicture(const std::string& input, const std::string& output,
-                                               const ToPictureOptions& options) {
-  // The names first: a refused name costs no decoding.
-  PlanOutputs(output, options.force);
-  return ConvertImageToPicture(*OpenSourceImage(input), output, options);
-}
+namespace {
 
-std::vector<std::string> ConvertImageToPicture(SourceImage& source, const std::string& output,
-                                               const ToPictureOptions& options) {
-  const OutputNames names = PlanOutputs(output, options.force);
+// The converting and writing, once the names are planned.
+std::vector<std::string> WritePicture(SourceImage& source, const std::string& output,
+                                      const ToPictureOptions& options, const OutputNames& names) {
   const MadePicture made = PictureFromSource(source, options);
   PendingOutput palette(names.palette, made.palette);
   PendingOutput picture(output, made.picture);
@@ -194,4 +189,18 @@ std::vector<std::string> ConvertImageToPicture(SourceImage& source, const std::s
                     std::filesystem::path(names.palette).filename().string() + " as its palette");
   }
   return notes;
+}
+
+}  // namespace
+
+std::vector<std::string> ConvertImageToPicture(const std::string& input, const std::string& output,
+                                               const ToPictureOptions& options) {
+  // The names first: a refused name costs no decoding.
+  const OutputNames names = PlanOutputs(output, options.force);
+  return WritePicture(*OpenSourceImage(input), output, options, names);
+}
+
+std::vector<std::string> ConvertImageToPicture(SourceImage& source, const std::string& output,
+                                               const ToPictureOptions& options) {
+  return WritePicture(source, output, options, PlanOutputs(output, options.force));
 }

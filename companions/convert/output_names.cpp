@@ -64,13 +64,18 @@ std::optional<std::string> PictureShownIn(const DirectoryNames& names,
 }  // namespace
 
 OutputNames PlanOutputs(const std::string& output, bool force) {
+  const std::optional<DirectoryNames> names =
+      ReadDirectoryNames(std::filesystem::path(output).parent_path().string());
+  if (!names) throw Failure(output + ": its directory cannot be read");
+  return PlanOutputs(output, *names, force);
+}
+
+OutputNames PlanOutputs(const std::string& output, const DirectoryNames& names, bool force) {
   const std::filesystem::path path(output);
   const std::filesystem::path directory = path.parent_path();
   const std::string name = path.filename().string();
-  const std::optional<DirectoryNames> names = ReadDirectoryNames(directory.string());
-  if (!names) throw Failure(output + ": its directory cannot be read");
   std::vector<std::string> hostNames;
-  for (const NamedEntry& entry : names->entries()) hostNames.push_back(entry.hostName);
+  for (const NamedEntry& entry : names.entries()) hostNames.push_back(entry.hostName);
 
   const PalettePlace place = PlacePaletteFor(hostNames, name);
   if (place.pictureDosName.empty()) {
@@ -91,7 +96,7 @@ OutputNames PlanOutputs(const std::string& output, bool force) {
   if (!force) {
     for (const std::string& replaced : {place.paletteHostName, name}) {
       if (std::find(hostNames.begin(), hostNames.end(), replaced) == hostNames.end()) continue;
-      if (const auto other = PictureShownIn(*names, directory, replaced, name)) {
+      if (const auto other = PictureShownIn(names, directory, replaced, name)) {
         throw Failure(output + ": would replace " + (directory / replaced).string() +
                       ", the palette of the picture " + (directory / *other).string() +
                       "; name the output otherwise, or use --force");

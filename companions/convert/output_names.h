@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/names/directory_names.h"
+
 struct OutputNames {
   std::string palette;         // the palette file's path, beside the picture
   std::string pictureDosName;  // what the viewer shows the picture as
@@ -14,3 +16,5 @@ struct OutputNames {
 // file, and (unless `force`) when writing either file would replace the palette file of
 // another picture in that directory.
 OutputNames PlanOutputs(const std::string& output, bool force);
+// The same, judged on `names`, the entries of its directory as read before.
+OutputNames PlanOutputs(const std::string& output, const DirectoryNames& names, bool force);
