@@ -99,6 +99,11 @@ def plural(count, word):
     return f"{count} {word}" if int(count) == 1 else f"{count} {word}s"
 
 
+def ratio(value, base, digits=2):
+    """A ratio as the tables give it: "1.23×"."""
+    return f"{value / base:.{digits}f}×"
+
+
 def table(header, rows):
     lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
     lines += ["| " + " | ".join(str(c) for c in row) + " |" for row in rows]
@@ -129,7 +134,7 @@ def terminal_section(work, load):
                 f"{f['pages']} pages. The bytes a page are what the viewer writes for these "
                 f"pages in a pseudo-terminal of xterm's size. {load('terminal')}.", ""]
         out.append(table(["program", "key to next picture", "vs X11 window", "bytes a page"],
-                         [["tarvenox in xterm, sixel", fmt_ms(sixel), f"{sixel / x11:.1f}×",
+                         [["tarvenox in xterm, sixel", fmt_ms(sixel), ratio(sixel, x11, 1),
                            f"{f['kib_min']}-{f['kib_max']} KiB (median {f['kib_median']})"],
                           ["tarvenox, X11 display", fmt_ms(x11), "1.0×", "-"]]))
         out.append("")
@@ -337,7 +342,8 @@ def main():
             f"640×480 screen scaled twice, the picture at the top left) and feh (the picture as a "
             f"PNG in the same colours, made by tarvenox-convert, zoomed 200 % without smoothing "
             f"in a window of that size, the picture in the middle). End point: from the exec "
-            f"until all 24 probed pixels of the picture show their colour on the server "
+            f"until all 24 probed pixels of the picture, from its top to its bottom, show their "
+            f"colour on the server "
             f"(`bench/first_pixel`, the one detector for every program). Repetitions: "
             f"{plural(feh['runs'], 'warm run')} each, interleaved, the order turned every "
             f"round, medians; "
@@ -348,9 +354,9 @@ def main():
         for p in ("x11", "sdl", "feh"):
             f = start[p]
             ms, rss = float(f["first_ms"]), float(f["rss_kb"])
-            rows.append([LABELS[p], fmt_ms(ms), f"{ms / float(feh['first_ms']):.2f}×",
+            rows.append([LABELS[p], fmt_ms(ms), ratio(ms, float(feh["first_ms"])),
                          f["wakeups"], f"{rss / 1024:.1f} MB",
-                         f"{rss / float(feh['rss_kb']):.2f}×"])
+                         ratio(rss, float(feh["rss_kb"]))])
         add(table(["program", "first picture", "vs feh", "wake-ups/s while waiting", "peak RSS",
                    "vs feh"], rows))
         add("")
@@ -376,7 +382,7 @@ def main():
         rows = []
         for p in ("sdl", "imv"):
             ms = float(wayland[p]["first_ms"])
-            rows.append([LABELS[p], fmt_ms(ms), f"{ms / float(imv['first_ms']):.2f}×"])
+            rows.append([LABELS[p], fmt_ms(ms), ratio(ms, float(imv["first_ms"]))])
         add(table(["program", "first picture", "vs imv"], rows))
         add("")
 
@@ -392,8 +398,9 @@ def main():
             f"zoomed by the viewer's scale without smoothing in a window of the viewer's size "
             f"(centred there): on 800×600 both at scale 1 (640×480), on 1920×1200 both at "
             f"scale 2 (1280×960). End "
-            f"point: a key pressed through XTEST until the next picture's probed pixels show "
-            f"their colours (`bench/screen_probe`, one round trip for every probe); the start "
+            f"point: a key pressed through XTEST until the next picture's probed pixels (six, "
+            f"from its top to its bottom) show their colours (`bench/screen_probe`, one round "
+            f"trip for every probe); the start "
             f"is from the spawn to the first picture, the window found through xdotool (less "
             f"precise than the table above); the last key until the program has ended (feh: "
             f"`--on-last-slide quit`). Repetitions: {plural(runs, 'run')} of each program, "
@@ -413,7 +420,7 @@ def main():
                 page = float(f["page_ms"])
                 rows.append([f"{screen.replace('x', '×')}, scale {f['scale']}", LABELS[p],
                              fmt_ms(float(f["start_ms"])), fmt_ms(page),
-                             f"{page / float(feh['page_ms']):.2f}×",
+                             ratio(page, float(feh["page_ms"])),
                              fmt_ms(float(f["pages_ms"])), fmt_ms(float(f["end_ms"]))])
         add(table(["screen", "program", "start", "key to next picture", "vs feh", "99 pages",
                    "last key to end"], rows))
@@ -466,8 +473,8 @@ def main():
             page, bare_page = float(f["page_ms"]), float(b["page_ms"])
             rows.append([f"Xvfb {f['screen'].replace('x', '×')} {names[f['server']]}, scale "
                          f"{f['scale']}", f"{start:.2f} ms", f"{bare_start:.2f} ms",
-                         f"{start / bare_start:.2f}×", fmt_ms(page), fmt_ms(bare_page),
-                         f"{page / bare_page:.2f}×"])
+                         ratio(start, bare_start), fmt_ms(page), fmt_ms(bare_page),
+                         ratio(page, bare_page)])
         add(table(["server", "first picture", "bare_xcb", "ratio", "key to next picture",
                    "bare_xcb", "ratio"], rows))
         add("")
@@ -507,7 +514,7 @@ def main():
             ours = next(float(f["ms"]) for f in entries if f["program"] == "tarvenox-convert")
             for f in entries:
                 ms = float(f["ms"])
-                rows.append([label, f["program"], fmt_ms(ms), f"{ms / ours:.2f}×",
+                rows.append([label, f["program"], fmt_ms(ms), ratio(ms, ours),
                              f.get("mse", "")])
         add(table(["work", "program", "time", "vs tarvenox-convert", "mean squared error"], rows))
         add("")
@@ -601,13 +608,13 @@ def main():
             if present.has(name) and present.has(base):
                 rows.append([f"`{name}`", f"`{base}`", fmt_ms(present.ms(name)),
                              fmt_ms(present.ms(base)),
-                             f"{present.ms(name) / present.ms(base):.2f}×"])
+                             ratio(present.ms(name), present.ms(base))])
         for name in sorted(present.find("Sharp/")):
             base = "Nearest/" + name.split("/", 1)[1]
             if present.has(base):
                 rows.append([f"`{name}`", f"`{base}`", fmt_ms(present.ms(name)),
                              fmt_ms(present.ms(base)),
-                             f"{present.ms(name) / present.ms(base):.2f}×"])
+                             ratio(present.ms(name), present.ms(base))])
         add(table(["work", "against", "time", "its time", "ratio"], rows))
         add("")
 
@@ -629,7 +636,7 @@ def main():
             c, s = client + "/real_time", server + "/real_time"
             if upload.has(c) and upload.has(s):
                 rows.append([f"`{client}`", fmt_ms(upload.ms(c)), f"`{server}`",
-                             fmt_ms(upload.ms(s)), f"{upload.ms(s) / upload.ms(c):.2f}×"])
+                             fmt_ms(upload.ms(s)), ratio(upload.ms(s), upload.ms(c))])
         add(table(["client-scaled", "time", "server-scaled", "time", "server / client"], rows))
         if upload.has("BM_CopyWindowBytes/real_time"):
             add("")
@@ -655,7 +662,7 @@ def main():
             if draw.has(copy) and draw.has(pcx):
                 d = draw.ms(name)
                 rows.append([size.split("/")[0].replace("x", "×"), fmt_ms(d),
-                             fmt_ms(draw.ms(copy)), f"{d / draw.ms(copy):.2f}×",
+                             fmt_ms(draw.ms(copy)), ratio(d, draw.ms(copy)),
                              fmt_ms(draw.ms(pcx))])
         add(table(["picture", "draw", "memcpy", "draw / memcpy", "PCX load (reference)"], rows))
         add("")

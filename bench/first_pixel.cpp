@@ -65,18 +65,26 @@ Picture ReadPpm(const char* path) {
   return picture;
 }
 
-// Pixels on a grid over the picture; black ones are left out, since a fresh window may be black.
+// Up to 24 pixels of a grid over the picture, spread from its top row of the grid to its bottom
+// one, so that a picture sent from the top down counts only once it is whole; black ones are
+// left out, since a fresh window may be black.
 std::vector<Probe> ChooseProbes(const Picture& picture) {
-  std::vector<Probe> probes;
+  std::vector<Probe> candidates;
   constexpr int Steps = 6;
+  constexpr std::size_t Count = 24;
   for (int gy = 0; gy < Steps; ++gy) {
     for (int gx = 0; gx < Steps; ++gx) {
       const int x = (2 * gx + 1) * picture.width / (2 * Steps);
       const int y = (2 * gy + 1) * picture.height / (2 * Steps);
       const std::uint8_t* p = &picture.rgb[(static_cast<std::size_t>(y) * picture.width + x) * 3];
       const std::uint32_t rgb = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
-      if (rgb != 0 && probes.size() < 24) probes.push_back({x, y, rgb});
+      if (rgb != 0) candidates.push_back({x, y, rgb});
     }
+  }
+  if (candidates.size() <= Count) return candidates;
+  std::vector<Probe> probes;
+  for (std::size_t i = 0; i < Count; ++i) {
+    probes.push_back(candidates[i * (candidates.size() - 1) / (Count - 1)]);
   }
   return probes;
 }

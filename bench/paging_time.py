@@ -95,6 +95,14 @@ def picture_size(path):
     return header[0] + 256 * header[1] + 1, header[2] + 256 * header[3] + 1
 
 
+def spread(chosen, count=6):
+    """`count` of the candidates, evenly from the first to the last (the picture's top to its
+    bottom), so that a picture sent from the top down counts only once it is whole."""
+    if len(chosen) <= count:
+        return chosen
+    return [chosen[k * (len(chosen) - 1) // (count - 1)] for k in range(count)]
+
+
 def probes_for(frames, sizes, i):
     """Up to six pixels inside picture i that are not black and differ from picture i - 1, and
     the colours they must show."""
@@ -108,7 +116,7 @@ def probes_for(frames, sizes, i):
             before = tuple(frames[i - 1][1][k:k + 3]) if i > 0 else None
             if colour != (0, 0, 0) and colour != before:
                 chosen.append((px, py, colour))
-    return chosen[:: max(1, len(chosen) // 6)][:6]
+    return spread(chosen)
 
 
 def feh_offset(sizes, i, scale):
@@ -141,7 +149,7 @@ def feh_probes_for(frames, sizes, i, scale):
             colour = tuple(rgb[k:k + 3])
             if colour != (0, 0, 0) and colour != before(px, py):
                 chosen.append((px, py, colour))
-    return chosen[:: max(1, len(chosen) // 6)][:6]
+    return spread(chosen)
 
 
 class ScreenProbe:
