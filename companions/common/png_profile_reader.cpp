@@ -17,13 +17,7 @@ class PngWithProfile final : public SourceImage {
     // A grey file's profile is a grey one (libpng refuses an RGB profile there): passed over,
     // as colour_profile passes over one of another colour space than the pixels'.
     if (!png_->grey()) profile_ = ColourProfile::ToSrgb(png_->iccProfile(), ProfilePixels::Rgba);
-    std::span<const std::uint8_t> exif = png_->exif();
-    // Some writers keep the "Exif\0\0" that begins the block in a JPEG file.
-    static constexpr std::uint8_t ExifStart[] = {'E', 'x', 'i', 'f', 0, 0};
-    if (exif.size() >= sizeof ExifStart && std::equal(ExifStart, ExifStart + 6, exif.begin())) {
-      exif = exif.subspan(sizeof ExifStart);
-    }
-    orientation_ = ExifOrientation(exif);
+    orientation_ = ExifOrientation(png_->exif());
     if (SwapsSides(orientation_)) std::swap(header_.width, header_.height);
     if (profile_ && header_.indexed) ConvertPalette();
   }

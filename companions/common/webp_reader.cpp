@@ -43,13 +43,8 @@ class WebpReader final : public SourceImage {
     const std::uint32_t flags = WebPDemuxGetI(demux_, WEBP_FF_FORMAT_FLAGS);
     WebPChunkIterator chunk{};
     if (flags & EXIF_FLAG && WebPDemuxGetChunk(demux_, "EXIF", 1, &chunk)) {
-      std::span<const std::uint8_t> exif(chunk.chunk.bytes, chunk.chunk.size);
-      // Some writers keep JPEG's "Exif\0\0" before the TIFF structure.
-      static constexpr std::uint8_t Exif[] = {'E', 'x', 'i', 'f', 0, 0};
-      if (exif.size() > sizeof Exif && std::equal(Exif, Exif + sizeof Exif, exif.begin())) {
-        exif = exif.subspan(sizeof Exif);
-      }
-      orientation_ = ExifOrientation(exif);
+      orientation_ =
+          ExifOrientation(std::span<const std::uint8_t>(chunk.chunk.bytes, chunk.chunk.size));
     }
     WebPDemuxReleaseChunkIterator(&chunk);
     if (flags & ICCP_FLAG && WebPDemuxGetChunk(demux_, "ICCP", 1, &chunk)) {
