@@ -1,6 +1,5 @@
 #include "companions/common/png_profile_reader.h"
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -35,9 +34,7 @@ class PngWithProfile final : public SourceImage {
   void ReadRgb(const SourceRowSink& sink, std::uint32_t background) override {
     if (profile_) {
       png_->FilterRgba([this](std::uint8_t* rgba, std::uint32_t count) {
-        converted_.resize(std::size_t{count} * 4);
-        profile_->Convert(rgba, converted_.data(), count);
-        std::copy(converted_.begin(), converted_.end(), rgba);
+        profile_->Convert(rgba, rgba, count);
       });
     }
     Orienter orienter(orientation_, png_->header().width, png_->header().height, 3, sink);
@@ -55,11 +52,9 @@ class PngWithProfile final : public SourceImage {
                   {static_cast<std::uint8_t>(entry >> 16), static_cast<std::uint8_t>(entry >> 8),
                    static_cast<std::uint8_t>(entry), static_cast<std::uint8_t>(entry >> 24)});
     }
-    std::vector<std::uint8_t> converted(rgba.size());
-    profile_->Convert(rgba.data(), converted.data(),
-                      static_cast<std::uint32_t>(header_.palette.size()));
+    profile_->Convert(rgba.data(), rgba.data(), static_cast<std::uint32_t>(header_.palette.size()));
     for (std::size_t i = 0; i < header_.palette.size(); ++i) {
-      const std::uint8_t* c = converted.data() + 4 * i;
+      const std::uint8_t* c = rgba.data() + 4 * i;
       header_.palette[i] = (header_.palette[i] & 0xFF000000u) | std::uint32_t{c[0]} << 16 |
                            std::uint32_t{c[1]} << 8 | c[2];
     }
@@ -69,7 +64,6 @@ class PngWithProfile final : public SourceImage {
   SourceHeader header_;
   std::unique_ptr<ColourProfile> profile_;
   int orientation_ = 1;
-  std::vector<std::uint8_t> converted_;
 };
 
 }  // namespace
