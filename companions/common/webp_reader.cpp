@@ -93,7 +93,6 @@ class WebpReader final : public SourceImage {
     const WebPRGBABuffer& rgba = config.output.u.RGBA;
     std::vector<std::uint8_t> converted(profile_ ? std::size_t{decodedWidth_} * 4 : 0);
     std::vector<std::uint8_t> rgb(std::size_t{decodedWidth_} * 3);
-    const unsigned under[3] = {background >> 16 & 0xFF, background >> 8 & 0xFF, background & 0xFF};
     try {
       Orienter orienter(orientation_, decodedWidth_, decodedHeight_, 3, sink);
       for (std::uint32_t y = 0; y < decodedHeight_; ++y) {
@@ -103,14 +102,7 @@ class WebpReader final : public SourceImage {
           profile_->Convert(row, converted.data(), decodedWidth_);
           row = converted.data();
         }
-        for (std::uint32_t x = 0; x < decodedWidth_; ++x) {
-          const std::uint8_t* from = row + 4 * std::size_t{x};
-          const unsigned opacity = from[3];
-          for (int c = 0; c < 3; ++c) {
-            rgb[3 * std::size_t{x} + c] = static_cast<std::uint8_t>(
-                (from[c] * opacity + under[c] * (255 - opacity) + 127) / 255);
-          }
-        }
+        RgbaOverBackground(row, rgb.data(), decodedWidth_, background);
         orienter.Row(y, rgb.data());
       }
     } catch (...) {
