@@ -31,9 +31,14 @@ class WebpReader final : public SourceImage {
   void Open(SourceInput& input) {
     if (input.length() > MaxFileBytes)
       Fail("bigger than " + std::to_string(MaxFileBytes >> 20) + " MB");
-    bytes_.resize(static_cast<std::size_t>(input.length()));
-    if (input.Read(bytes_.data(), bytes_.size()) != bytes_.size()) Fail("the file ends early");
-    const WebPData data{bytes_.data(), bytes_.size()};
+    // The demuxer needs the whole file at hand: read into memory unless it is there already.
+    std::span<const std::uint8_t> whole = input.memory();
+    if (whole.empty()) {
+      bytes_.resize(static_cast<std::size_t>(input.length()));
+      if (input.Read(bytes_.data(), bytes_.size()) != bytes_.size()) Fail("the file ends early");
+      whole = bytes_;
+    }
+    const WebPData data{whole.data(), whole.size()};
     demux_ = WebPDemux(&data);
     if (!demux_) Fail("not a whole WebP file");
     if (!WebPDemuxGetFrame(demux_, 1, &frame_)) Fail("no frame in it");
@@ -137,7 +142,7 @@ class WebpReader final : public SourceImage {
   }
 
   std::string name_;
-  std::vector<std::uint8_t> bytes_;
+  std::vector<std::uint8_t> bytes_;  // the file's bytes, when read from a descriptor
   WebPDemuxer* demux_ = nullptr;
   WebPIterator frame_{};
   int orientation_ = 1;
