@@ -47,10 +47,7 @@ class BmpReader final : public SourceImage {
     const std::uint32_t pixelsAt = Little(&head[10], 4);
     const std::uint32_t headerSize = Little(&head[14], 4);
     const bool core = headerSize == 12;
-    if (!core && headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 64 &&
-        headerSize != 108 && headerSize != 124) {
-      Fail("a header of " + std::to_string(headerSize) + " bytes");
-    }
+    if (!IsBmpHeaderSize(headerSize)) Fail("a header of " + std::to_string(headerSize) + " bytes");
     if (got < 14 + headerSize) Fail("the file ends early");
     std::int64_t width = 0;
     std::int64_t height = 0;

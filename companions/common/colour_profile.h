@@ -20,7 +20,8 @@ class ColourProfile {
   static std::unique_ptr<ColourProfile> ToSrgb(std::span<const std::uint8_t> icc,
                                                ProfilePixels pixels);
   ~ColourProfile();
-  // `count` pixels from `from` to `to`: RGB for Rgb and both CMYK kinds, RGBA for Rgba.
+  // `count` pixels from `from` to `to`: RGB for Rgb and both CMYK kinds, RGBA for Rgba (which
+  // may convert in place, `to` the same as `from`).
   void Convert(const std::uint8_t* from, std::uint8_t* to, std::uint32_t count) const;
 
  private:

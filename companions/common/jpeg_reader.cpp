@@ -138,11 +138,10 @@ class JpegReader final : public SourceImage {
         Fail();
     }
     for (jpeg_saved_marker_ptr marker = info_.marker_list; marker; marker = marker->next) {
-      static constexpr JOCTET Exif[] = {'E', 'x', 'i', 'f', 0, 0};
-      if (marker->marker == JPEG_APP0 + 1 && marker->data_length > sizeof Exif &&
-          std::equal(Exif, Exif + sizeof Exif, marker->data)) {
-        orientation_ = ExifOrientation(std::span<const std::uint8_t>(
-            marker->data + sizeof Exif, marker->data_length - sizeof Exif));
+      const std::span<const std::uint8_t> data(marker->data, marker->data_length);
+      // APP1 holds XMP too; the first EXIF block decides.
+      if (marker->marker == JPEG_APP0 + 1 && BeginsExifHeader(data)) {
+        orientation_ = ExifOrientation(data);
         break;
       }
     }

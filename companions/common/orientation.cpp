@@ -5,6 +5,7 @@
 namespace {
 
 constexpr std::uint16_t OrientationTag = 0x0112;
+constexpr std::uint8_t ExifHeader[] = {'E', 'x', 'i', 'f', 0, 0};
 
 std::uint32_t ReadUnsigned(std::span<const std::uint8_t> bytes, std::size_t at, int count,
                            bool bigEndian) {
@@ -18,7 +19,13 @@ std::uint32_t ReadUnsigned(std::span<const std::uint8_t> bytes, std::size_t at, 
 
 }  // namespace
 
+bool BeginsExifHeader(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= sizeof ExifHeader &&
+         std::equal(ExifHeader, ExifHeader + sizeof ExifHeader, bytes.begin());
+}
+
 int ExifOrientation(std::span<const std::uint8_t> exif) {
+  if (BeginsExifHeader(exif)) exif = exif.subspan(sizeof ExifHeader);
   if (exif.size() < 8) return 1;
   const bool bigEndian = exif[0] == 'M' && exif[1] == 'M';
   if (!bigEndian && !(exif[0] == 'I' && exif[1] == 'I')) return 1;

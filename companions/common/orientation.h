@@ -10,8 +10,12 @@
 
 #include "companions/common/source_image.h"
 
-// The orientation an EXIF block gives (the TIFF structure after "Exif\0\0"), 1 when it gives
-// none or is malformed; every read is within `exif`.
+// Whether the bytes begin with "Exif\0\0", as a JPEG file's EXIF block does (and some writers
+// keep in other formats' too).
+bool BeginsExifHeader(std::span<const std::uint8_t> bytes);
+
+// The orientation an EXIF block gives (the TIFF structure, after "Exif\0\0" or without it), 1
+// when it gives none or is malformed; every read is within `exif`.
 int ExifOrientation(std::span<const std::uint8_t> exif);
 
 // Whether the orientation exchanges width and height.

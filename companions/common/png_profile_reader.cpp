@@ -1,6 +1,5 @@
 #include "companions/common/png_profile_reader.h"
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -17,13 +16,7 @@ class PngWithProfile final : public SourceImage {
     // A grey file's profile is a grey one (libpng refuses an RGB profile there): passed over,
     // as colour_profile passes over one of another colour space than the pixels'.
     if (!png_->grey()) profile_ = ColourProfile::ToSrgb(png_->iccProfile(), ProfilePixels::Rgba);
-    std::span<const std::uint8_t> exif = png_->exif();
-    // Some writers keep the "Exif\0\0" that begins the block in a JPEG file.
-    static constexpr std::uint8_t ExifStart[] = {'E', 'x', 'i', 'f', 0, 0};
-    if (exif.size() >= sizeof ExifStart && std::equal(ExifStart, ExifStart + 6, exif.begin())) {
-      exif = exif.subspan(sizeof ExifStart);
-    }
-    orientation_ = ExifOrientation(exif);
+    orientation_ = ExifOrientation(png_->exif());
     if (SwapsSides(orientation_)) std::swap(header_.width, header_.height);
     if (profile_ && header_.indexed) ConvertPalette();
   }
@@ -41,9 +34,7 @@ class PngWithProfile final : public SourceImage {
   void ReadRgb(const SourceRowSink& sink, std::uint32_t background) override {
     if (profile_) {
       png_->FilterRgba([this](std::uint8_t* rgba, std::uint32_t count) {
-        converted_.resize(std::size_t{count} * 4);
-        profile_->Convert(rgba, converted_.data(), count);
-        std::copy(converted_.begin(), converted_.end(), rgba);
+        profile_->Convert(rgba, rgba, count);
       });
     }
     Orienter orienter(orientation_, png_->header().width, png_->header().height, 3, sink);
@@ -61,11 +52,9 @@ class PngWithProfile final : public SourceImage {
                   {static_cast<std::uint8_t>(entry >> 16), static_cast<std::uint8_t>(entry >> 8),
                    static_cast<std::uint8_t>(entry), static_cast<std::uint8_t>(entry >> 24)});
     }
-    std::vector<std::uint8_t> converted(rgba.size());
-    profile_->Convert(rgba.data(), converted.data(),
-                      static_cast<std::uint32_t>(header_.palette.size()));
+    profile_->Convert(rgba.data(), rgba.data(), static_cast<std::uint32_t>(header_.palette.size()));
     for (std::size_t i = 0; i < header_.palette.size(); ++i) {
-      const std::uint8_t* c = converted.data() + 4 * i;
+      const std::uint8_t* c = rgba.data() + 4 * i;
       header_.palette[i] = (header_.palette[i] & 0xFF000000u) | std::uint32_t{c[0]} << 16 |
                            std::uint32_t{c[1]} << 8 | c[2];
     }
@@ -75,7 +64,6 @@ class PngWithProfile final : public SourceImage {
   SourceHeader header_;
   std::unique_ptr<ColourProfile> profile_;
   int orientation_ = 1;
-  std::vector<std::uint8_t> converted_;
 };
 
 }  // namespace

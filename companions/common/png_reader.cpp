@@ -177,16 +177,7 @@ void SetTransforms(png_structp png, png_infop info, bool indices) {
 const std::uint8_t* Pixels(State& state, std::size_t bytesPerPixel, std::uint32_t columns) {
   if (bytesPerPixel == 1) return state.row.data();
   if (state.filter) state.filter(state.row.data(), columns);
-  const std::uint32_t background = state.background;
-  const unsigned under[3] = {background >> 16 & 0xFF, background >> 8 & 0xFF, background & 0xFF};
-  for (std::uint32_t x = 0; x < columns; ++x) {
-    const std::uint8_t* from = state.row.data() + 4 * std::size_t{x};
-    const unsigned opacity = from[3];
-    for (int c = 0; c < 3; ++c) {
-      state.rgb[3 * std::size_t{x} + c] =
-          static_cast<std::uint8_t>((from[c] * opacity + under[c] * (255 - opacity) + 127) / 255);
-    }
-  }
+  RgbaOverBackground(state.row.data(), state.rgb.data(), columns, state.background);
   return state.rgb.data();
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "companions/common/bmp_reader.h"
 #include "companions/common/failure.h"
 #include "companions/common/host_file.h"
 #include "companions/common/image_readers.h"
@@ -31,8 +32,7 @@ Format FormatOf(std::span<const std::uint8_t> start) {
   }
   // "BM" alone begins many a text; the size of a header BMP files have, after it, makes it one.
   if (Begins(start, {'B', 'M'}) && start.size() >= 16 && start[15] == 0 &&
-      (start[14] == 12 || start[14] == 40 || start[14] == 52 || start[14] == 56 ||
-       start[14] == 64 || start[14] == 108 || start[14] == 124)) {
+      IsBmpHeaderSize(start[14])) {
     return Format::Bmp;
   }
   // Classic and BigTIFF, either byte order.

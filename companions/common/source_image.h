@@ -54,6 +54,20 @@ inline std::uint32_t OverBackground(std::uint32_t argb, std::uint32_t background
   return rgb;
 }
 
+// `count` pixels of RGBA (alpha not premultiplied) laid over an opaque 0x00RRGGBB, as RGB.
+inline void RgbaOverBackground(const std::uint8_t* rgba, std::uint8_t* rgb, std::uint32_t count,
+                               std::uint32_t background) {
+  const unsigned under[3] = {background >> 16 & 0xFF, background >> 8 & 0xFF, background & 0xFF};
+  for (std::uint32_t x = 0; x < count; ++x) {
+    const std::uint8_t* from = rgba + 4 * std::size_t{x};
+    const unsigned opacity = from[3];
+    for (int c = 0; c < 3; ++c) {
+      rgb[3 * std::size_t{x} + c] =
+          static_cast<std::uint8_t>((from[c] * opacity + under[c] * (255 - opacity) + 127) / 255);
+    }
+  }
+}
+
 // The formats the converter reads, for messages.
 inline constexpr const char* SourceFormats = "PNG, JPEG, WebP, GIF, BMP, TIFF";
 

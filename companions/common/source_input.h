@@ -24,6 +24,8 @@ class SourceInput {
   bool Seek(std::uint64_t position);
   std::uint64_t position() const { return position_; }
   std::uint64_t length() const { return length_; }
+  // All the bytes, for an input from memory; empty for a file.
+  std::span<const std::uint8_t> memory() const { return bytes_; }
 
  private:
   SourceInput() = default;

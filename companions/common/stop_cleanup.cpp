@@ -42,8 +42,8 @@ sigset_t HandledSignals() {
   return set;
 }
 
-// Only unlink, rmdir, sigaction and raise: all async-signal-safe. Files first, so that the
-// directories they are in are empty by then.
+// Only nanosleep, unlink, rmdir, sigaction and raise: all async-signal-safe. Files first, so
+// that the directories they are in are empty by then.
 extern "C" void RemoveAndStop(int signal) {
   const int savedErrno = errno;
   stopping.store(true);

@@ -9,10 +9,10 @@
 #include <csignal>
 #include <string>
 
-// One registered path; removed from the table (not from the disk) when destroyed.
 // Up to this many threads, each making at most two outputs at a time.
 constexpr int MaxWorkers = 128;
 
+// One registered path; removed from the table (not from the disk) when destroyed.
 class RemovalOnStop {
  public:
   enum class Kind { File, Directory };

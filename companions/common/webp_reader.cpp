@@ -31,9 +31,14 @@ class WebpReader final : public SourceImage {
   void Open(SourceInput& input) {
     if (input.length() > MaxFileBytes)
       Fail("bigger than " + std::to_string(MaxFileBytes >> 20) + " MB");
-    bytes_.resize(static_cast<std::size_t>(input.length()));
-    if (input.Read(bytes_.data(), bytes_.size()) != bytes_.size()) Fail("the file ends early");
-    const WebPData data{bytes_.data(), bytes_.size()};
+    // The demuxer needs the whole file at hand: read into memory unless it is there already.
+    std::span<const std::uint8_t> whole = input.memory();
+    if (whole.empty()) {
+      bytes_.resize(static_cast<std::size_t>(input.length()));
+      if (input.Read(bytes_.data(), bytes_.size()) != bytes_.size()) Fail("the file ends early");
+      whole = bytes_;
+    }
+    const WebPData data{whole.data(), whole.size()};
     demux_ = WebPDemux(&data);
     if (!demux_) Fail("not a whole WebP file");
     if (!WebPDemuxGetFrame(demux_, 1, &frame_)) Fail("no frame in it");
@@ -43,13 +48,8 @@ class WebpReader final : public SourceImage {
     const std::uint32_t flags = WebPDemuxGetI(demux_, WEBP_FF_FORMAT_FLAGS);
     WebPChunkIterator chunk{};
     if (flags & EXIF_FLAG && WebPDemuxGetChunk(demux_, "EXIF", 1, &chunk)) {
-      std::span<const std::uint8_t> exif(chunk.chunk.bytes, chunk.chunk.size);
-      // Some writers keep JPEG's "Exif\0\0" before the TIFF structure.
-      static constexpr std::uint8_t Exif[] = {'E', 'x', 'i', 'f', 0, 0};
-      if (exif.size() > sizeof Exif && std::equal(Exif, Exif + sizeof Exif, exif.begin())) {
-        exif = exif.subspan(sizeof Exif);
-      }
-      orientation_ = ExifOrientation(exif);
+      orientation_ =
+          ExifOrientation(std::span<const std::uint8_t>(chunk.chunk.bytes, chunk.chunk.size));
     }
     WebPDemuxReleaseChunkIterator(&chunk);
     if (flags & ICCP_FLAG && WebPDemuxGetChunk(demux_, "ICCP", 1, &chunk)) {
@@ -98,7 +98,6 @@ class WebpReader final : public SourceImage {
     const WebPRGBABuffer& rgba = config.output.u.RGBA;
     std::vector<std::uint8_t> converted(profile_ ? std::size_t{decodedWidth_} * 4 : 0);
     std::vector<std::uint8_t> rgb(std::size_t{decodedWidth_} * 3);
-    const unsigned under[3] = {background >> 16 & 0xFF, background >> 8 & 0xFF, background & 0xFF};
     try {
       Orienter orienter(orientation_, decodedWidth_, decodedHeight_, 3, sink);
       for (std::uint32_t y = 0; y < decodedHeight_; ++y) {
@@ -108,14 +107,7 @@ class WebpReader final : public SourceImage {
           profile_->Convert(row, converted.data(), decodedWidth_);
           row = converted.data();
         }
-        for (std::uint32_t x = 0; x < decodedWidth_; ++x) {
-          const std::uint8_t* from = row + 4 * std::size_t{x};
-          const unsigned opacity = from[3];
-          for (int c = 0; c < 3; ++c) {
-            rgb[3 * std::size_t{x} + c] = static_cast<std::uint8_t>(
-                (from[c] * opacity + under[c] * (255 - opacity) + 127) / 255);
-          }
-        }
+        RgbaOverBackground(row, rgb.data(), decodedWidth_, background);
         orienter.Row(y, rgb.data());
       }
     } catch (...) {
@@ -150,7 +142,7 @@ class WebpReader final : public SourceImage {
   }
 
   std::string name_;
-  std::vector<std::uint8_t> bytes_;
+  std::vector<std::uint8_t> bytes_;  // the file's bytes, when read from a descriptor
   WebPDemuxer* demux_ = nullptr;
   WebPIterator frame_{};
   int orientation_ = 1;
