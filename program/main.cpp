@@ -8,6 +8,7 @@
 #include "platform/host/display_module.h"
 #include "platform/host/fallback_display.h"
 #include "platform/host/terminal/terminal_at_hand.h"
+#include "platform/host/wayland/wayland_display.h"
 #include "platform/host/x11/x11_display.h"
 #include "platform/machine/host_process.h"
 #include "platform/machine/run.h"
@@ -42,22 +43,42 @@ std::unique_ptr<Display> LoadSdlOrTerminal() {
 // TARVENOX_BACKEND=x11, =sdl or =terminal takes one of them only.
 // The X11 display starts connecting at once, while the viewer searches and reads, unless the
 // command line asks for nothing that needs a screen; then it is made only if one is asked for.
+struct DisplayChoice {
+  std::unique_ptr<Display> preferred;
+  FallbackDisplay::Maker other;
+};
+
+DisplayChoice ChooseX11Display(bool screenLikely, std::string_view backend) {
+  if (backend == "terminal") return {nullptr, LoadTerminalDisplay};
+  const char* named = std::getenv("DISPLAY");
+  if (backend != "x11" && !(named && *named)) return {nullptr, LoadSdlOrTerminal};
+  const FallbackDisplay::Maker other = backend == "x11" ? nullptr : LoadSdlOrTerminal;
+  if (screenLikely) return {std::make_unique<X11Display>(), other};
+  return {nullptr, [other]() -> std::unique_ptr<Display> {
+            auto x11 = std::make_unique<X11Display>();
+            if (x11->CanShowScreen() || !other) return x11;
+            return other();
+          }};
+}
+
+// The native Wayland window first wherever WAYLAND_DISPLAY names a compositor that serves
+// (TARVENOX_BACKEND=wayland takes it alone), then the choice above. It connects only when a
+// screen is asked for: a local socket answers at once.
 FallbackDisplay ChooseDisplay(bool screenLikely) {
   const char* chosen = std::getenv("TARVENOX_BACKEND");
   const std::string_view backend = chosen ? chosen : "";
+  if (backend == "wayland") return FallbackDisplay(std::make_unique<WaylandDisplay>(), nullptr);
   if (backend == "sdl") return FallbackDisplay(nullptr, LoadSdlDisplay);
-  if (backend == "terminal") {
-    return FallbackDisplay(nullptr, LoadTerminalDisplay);
+  const char* compositor = std::getenv("WAYLAND_DISPLAY");
+  if (backend.empty() && compositor && *compositor) {
+    return FallbackDisplay(
+        std::make_unique<WaylandDisplay>(), [screenLikely]() -> std::unique_ptr<Display> {
+          DisplayChoice other = ChooseX11Display(screenLikely, "");
+          return std::make_unique<FallbackDisplay>(std::move(other.preferred), other.other);
+        });
   }
-  const char* named = std::getenv("DISPLAY");
-  if (backend != "x11" && !(named && *named)) return FallbackDisplay(nullptr, LoadSdlOrTerminal);
-  const FallbackDisplay::Maker other = backend == "x11" ? nullptr : LoadSdlOrTerminal;
-  if (screenLikely) return FallbackDisplay(std::make_unique<X11Display>(), other);
-  return FallbackDisplay(nullptr, [other]() -> std::unique_ptr<Display> {
-    auto x11 = std::make_unique<X11Display>();
-    if (x11->CanShowScreen() || !other) return x11;
-    return other();
-  });
+  DisplayChoice choice = ChooseX11Display(screenLikely, backend);
+  return FallbackDisplay(std::move(choice.preferred), choice.other);
 }
 
 }  // namespace

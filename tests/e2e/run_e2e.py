@@ -912,7 +912,7 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--out", default=os.path.join(ROOT, "docs"))
-    parser.add_argument("--backend", choices=["sdl", "x11"],
+    parser.add_argument("--backend", choices=["sdl", "x11", "wayland"],
                         help="the display the viewer is told to use (TARVENOX_BACKEND)")
     parser.add_argument("--wayland", action="store_true",
                         help="on a headless Wayland compositor (sway) instead of Xvfb; "
