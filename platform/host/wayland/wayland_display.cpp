@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
+#include <xdg-decoration-unstable-v1-client-protocol.h>
+#include <xdg-shell-client-protocol.h>
 #include "platform/host/frame_presentation.h"
 #include "platform/host/picture_rect.h"
 #include "platform/host/wake_pipe.h"
 #include "platform/host/wayland/wayland_buffer.h"
 #include "platform/host/wayland/wayland_keyboard.h"
 #include "platform/host/wayland/wayland_window_size.h"
-#include "xdg-decoration-unstable-v1-client-protocol.h"
-#include "xdg-shell-client-protocol.h"
 
 namespace {
 
