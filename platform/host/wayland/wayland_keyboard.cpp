@@ -180,7 +180,16 @@ KeyPress WaylandKeyboard::PressOf(std::uint32_t key) const {
   const xkb_keysym_t plain = xkb_keysym_to_lower(PlainSymbol(keymap_, code));
   if (plain >= XKB_KEY_a && plain <= XKB_KEY_z) press.letter = static_cast<char>(plain);
   // The symbol the key types, without the control codes that Ctrl would make of it.
-  const std::uint32_t typed = xkb_keysym_to_utf32(xkb_state_key_get_one_sym(state_, code));
+  xkb_keysym_t symbol = xkb_state_key_get_one_sym(state_, code);
+  // A key that lists one letter alone (as a typing tool's keymap has them) types its capital
+  // with Shift or Caps Lock, by the rule X has for such a list; with both, the small letter.
+  const xkb_layout_index_t layout = xkb_state_key_get_layout(state_, code);
+  if (xkb_keymap_num_levels_for_key(keymap_, code, layout) == 1 &&
+      xkb_keysym_to_upper(symbol) != xkb_keysym_to_lower(symbol)) {
+    const bool capital = press.shift != active(XKB_MOD_NAME_CAPS);
+    symbol = capital ? xkb_keysym_to_upper(symbol) : xkb_keysym_to_lower(symbol);
+  }
+  const std::uint32_t typed = xkb_keysym_to_utf32(symbol);
   if (typed >= 32 && typed < 127) press.character = static_cast<char>(typed);
   return press;
 }
