@@ -428,6 +428,24 @@ def case_window(ctx, x):
     check("Icon (64 x 64)" in seen["icon"], f"icon {seen['icon']!r}")
 
 
+def case_wayland_window(ctx, x):
+    """At 1x on a small output: the title, the application id the desktop entry names, the
+    documented size."""
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    run = Run(ctx, x, cwd, ["ICON.IMG"], ["Escape"])
+    seen = {}
+
+    def look(_i, window):
+        node = x._window(window)
+        seen["name"], seen["app_id"] = node.get("name"), node.get("app_id")
+        seen["geometry"] = x.geometry(window)
+
+    run.play(before_key=look)
+    check(seen["name"] == "TARVENOX - ICON.IMG", f"title {seen['name']!r}")
+    check(seen["app_id"] == "tarvenox", f"app_id {seen['app_id']!r}")
+    check(seen["geometry"][2:] == (640, 480), f"window {seen['geometry']}, want 640x480")
+
+
 def case_huge_window(ctx, x):
     """A window made larger than a surface can be, by a client that no window manager stops:
     the viewer brings it back within its limit and goes on."""
@@ -462,6 +480,27 @@ def case_x_server_killed(ctx, x):
         x.process.kill()
         x.process.wait()
     ending_case(ctx, x, kill_server)
+
+
+def case_compositor_killed(ctx, x):
+    """The compositor gone under a picture's key wait: the program ends through its exit
+    routine, status 0, with the headless run's console and no words of a library's own."""
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    run = Run(ctx, x, cwd, ["ICON.IMG"], [])
+    with running([ctx.viewer, "ICON.IMG"], cwd, viewer_env(x.env)) as process:
+        window = x.wait_window(TITLE, process, timeout=PATIENCE)
+        run.wait_frame(0, window)
+        x.process.kill()
+        x.process.wait()
+        x.process = None
+        try:
+            out, err = process.communicate(timeout=PATIENCE)
+        except subprocess.TimeoutExpired:
+            raise Failure("the viewer still runs after its compositor went")
+    check(process.returncode == 0, f"status {process.returncode}: {err.decode()[-3000:]}")
+    check(err == b"", f"error output {err.decode(errors='replace')[-3000:]!r}")
+    check(out.decode() == run.expected["console"],
+          f"console {out.decode()!r}, the headless run wrote {run.expected['console']!r}")
 
 
 def case_x_client_killed(ctx, x):
@@ -856,9 +895,11 @@ CASES = {
     "interrupt": (case_interrupt, (1280, 1024)),
     "palette_argument": (case_palette_argument, (1280, 1024)),
     "window": (case_window, (800, 600)),
+    "wayland_window": (case_wayland_window, (800, 600)),
     "huge_window": (case_huge_window, (1280, 1024)),
     "x_server_killed": (case_x_server_killed, (800, 600)),
     "x_client_killed": (case_x_client_killed, (800, 600)),
+    "compositor_killed": (case_compositor_killed, (800, 600)),
     "window_destroyed": (case_window_destroyed, (800, 600)),
     "parent_gone": (case_parent_gone, (800, 600)),
     "stopped_server": (case_stopped_server, (800, 600)),

@@ -173,6 +173,14 @@ class SwaySession:
         """What a window's close button asks of its program."""
         self.swaymsg(f"[con_id={window}]", "kill")
 
+    def resize(self, window, width, height):
+        """The window's content made width x height, where it is."""
+        self.swaymsg(f"[con_id={window}]", "resize", "set", str(width), str(height))
+
+    def press(self, key):
+        """One key pressed and released, by xdotool's name."""
+        self.keys(key)
+
     def grab(self, x, y, width, height):
         shot = self.run_tool("grim", "-t", "ppm", "-g", f"{x},{y} {width}x{height}", "-").stdout
         return Screenshot(*read_ppm(shot))

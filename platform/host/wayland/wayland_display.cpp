@@ -113,6 +113,7 @@ struct WaylandDisplay::State {
   void OpenWindow();
   void CloseWindow();
   void Present(const FrameView& frame);
+  void ShowBlack();
   ShmBuffer* FreeBuffer();
   void Draw(ShmBuffer& buffer, const FrameView& frame);
   void Damage(const std::vector<RowRun>& runs, const PixelRect& picture, int frameHeight);
@@ -489,6 +490,22 @@ void WaylandDisplay::State::Present(const FrameView& frame) {
   Flush();
 }
 
+void WaylandDisplay::State::ShowBlack() {
+  if (!surface || lost || !size.Settled()) return;
+  ShmBuffer* buffer = FreeBuffer();
+  if (!buffer) return;
+  const SurfaceSize whole = size.BufferSize();
+  if (compositorVersion >= 3) wl_surface_set_buffer_scale(surface, size.Scale());
+  wl_surface_attach(surface, buffer->Buffer(), 0, 0);
+  buffer->Attached();
+  wl_surface_damage_buffer(surface, 0, 0, whole.width, whole.height);
+  // No frame callback: the picture that follows need not wait for this to be shown.
+  wl_surface_commit(surface);
+  surfaceShows.Cleared();
+  mustCommit = false;
+  Flush();
+}
+
 void WaylandDisplay::State::ToggleFullScreen() {
   if (!toplevel) return;
   if (size.FullScreen()) {
@@ -517,7 +534,12 @@ bool WaylandDisplay::OpenScreen(int width, int height) {
   if (!CanShowScreen()) return false;
   s.frameWidth = width;
   s.frameHeight = height;
-  if (!s.surface) s.OpenWindow();
+  if (!s.surface) {
+    s.OpenWindow();
+    // Shown at once, black, as a window system maps a new window: keys typed while the
+    // program is still busy before its first picture are the window's.
+    if (s.Roundtrip()) s.ShowBlack();
+  }
   return !s.lost;
 }
 
