@@ -124,6 +124,14 @@ TEST_F(WaylandKeys, KeymapsThatLieAboutTheirSizeAreRefused) {
   EXPECT_EQ(fcntl(probe, F_GETFD), -1);
 }
 
+TEST(WaylandKeysWithoutKeymap, KeysSayNothing) {
+  WaylandKeyboard keyboard;
+  KeyRecorder recorder;
+  keyboard.Key(KEY_ESC, true, recorder);
+  keyboard.Key(KEY_ESC, false, recorder);
+  EXPECT_TRUE(recorder.lines.empty());
+}
+
 TEST_F(WaylandKeys, PressesCarryPlaceModifiersLetterAndCharacter) {
   const std::uint32_t shift = Mask(us, {XKB_MOD_NAME_SHIFT});
   const std::uint32_t ctrl = Mask(us, {XKB_MOD_NAME_CTRL});

@@ -25,6 +25,7 @@ import time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 from xserver import XServer, _xlib, running  # noqa: E402  (tools/python)
 from sway_session import CannotStart, SwaySession  # noqa: E402  (tools/python)
+from wayland_proxy import WaylandProxy  # noqa: E402
 
 # The window's name: the program's alone before the first picture, then with the picture's.
 TITLE = "TARVENOX( - [^ ]+)?"
@@ -503,6 +504,54 @@ def case_compositor_killed(ctx, x):
           f"console {out.decode()!r}, the headless run wrote {run.expected['console']!r}")
 
 
+def proxied_end(ctx, x, fault, end=None, keymap_size=None):
+    """The viewer through a proxy socket that makes `fault` once the first picture is shown,
+    then `end` (if given) to the viewer: it ends as by a break, status 0, with the headless
+    run's console and no words of a library's own."""
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    run = Run(ctx, x, cwd, ["ICON.IMG"], [])
+    with WaylandProxy(x.runtime, x.display, keymap_size=keymap_size) as proxy:
+        env = dict(viewer_env(x.env), WAYLAND_DISPLAY=proxy.name)
+        with running([ctx.viewer, "ICON.IMG"], cwd, env) as process:
+            window = x.wait_window(TITLE, process, timeout=PATIENCE)
+            x.focus(window)
+            run.wait_frame(0, window)
+            fault(proxy)
+            if end:
+                end(process)
+            try:
+                out, err = process.communicate(timeout=PATIENCE)
+            except subprocess.TimeoutExpired:
+                raise Failure("the viewer still runs after the fault")
+    check(process.returncode == 0, f"status {process.returncode}: {err.decode()[-3000:]}")
+    check(err == b"", f"error output {err.decode(errors='replace')[-3000:]!r}")
+    check(out.decode() == run.expected["console"],
+          f"console {out.decode()!r}, the headless run wrote {run.expected['console']!r}")
+    return proxy
+
+
+def case_unanswering_compositor(ctx, x):
+    """A compositor that stops answering: a SIGTERM still ends the viewer at once."""
+    proxied_end(ctx, x, lambda proxy: proxy.stall(),
+                lambda process: process.send_signal(signal.SIGTERM))
+
+
+def case_protocol_error(ctx, x):
+    """A protocol error from the compositor ends the viewer through its exit routine."""
+    proxied_end(ctx, x, lambda proxy: proxy.send_error())
+
+
+def case_hostile_keymap(ctx, x):
+    """A keymap whose size claims 4 GB: refused before anything is mapped; the keys of that
+    keyboard say nothing (an Escape would end the viewer without the break's "^C"), and the
+    viewer goes on until its close button."""
+    def close(proxy):
+        x.keys("Escape")
+        check(proxy.keymaps_rewritten > 0, "no keymap passed the proxy")
+        x.send_close(x.find_windows(TITLE)[0])
+    proxied_end(ctx, x, close, keymap_size=0xFFFFFFF0)
+
+
 def case_x_client_killed(ctx, x):
     ending_case(ctx, x, lambda window, _process: x.xdotool("windowkill", str(window)))
 
@@ -900,6 +949,9 @@ CASES = {
     "x_server_killed": (case_x_server_killed, (800, 600)),
     "x_client_killed": (case_x_client_killed, (800, 600)),
     "compositor_killed": (case_compositor_killed, (800, 600)),
+    "unanswering_compositor": (case_unanswering_compositor, (800, 600)),
+    "protocol_error": (case_protocol_error, (800, 600)),
+    "hostile_keymap": (case_hostile_keymap, (800, 600)),
     "window_destroyed": (case_window_destroyed, (800, 600)),
     "parent_gone": (case_parent_gone, (800, 600)),
     "stopped_server": (case_stopped_server, (800, 600)),

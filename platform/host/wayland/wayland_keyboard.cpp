@@ -160,8 +160,8 @@ void WaylandKeyboard::Reset() {
 }
 
 KeyPlace WaylandKeyboard::PlaceOf(std::uint32_t key) const {
-  if (key >= KeyCount) return KeyPlace::None;
-  if (!keymap_ || codesArePlaces_) return KeyPlaceOfKeycode(static_cast<std::uint8_t>(key + 8));
+  if (key >= KeyCount || !keymap_) return KeyPlace::None;
+  if (codesArePlaces_) return KeyPlaceOfKeycode(static_cast<std::uint8_t>(key + 8));
   return PlaceOfSymbol(PlainSymbol(keymap_, key + 8));
 }
 
@@ -202,7 +202,9 @@ bool WaylandKeyboard::AltHeld() const {
 }
 
 WaylandKeyboard::Action WaylandKeyboard::Key(std::uint32_t key, bool pressed, InputSink& input) {
-  if (key >= KeyCount) return Action::None;
+  // Without a keymap (none sent yet, or every one refused) a key code says nothing: a virtual
+  // keyboard's codes are its own.
+  if (key >= KeyCount || !keymap_) return Action::None;
   if (!pressed) {
     if (!held_.test(key)) return Action::None;
     KeyPress release;

@@ -48,7 +48,7 @@ class WaylandKeyboard {
   void Entered(std::span<const std::uint8_t> keyBytes);
   // wl_keyboard.leave.
   void Left(InputSink& input);
-  // wl_keyboard.key, by its Linux input code.
+  // wl_keyboard.key, by its Linux input code; nothing while no keymap was taken.
   Action Key(std::uint32_t key, bool pressed, InputSink& input);
   // The repeat of the key held last, while one repeats.
   std::optional<KeyRepeat> Repeating() const;
