@@ -99,7 +99,22 @@ class SwaySession:
                 self.__exit__(None, None, None)
                 raise CannotStart(f"sway shows no output; its log:\n{self.log_text()}")
             time.sleep(0.02)
+        # A keyboard for the whole session, as a desktop has one: without it the seat has a
+        # keyboard only while a wtype call runs, and a client that makes its own wl_keyboard
+        # when the seat gains one may miss that call's key.
+        self.keyboard = subprocess.Popen(["wtype", "-s", "86400000"], env=self.env,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        while not self.keyboards():
+            if self.keyboard.poll() is not None or time.monotonic() > deadline:
+                self.__exit__(None, None, None)
+                raise CannotStart(f"no keyboard in sway; its log:\n{self.log_text()}")
+            time.sleep(0.02)
         return self
+
+    def keyboards(self):
+        result = self.run_tool("swaymsg", "-r", "-t", "get_inputs", check=False)
+        inputs = json.loads(result.stdout) if result.returncode == 0 and result.stdout else []
+        return [i for i in inputs if i.get("type") == "keyboard"]
 
     def log_text(self):
         self.log.flush()
@@ -107,6 +122,10 @@ class SwaySession:
             return f.read().decode(errors="replace")[-3000:]
 
     def __exit__(self, *exc):
+        if getattr(self, "keyboard", None):
+            self.keyboard.kill()
+            self.keyboard.wait()
+            self.keyboard = None
         if self.process:
             self.process.kill()
             self.process.wait()
@@ -180,6 +199,19 @@ class SwaySession:
     def press(self, key):
         """One key pressed and released, by xdotool's name."""
         self.keys(key)
+
+    def key_down(self, key):
+        """A key pressed and held, by xdotool's name, until key_up: a wtype call that keeps
+        its keyboard, the key down, while it sleeps."""
+        self.held = getattr(self, "held", {})
+        self.held[key] = subprocess.Popen(["wtype", "-P", key, "-s", "86400000"], env=self.env,
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def key_up(self, key):
+        """The held key let go: its keyboard goes, and the compositor releases what it held."""
+        process = self.held.pop(key)
+        process.kill()
+        process.wait()
 
     def grab(self, x, y, width, height):
         shot = self.run_tool("grim", "-t", "ppm", "-g", f"{x},{y} {width}x{height}", "-").stdout

@@ -138,11 +138,11 @@ struct WaylandDisplay::State {
 
 const wl_registry_listener WaylandDisplay::State::RegistryListener = {
     .global =
-        [](void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+        [](void* data, wl_registry* from, std::uint32_t name, const char* interface,
            std::uint32_t version) {
           State& s = Of(data);
           auto bind = [&](const wl_interface& wanted, std::uint32_t most) {
-            return wl_registry_bind(registry, name, &wanted, std::min(version, most));
+            return wl_registry_bind(from, name, &wanted, std::min(version, most));
           };
           const std::string_view named = interface ? interface : "";
           if (named == wl_compositor_interface.name && !s.compositor) {
@@ -192,11 +192,11 @@ const wl_output_listener WaylandDisplay::State::OutputListener = {
 
 const wl_seat_listener WaylandDisplay::State::SeatListener = {
     .capabilities =
-        [](void* data, wl_seat* seat, std::uint32_t capabilities) {
+        [](void* data, wl_seat* of, std::uint32_t capabilities) {
           State& s = Of(data);
           const bool hasKeyboard = capabilities & WL_SEAT_CAPABILITY_KEYBOARD;
           if (hasKeyboard && !s.keyboard) {
-            s.keyboard = wl_seat_get_keyboard(seat);
+            s.keyboard = wl_seat_get_keyboard(of);
             wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(s.keyboard), s.keyQueue);
             wl_keyboard_add_listener(s.keyboard, &KeyboardListener, &s);
           } else if (!hasKeyboard && s.keyboard) {
@@ -208,7 +208,7 @@ const wl_seat_listener WaylandDisplay::State::SeatListener = {
 
 const wl_keyboard_listener WaylandDisplay::State::KeyboardListener = {
     .keymap = [](void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd,
-                 std::uint32_t size) { Of(data).keys.TakeKeymap(format, fd, size); },
+                 std::uint32_t bytes) { Of(data).keys.TakeKeymap(format, fd, bytes); },
     .enter =
         [](void* data, wl_keyboard*, std::uint32_t, wl_surface*, wl_array* held) {
           Of(data).keys.Entered({static_cast<const std::uint8_t*>(held->data), held->size});
@@ -249,9 +249,9 @@ const xdg_wm_base_listener WaylandDisplay::State::WmBaseListener = {
 
 const xdg_surface_listener WaylandDisplay::State::XdgSurfaceListener = {
     .configure =
-        [](void* data, xdg_surface* surface, std::uint32_t serial) {
+        [](void* data, xdg_surface* configured, std::uint32_t serial) {
           State& s = Of(data);
-          xdg_surface_ack_configure(surface, serial);
+          xdg_surface_ack_configure(configured, serial);
           if (s.size.Settle()) s.surfaceShows.Forget();
           s.mustCommit = true;
         },
