@@ -26,6 +26,7 @@ default_border none
 default_floating_border none
 for_window [title="^TARVENOX"] floating enable, move position 0 0
 for_window [app_id="^imv$"] floating enable, resize set 1280 960, move position 0 0
+for_window [app_id="^bare_wl_shm$"] floating enable, move position 0 0
 """
 
 
