@@ -91,6 +91,7 @@ def peak_rss_kb(pid):
 
 def run_once(session, program, cwd):
     command, env, probes, key = program
+    session.fresh_keyboard()
     start = time.monotonic()
     process = subprocess.Popen(command, cwd=cwd, env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
@@ -100,7 +101,8 @@ def run_once(session, program, cwd):
         time.sleep(1)
         wakeups = switches(process.pid) - before
         sent = time.monotonic()
-        session.keys(key)
+        # No pause before the key: the session's keyboard is there already.
+        session.run_tool("wtype", "-k", key)
         nxt = wait_seen(session, probes[1], sent, process)
         rss = peak_rss_kb(process.pid)
         return first, nxt, rss, wakeups

@@ -100,17 +100,31 @@ class SwaySession:
                 self.__exit__(None, None, None)
                 raise CannotStart(f"sway shows no output; its log:\n{self.log_text()}")
             time.sleep(0.02)
-        # A keyboard for the whole session, as a desktop has one: without it the seat has a
-        # keyboard only while a wtype call runs, and a client that makes its own wl_keyboard
-        # when the seat gains one may miss that call's key.
+        self.keyboard = None
+        try:
+            self.fresh_keyboard()
+        except CannotStart:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def fresh_keyboard(self):
+        """A keyboard for the session, as a desktop has one, made anew: without it the seat
+        has a keyboard only while a wtype call runs, and a client that makes its own
+        wl_keyboard when the seat gains one may miss that call's key. Made anew before a
+        client starts, since SDL's display dies at its start once a wtype call has come and
+        gone beside the keyboard (a seat state a desktop does not have)."""
+        if self.keyboard:
+            self.keyboard.kill()
+            self.keyboard.wait()
         self.keyboard = subprocess.Popen(["wtype", "-s", "86400000"], env=self.env,
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        while not self.keyboards():
+        deadline = time.monotonic() + 60
+        # The seat has the keyboard once sway lists it, alone.
+        while len(self.keyboards()) != 1:
             if self.keyboard.poll() is not None or time.monotonic() > deadline:
-                self.__exit__(None, None, None)
                 raise CannotStart(f"no keyboard in sway; its log:\n{self.log_text()}")
             time.sleep(0.02)
-        return self
 
     def keyboards(self):
         result = self.run_tool("swaymsg", "-r", "-t", "get_inputs", check=False)
