@@ -1,5 +1,8 @@
 // The program's entry: the command line, the first match, then the walk over the rest.
+#include <optional>
+
 #include "platform/graphics.h"
+#include "viewer/key_table.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -13,12 +16,13 @@ std::string Cut(std::string text, std::size_t capacity) {
 
 [[noreturn]] void Walk() {
   for (;;) {
-    if (IsBackKey(LastKey)) {
+    const std::optional<KeyAction> action = ActionOfKey(LastKey);
+    if (action == KeyAction::Back) {
       ResetGraphics(GraphMode);
       ShowPreviousPicture();
       continue;
     }
-    if (!IsNextKey(LastKey)) QuitViewer();
+    if (action != KeyAction::Next) QuitViewer();
     ResetGraphics(GraphMode);
     // Once gone back, on through the pictures already shown before searching again.
     if (ShowLaterPicture()) continue;

@@ -1,0 +1,66 @@
+#include "viewer/key_table.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+namespace {
+
+using enum KeyAction;
+using enum KeyForm;
+
+constexpr std::array Keys{
+    // The DOS viewer's WaitKeys, with every key of a PC keyboard that gives their codes.
+    KeyRow{13, Either, Next, "Enter, keypad Enter, Ctrl+M", "Enter"},
+    KeyRow{81, Either, Next, "Q, PgDn, keypad 3", "PgDn, Shift+Q"},
+    KeyRow{27, Either, Quit, "Esc, Ctrl+[, Alt+]", "Esc"},
+    KeyRow{45, Either, Quit, "-, keypad -, Alt+X", "Alt+X, -"},
+    KeyRow{68, Either, Quit, "D, F10", "F10, Shift+D"},
+    // Going back, a Linux addition. Each takes one form only, so that the character that
+    // shares its code (a capital I for PgUp) does nothing.
+    KeyRow{8, Character, Back, "BackSpace, Ctrl+H", "BackSpace"},
+    KeyRow{73, Extended, Back, "PgUp, keypad 9", "PgUp"},
+};
+
+bool Takes(KeyForm form, bool extended) {
+  return form == Either || (form == Extended) == extended;
+}
+
+}  // namespace
+
+std::string KeyNamesFor(KeyAction action) {
+  std::vector<std::string_view> names;
+  for (const KeyRow& row : Keys) {
+    if (row.action != action) continue;
+    for (std::size_t at = 0; at < row.helpNames.size();) {
+      const std::size_t end = std::min(row.helpNames.find(", ", at), row.helpNames.size());
+      names.push_back(row.helpNames.substr(at, end - at));
+      at = end + 2;
+    }
+  }
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+std::span<const KeyRow> KeyTable() {
+  return Keys;
+}
+
+std::optional<KeyAction> ActionOfPress(std::uint8_t code, bool extended) {
+  for (const KeyRow& row : Keys) {
+    if (row.code == code && Takes(row.form, extended)) return row.action;
+  }
+  return std::nullopt;
+}
+
+std::optional<KeyAction> ActionOfKey(std::uint8_t key) {
+  for (const KeyRow& row : Keys) {
+    if (row.code == key) return row.action;
+  }
+  return std::nullopt;
+}
