@@ -42,8 +42,11 @@ TEST(FrontDoor, HelpIsTheUsageThenTheLinuxSection) {
     ASSERT_TRUE(run.console.starts_with(UsageText)) << run.console;
     const std::string linux = run.console.substr(std::string(UsageText).size());
     EXPECT_TRUE(linux.starts_with("\nOn Linux:\n")) << linux;
-    for (const char* part : {"tarvenox 'pics/*.img'", "tarvenox --check PATTERN", "Alt+Enter",
-                             "man tarvenox", "Shift+Q the next picture", "Shift+D quit"}) {
+    for (const char* part :
+         {"tarvenox 'pics/*.img'", "tarvenox --check PATTERN", "Alt+Enter", "man tarvenox",
+          "  Keys: Enter, PgDn, Shift+Q, Space or Right the next picture;\n"
+          "    BackSpace, PgUp or Left the picture before;\n"
+          "    Esc, Alt+X, -, F10, Shift+D or q quit; Ctrl+C quit at once;\n"}) {
       EXPECT_NE(linux.find(part), std::string::npos) << part;
     }
     EXPECT_EQ(hints, "");

@@ -17,10 +17,15 @@ constexpr std::array Keys{
     KeyRow{27, Either, Quit, "Esc, Ctrl+[, Alt+]", "Esc"},
     KeyRow{45, Either, Quit, "-, keypad -, Alt+X", "Alt+X, -"},
     KeyRow{68, Either, Quit, "D, F10", "F10, Shift+D"},
-    // Going back, a Linux addition. Each takes one form only, so that the character that
-    // shares its code (a capital I for PgUp) does nothing.
+    // The keys a Linux viewer has, added beside them; the DOS keys keep their meaning, so a
+    // capital Q still goes on. Each takes one form only, so that the character that shares its
+    // code (a capital I for PgUp, M for Right, K for Left) does nothing.
+    KeyRow{32, Character, Next, "Space", "Space"},
+    KeyRow{77, Extended, Next, "Right, keypad 6", "Right"},
     KeyRow{8, Character, Back, "BackSpace, Ctrl+H", "BackSpace"},
     KeyRow{73, Extended, Back, "PgUp, keypad 9", "PgUp"},
+    KeyRow{75, Extended, Back, "Left, keypad 4", "Left"},
+    KeyRow{113, Character, Quit, "q", "q"},
 };
 
 bool Takes(KeyForm form, bool extended) {
