@@ -44,16 +44,6 @@ Does WhatItDoes(BiosKey key) {
   return Doing(ActionOfPress(extended ? key.scan : key.character, extended));
 }
 
-std::vector<std::string> Split(std::string_view names) {
-  std::vector<std::string> split;
-  for (std::size_t at = 0; at < names.size();) {
-    const std::size_t end = std::min(names.find(", ", at), names.size());
-    split.emplace_back(names.substr(at, end - at));
-    at = end + 2;
-  }
-  return split;
-}
-
 // One key of a US PC keyboard: where it is, its key symbol and the text it types alone and
 // with Shift ("" for none).
 struct PcKey {
@@ -264,8 +254,8 @@ TEST(KeyList, TheManualNamesTheTablesKeys) {
   ASSERT_FALSE(list.names.empty()) << "no key list in the manual";
   std::map<Does, std::multiset<std::string>> inTable;
   for (const KeyRow& row : KeyTable()) {
-    for (const std::string& name : Split(row.manualNames)) {
-      inTable[Doing(row.action)].insert(name);
+    for (const std::string_view name : KeyNames(row.manualNames)) {
+      inTable[Doing(row.action)].emplace(name);
     }
   }
   std::map<Does, std::multiset<std::string>> inManual;
@@ -287,7 +277,8 @@ TEST(KeyList, EveryNamedKeyDoesWhatItsRowSays) {
   const std::vector<PcKey> keys = PcKeys();
   std::map<Does, std::set<std::pair<int, int>>> namedCodes;
   for (const KeyRow& row : KeyTable()) {
-    for (const std::string& name : Split(row.manualNames)) {
+    for (const std::string_view named : KeyNames(row.manualNames)) {
+      const std::string name(named);
       SCOPED_TRACE(name);
       const auto press = Named(name);
       ASSERT_TRUE(press) << "the table names a key the test does not know";

@@ -34,15 +34,22 @@ bool Takes(KeyForm form, bool extended) {
 
 }  // namespace
 
+std::vector<std::string_view> KeyNames(std::string_view names) {
+  std::vector<std::string_view> split;
+  for (std::size_t at = 0; at < names.size();) {
+    const std::size_t end = std::min(names.find(", ", at), names.size());
+    split.push_back(names.substr(at, end - at));
+    at = end + 2;
+  }
+  return split;
+}
+
 std::string KeyNamesFor(KeyAction action) {
   std::vector<std::string_view> names;
   for (const KeyRow& row : Keys) {
     if (row.action != action) continue;
-    for (std::size_t at = 0; at < row.helpNames.size();) {
-      const std::size_t end = std::min(row.helpNames.find(", ", at), row.helpNames.size());
-      names.push_back(row.helpNames.substr(at, end - at));
-      at = end + 2;
-    }
+    const std::vector<std::string_view> named = KeyNames(row.helpNames);
+    names.insert(names.end(), named.begin(), named.end());
   }
   std::string text;
   for (std::size_t i = 0; i < names.size(); ++i) {

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class KeyAction { Next, Back, Quit };
 
@@ -26,6 +27,8 @@ struct KeyRow {
 };
 
 std::span<const KeyRow> KeyTable();
+// The names of a row's list, one by one.
+std::vector<std::string_view> KeyNames(std::string_view names);
 // The keys --help names for an action, as a phrase: "Enter, PgDn or Shift+Q".
 std::string KeyNamesFor(KeyAction action);
 
