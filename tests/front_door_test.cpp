@@ -455,7 +455,8 @@ TEST(FrontDoor, CheckHasThePaletteHint) {
             "alone, GREY.PAL: it is looked for in each picture's directory\n");
 }
 
-// A pattern the shell expanded in a huge directory: every name is looked at once.
+// A pattern the shell expanded in a huge directory: every name is looked at once. None of them
+// is there, so the check, which reads them as the viewer does, finds nothing (1).
 TEST(FrontDoor, HundredThousandArguments) {
   ScratchDir dir;
   std::vector<std::string> arguments;
@@ -469,7 +470,7 @@ TEST(FrontDoor, HundredThousandArguments) {
     HeadlessDisplay display;
     std::string hints;
     const RunResult run = RunTarvenox(display, arguments, hints);
-    EXPECT_EQ(run.status, check ? 2 : 0);
+    EXPECT_EQ(run.status, check ? 1 : 0);
     EXPECT_TRUE(hints.starts_with("tarvenox: 100000 arguments arrived")) << hints;
   }
 }
