@@ -1,9 +1,11 @@
 #include "front/collection_check.h"
 
+#include <optional>
 #include <string>
 
 #include "front/long_names.h"
 #include "front/option_hints.h"
+#include "front/photo_hint.h"
 #include "front/printable.h"
 #include "front/shell_hints.h"
 #include "image/picture_rule.h"
@@ -104,7 +106,6 @@ Verdict JudgePicture(const SearchRecord& match, bool vga) {
   }
   std::uint8_t header[BitImageHeaderBytes];
   ReadFile(file, header, sizeof header);
-  CloseFile(file);
   const auto lastColumn = static_cast<std::uint16_t>(header[0] | header[1] << 8);
   const auto lastRow = static_cast<std::uint16_t>(header[2] | header[3] << 8);
   const std::uint32_t width = lastColumn + 1U;
@@ -112,7 +113,21 @@ Verdict JudgePicture(const SearchRecord& match, bool vga) {
   verdict.size = std::to_string(width) + "x" + std::to_string(height);
   // The count the graphics library gives for this header (BitImageBytes), with no screen.
   const std::uint16_t byteCount = BitImageCount(lastColumn, lastRow);
-  switch (PictureFaultOf(fileLength, lastColumn, lastRow, byteCount)) {
+  const PictureFault fault = PictureFaultOf(fileLength, lastColumn, lastRow, byteCount);
+  // A refused file that is an image of another format is named for what it is, looked at as
+  // the viewer looks (NoteRefusedFile).
+  std::optional<PhotoNote> photo;
+  if (fault != PictureFault::None) {
+    std::uint8_t first[FirstBytesNoted];
+    photo = PhotoOf(match, {first, PeekFile(file, first, sizeof first)});
+  }
+  CloseFile(file);
+  if (photo) {
+    verdict.size.clear();
+    verdict.text = "passed over: " + PhotoReason(*photo);
+    return verdict;
+  }
+  switch (fault) {
     case PictureFault::TooManyBytes:
       verdict.text = "passed over: needs " + std::to_string(ImageBytes(lastColumn, lastRow)) +
                      " bytes, more than " + std::to_string(MaxImageBytes);
