@@ -92,13 +92,9 @@ std::vector<BatchItem> PlanBatch(const std::vector<std::string>& inputs,
       name.clear();
       // The name itself when it is an 8.3 one, else (or when it is taken) its alias base
       // with the first free ~N.
-      for (std::uint32_t n = IsDosName(base + ".IMG") ? 0 : 1; n < 1000000 && !aliasBase.empty();
+      for (unsigned n = IsDosName(base + ".IMG") ? 0 : 1; n <= MaxAliasTail && !aliasBase.empty();
            ++n) {
-        std::string dosBase = DosUpper(base);
-        if (n > 0) {
-          const std::string number = "~" + std::to_string(n);
-          dosBase = aliasBase.substr(0, 8 - number.size()) + number;
-        }
+        const std::string dosBase = n == 0 ? DosUpper(base) : TailedAliasBase(aliasBase, n);
         const std::string candidate = dosBase + DosUpper(extension);
         if (taken.count(candidate) ||
             inputIds.count(IdOf((into / candidate).string()).value_or(FileId{0, 0}))) {
