@@ -10,6 +10,7 @@
 #include "platform/adapter/palette_file.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/run.h"
+#include "platform/names/own_palette.h"
 #include "platform/system.h"
 #include "viewer/viewer.h"
 

@@ -1,5 +1,6 @@
 // The program's entry: the command line, the first match, then the walk over the rest.
 #include "platform/graphics.h"
+#include "platform/names/own_palette.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -65,11 +66,6 @@ void ReadCommandLine() {
   const std::vector<std::string> words = ArgumentWords();
   ListGiven = IsListCommandLine(words);
   if (ListGiven) ReadGivenList(words);
-}
-
-bool IsPaletteName(std::string_view name) {
-  std::size_t dot = name.find('.');
-  return dot != std::string_view::npos && name.substr(dot) == ".PAL";
 }
 
 bool FindFirstMatch() {

@@ -9,6 +9,11 @@ std::string OwnPaletteName(std::string_view baseName) {
   return std::string(baseName) + ".PAL";
 }
 
+bool IsPaletteName(std::string_view dosName) {
+  const std::size_t dot = dosName.find('.');
+  return dot != std::string_view::npos && dosName.substr(dot) == ".PAL";
+}
+
 std::vector<std::string> OwnPaletteCandidates(const DirectoryNames& directory,
                                               std::string_view pictureDosName) {
   const std::string written = OwnPaletteName(pictureDosName.substr(0, pictureDosName.find('.')));

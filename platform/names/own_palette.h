@@ -11,6 +11,10 @@
 // The name of the own palette of a picture whose DOS base name is `baseName` (no extension).
 std::string OwnPaletteName(std::string_view baseName);
 
+// A DOS name whose extension (from its first dot to its end) is exactly .PAL: a palette
+// file, which the walk passes over and no picture may be named.
+bool IsPaletteName(std::string_view dosName);
+
 // The host names of `directory` that the picture found there as `pictureDosName` takes as its
 // own palette, in the order they are tried: the name as written when the directory holds it,
 // then those it stands for without regard to case or as an alias. The first of them that is a
