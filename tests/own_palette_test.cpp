@@ -27,4 +27,19 @@ TEST(OwnPalette, APaletteNameEndsInExactlyPal) {
   }
 }
 
+TEST(OwnPalette, ThePicturesOwnPaletteIsItsBaseWithPal) {
+  struct Case {
+    std::string picture;
+    std::string palette;
+  };
+  for (const Case& c : std::vector<Case>{{"A.IMG", "A.PAL"},
+                                         {"CARD", "CARD.PAL"},
+                                         {"HOLIDA~1.IMG", "HOLIDA~1.PAL"},
+                                         {"GREY.", "GREY.PAL"},
+                                         {"A.PAL", "A.PAL"}}) {
+    SCOPED_TRACE(c.picture);
+    EXPECT_EQ(OwnPaletteName(c.picture), c.palette);
+  }
+}
+
 }  // namespace

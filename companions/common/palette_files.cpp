@@ -43,7 +43,7 @@ std::optional<std::filesystem::path> FindOwnPalette(const std::filesystem::path&
   // has a ~ and so could be the alias of a long one: then no directory is read, and the work
   // does not grow with the directory.
   if (IsDosName(name) && name.find('~') == std::string::npos) {
-    const std::string written = OwnPaletteName(DosUpper(name.substr(0, name.find('.'))));
+    const std::string written = OwnPaletteName(DosUpper(name));
     for (const std::string& candidate : CaseVariants(written)) {
       const std::filesystem::path path = directory / candidate;
       if (IsRegularFile(path.string())) return path;

@@ -34,14 +34,14 @@ std::string BaseOf(const std::string& input) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-// Whether the picture `path` goes under its own name with its palette beside it as NAME.PAL,
-// replacing no other picture's palette (unless forced).
+// Whether the picture `path` is found as `dosName` with its own palette beside it, replacing
+// no other picture's palette (unless forced).
 bool PairsAsNamed(const std::string& path, const DirectoryNames& directory,
-                  const std::string& dosBase, bool force) {
+                  const std::string& dosName, bool force) {
   try {
     const OutputNames names = PlanOutputs(path, directory, force);
-    return names.pictureDosName == dosBase + ".IMG" &&
-           std::filesystem::path(names.palette).filename() == dosBase + ".PAL";
+    return names.pictureDosName == dosName &&
+           std::filesystem::path(names.palette).filename() == OwnPaletteName(dosName);
   } catch (const Failure&) {
     return false;
   }
@@ -103,10 +103,11 @@ std::vector<BatchItem> PlanBatch(const std::vector<std::string>& inputs,
         // Another file of the directory that DOS sees as this name (photo.img beside
         // PHOTO.IMG) would meet it on a DOS disk.
         if (!existing->HostNamesFor(candidate).empty() ||
-            (item.toPicture && !existing->HostNamesFor(OwnPaletteName(dosBase)).empty())) {
+            (item.toPicture && !existing->HostNamesFor(OwnPaletteName(candidate)).empty())) {
           continue;
         }
-        if (item.toPicture && !PairsAsNamed((into / candidate).string(), *existing, dosBase, force))
+        if (item.toPicture &&
+            !PairsAsNamed((into / candidate).string(), *existing, candidate, force))
           continue;
         name = candidate;
         break;

@@ -43,7 +43,7 @@ std::optional<std::string> PictureShownIn(const DirectoryNames& names,
     if (entry.dosName.empty() || entry.hostName == ownPicture || entry.hostName == target) {
       continue;
     }
-    const std::string own = OwnPaletteName(entry.dosName.substr(0, entry.dosName.find('.')));
+    const std::string own = OwnPaletteName(entry.dosName);
     if (own != folded && own != alias) continue;
     for (const std::string& candidate : OwnPaletteCandidates(names, entry.dosName)) {
       if (candidate == target) {

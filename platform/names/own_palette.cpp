@@ -5,8 +5,8 @@
 
 #include "platform/names/names.h"
 
-std::string OwnPaletteName(std::string_view baseName) {
-  return std::string(baseName) + ".PAL";
+std::string OwnPaletteName(std::string_view pictureDosName) {
+  return std::string(pictureDosName.substr(0, pictureDosName.find('.'))) + ".PAL";
 }
 
 bool IsPaletteName(std::string_view dosName) {
@@ -16,7 +16,7 @@ bool IsPaletteName(std::string_view dosName) {
 
 std::vector<std::string> OwnPaletteCandidates(const DirectoryNames& directory,
                                               std::string_view pictureDosName) {
-  const std::string written = OwnPaletteName(pictureDosName.substr(0, pictureDosName.find('.')));
+  const std::string written = OwnPaletteName(pictureDosName);
   std::vector<std::string> candidates;
   const auto& entries = directory.entries();
   if (std::any_of(entries.begin(), entries.end(),
@@ -33,8 +33,7 @@ namespace {
 std::vector<std::string> PaletteNamesToTry(const DirectoryNames& directory,
                                            const std::string& picture,
                                            std::string_view pictureDosName) {
-  const std::string_view dosBase = pictureDosName.substr(0, pictureDosName.find('.'));
-  if (IsDosName(picture)) return {OwnPaletteName(dosBase)};
+  if (IsDosName(picture)) return {OwnPaletteName(pictureDosName)};
   std::vector<std::string> names;
   const std::size_t dot = picture.rfind('.');
   const std::string longBase = picture.substr(0, dot);

@@ -8,8 +8,9 @@
 
 #include "platform/names/directory_names.h"
 
-// The name of the own palette of a picture whose DOS base name is `baseName` (no extension).
-std::string OwnPaletteName(std::string_view baseName);
+// The name of the own palette of the picture found as `pictureDosName`: its base, up to the
+// first dot, with .PAL.
+std::string OwnPaletteName(std::string_view pictureDosName);
 
 // A DOS name whose extension (from its first dot to its end) is exactly .PAL: a palette
 // file, which the walk passes over and no picture may be named.
