@@ -17,13 +17,17 @@ bool IsPaletteName(std::string_view dosName) {
 std::vector<std::string> OwnPaletteCandidates(const DirectoryNames& directory,
                                               std::string_view pictureDosName) {
   const std::string written = OwnPaletteName(pictureDosName);
-  std::vector<std::string> candidates;
   const auto& entries = directory.entries();
-  if (std::any_of(entries.begin(), entries.end(),
-                  [&](const NamedEntry& entry) { return entry.hostName == written; })) {
-    candidates.push_back(written);
-  }
-  for (std::string& name : directory.HostNamesFor(written)) candidates.push_back(std::move(name));
+  const bool holdsWritten =
+      std::any_of(entries.begin(), entries.end(),
+                  [&](const NamedEntry& entry) { return entry.hostName == written; });
+  std::vector<std::string> candidates;
+  LookUpWritten(
+      written, [&] { return &directory; },
+      [&](const std::string& name) {
+        if (name != written || holdsWritten) candidates.push_back(name);
+        return false;
+      });
   return candidates;
 }
 
