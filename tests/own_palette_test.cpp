@@ -42,4 +42,19 @@ TEST(OwnPalette, ThePicturesOwnPaletteIsItsBaseWithPal) {
   }
 }
 
+TEST(OwnPalette, AGivenPaletteNameWithoutADotGetsPal) {
+  struct Case {
+    std::string given;
+    std::string palette;
+  };
+  for (const Case& c : std::vector<Case>{{"GREY", "GREY.PAL"},
+                                         {"GREY.", "GREY."},
+                                         {"GREY.PA", "GREY.PA"},
+                                         {"VERYLONG", "VERYLONG.PAL"},
+                                         {"grey.pal", "grey.pal"}}) {
+    SCOPED_TRACE(c.given);
+    EXPECT_EQ(GivenPaletteName(c.given), c.palette);
+  }
+}
+
 }  // namespace

@@ -43,7 +43,7 @@ bool IsEgaSwitch(std::string_view argument) {
 
 std::string NamedPalette(std::string_view argument) {
   const PathParts palette = SplitPath(argument);
-  return palette.name + (palette.extension.empty() ? ".PAL" : palette.extension);
+  return GivenPaletteName(palette.name + palette.extension);
 }
 
 void WriteUsage() {

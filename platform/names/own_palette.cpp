@@ -9,6 +9,10 @@ std::string OwnPaletteName(std::string_view pictureDosName) {
   return std::string(pictureDosName.substr(0, pictureDosName.find('.'))) + ".PAL";
 }
 
+std::string GivenPaletteName(std::string_view name) {
+  return std::string(name) + (name.find('.') == std::string_view::npos ? ".PAL" : "");
+}
+
 bool IsPaletteName(std::string_view dosName) {
   const std::size_t dot = dosName.find('.');
   return dot != std::string_view::npos && dosName.substr(dot) == ".PAL";

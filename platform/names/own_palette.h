@@ -12,6 +12,10 @@
 // first dot, with .PAL.
 std::string OwnPaletteName(std::string_view pictureDosName);
 
+// The palette file a name given for one stands for (no directory): the name, with .PAL when
+// it has no dot (GREY is GREY.PAL, GREY. stays GREY.).
+std::string GivenPaletteName(std::string_view name);
+
 // A DOS name whose extension (from its first dot to its end) is exactly .PAL: a palette
 // file, which the walk passes over and no picture may be named.
 bool IsPaletteName(std::string_view dosName);
