@@ -100,7 +100,7 @@ Verdict JudgePicture(const SearchRecord& match, bool vga) {
   const std::uint32_t fileLength = FileLength(file);
   verdict.length = std::to_string(fileLength);
   if (!HoldsPictureHeader(fileLength)) {
-    verdict.text = "passed over: too short for a header";
+    verdict.text = "passed over: " + PictureRefusalOf(fileLength, {}).value_or("");
     return verdict;
   }
   std::uint8_t header[BitImageHeaderBytes];
@@ -111,27 +111,9 @@ Verdict JudgePicture(const SearchRecord& match, bool vga) {
   const std::uint32_t width = lastColumn + 1U;
   const std::uint32_t height = lastRow + 1U;
   verdict.size = std::to_string(width) + "x" + std::to_string(height);
-  // The count the graphics library gives for this header (BitImageBytes), with no screen.
-  const std::uint16_t byteCount = BitImageCount(lastColumn, lastRow);
-  switch (PictureFaultOf(fileLength, lastColumn, lastRow, byteCount)) {
-    case PictureFault::TooManyBytes:
-      verdict.text = "passed over: needs " + std::to_string(ImageBytes(lastColumn, lastRow)) +
-                     " bytes, more than " + std::to_string(MaxImageBytes);
-      return verdict;
-    case PictureFault::WrongLength:
-      verdict.text = "passed over: " + verdict.length + " bytes, the header asks for " +
-                     std::to_string(byteCount);
-      return verdict;
-    case PictureFault::TooTall:
-      verdict.text = "passed over: " + std::to_string(height) + " rows, more than " +
-                     std::to_string(MaxLastRow + 1);
-      return verdict;
-    case PictureFault::TooWide:
-      verdict.text = "passed over: " + std::to_string(width) + " pixels wide, more than " +
-                     std::to_string(MaxLastColumn + 1);
-      return verdict;
-    case PictureFault::None:
-      break;
+  if (const auto refusal = PictureRefusalOf(fileLength, header)) {
+    verdict.text = "passed over: " + *refusal;
+    return verdict;
   }
   verdict.passedOver = false;
   verdict.text = Padded("shown", VerdictColumn) + PaletteText(picturePath, vga);
