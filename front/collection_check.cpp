@@ -7,6 +7,7 @@
 #include "front/printable.h"
 #include "front/shell_hints.h"
 #include "image/picture_rule.h"
+#include "platform/adapter/adapter.h"
 #include "platform/adapter/palette_file.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/run.h"
@@ -20,7 +21,6 @@ constexpr std::size_t NameColumn = 12;  // the longest DOS name, 8.3
 constexpr std::size_t SizeColumn = 9;   // width x height
 constexpr std::size_t LengthColumn = 6;
 constexpr std::size_t VerdictColumn = 13;  // "passed over: "
-constexpr std::uint32_t EgaRows = 350;
 
 // What the viewer does with one match.
 struct Verdict {
@@ -117,8 +117,9 @@ Verdict JudgePicture(const SearchRecord& match, bool vga) {
   }
   verdict.passedOver = false;
   verdict.text = Padded("shown", VerdictColumn) + PaletteText(picturePath, vga);
-  if (!vga && height > EgaRows) {
-    verdict.text += "; the EGA screen shows its first " + std::to_string(EgaRows) + " rows";
+  if (!vga && height > std::uint32_t{EgaScreenHeightPx}) {
+    verdict.text +=
+        "; the EGA screen shows its first " + std::to_string(EgaScreenHeightPx) + " rows";
   }
   return verdict;
 }
