@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/names/own_palette.h"
@@ -27,34 +28,33 @@ TEST(OwnPalette, APaletteNameEndsInExactlyPal) {
   }
 }
 
-TEST(OwnPalette, ThePicturesOwnPaletteIsItsBaseWithPal) {
-  struct Case {
-    std::string picture;
-    std::string palette;
-  };
-  for (const Case& c : std::vector<Case>{{"A.IMG", "A.PAL"},
-                                         {"CARD", "CARD.PAL"},
-                                         {"HOLIDA~1.IMG", "HOLIDA~1.PAL"},
-                                         {"GREY.", "GREY.PAL"},
-                                         {"A.PAL", "A.PAL"}}) {
-    SCOPED_TRACE(c.picture);
-    EXPECT_EQ(OwnPaletteName(c.picture), c.palette);
+// The palette file a name leads to, by one of the two rules below.
+struct PaletteNameCase {
+  std::string name;
+  std::string palette;
+};
+void ExpectPaletteNames(std::string (*rule)(std::string_view),
+                        const std::vector<PaletteNameCase>& cases) {
+  for (const PaletteNameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(rule(c.name), c.palette);
   }
 }
 
+TEST(OwnPalette, ThePicturesOwnPaletteIsItsBaseWithPal) {
+  ExpectPaletteNames(OwnPaletteName, {{"A.IMG", "A.PAL"},
+                                      {"CARD", "CARD.PAL"},
+                                      {"HOLIDA~1.IMG", "HOLIDA~1.PAL"},
+                                      {"GREY.", "GREY.PAL"},
+                                      {"A.PAL", "A.PAL"}});
+}
+
 TEST(OwnPalette, AGivenPaletteNameWithoutADotGetsPal) {
-  struct Case {
-    std::string given;
-    std::string palette;
-  };
-  for (const Case& c : std::vector<Case>{{"GREY", "GREY.PAL"},
-                                         {"GREY.", "GREY."},
-                                         {"GREY.PA", "GREY.PA"},
-                                         {"VERYLONG", "VERYLONG.PAL"},
-                                         {"grey.pal", "grey.pal"}}) {
-    SCOPED_TRACE(c.given);
-    EXPECT_EQ(GivenPaletteName(c.given), c.palette);
-  }
+  ExpectPaletteNames(GivenPaletteName, {{"GREY", "GREY.PAL"},
+                                        {"GREY.", "GREY."},
+                                        {"GREY.PA", "GREY.PA"},
+                                        {"VERYLONG", "VERYLONG.PAL"},
+                                        {"grey.pal", "grey.pal"}});
 }
 
 }  // namespace
