@@ -105,11 +105,7 @@ int OpenFile(FileHandle& file, std::string_view path) {
   Opened opened;
   bool first = true;
   LookUpWritten(
-      name,
-      [&]() -> const DirectoryNames* {
-        const DirectoryListing* listing = CurrentListing(directory);
-        return listing ? &listing->names : nullptr;
-      },
+      name, [&] { return CurrentNames(directory); },
       [&](const std::string& hostName) {
         const Opened tried = OpenRegular(directory + hostName);
         if (std::exchange(first, false)) {
