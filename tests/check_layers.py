@@ -23,7 +23,7 @@ import sys
 HOST_INTERFACE = [
     "platform/host/display.h", "platform/host/display_loss.h", "platform/host/frame_presentation.h",
     "platform/host/window_icon.h", "platform/host/picture_rect.h",
-    "platform/host/wake_pipe.h", "platform/host/display_module.h", "platform/host/module_entry.h",
+    "platform/host/wake_pipe.h", "platform/host/module_interface.h", "platform/host/module_entry.h",
     "platform/host/forced_end.h"
 ]
 
@@ -48,12 +48,6 @@ ALLOWED = {
     "platform/dos/checked_module.cpp": ["platform/dos/checked_module.h",
                                         "platform/dos/safe_open.h", "platform/names/"],
     "platform/host/": [],
-    # The module loader opens the module through the safe open, as every file is opened.
-    "platform/host/display_module.cpp": ["platform/host/display_module.h",
-                                         "platform/host/display.h",
-                                         "platform/host/display_loss.h",
-                                         "platform/host/forced_end.h",
-                                         "platform/dos/checked_module.h"],
     "platform/host/headless/": ["platform/host/display.h"],
     "platform/host/sdl/": HOST_INTERFACE,
     "platform/host/x11/": HOST_INTERFACE,
@@ -79,7 +73,8 @@ ALLOWED = {
     "program/": ["front/front_door.h", "platform/machine/run.h",
                         "platform/machine/host_process.h", "platform/host/x11/x11_display.h",
                         "platform/host/terminal/terminal_at_hand.h",
-                        "platform/host/fallback_display.h", "platform/host/display_module.h"],
+                        "platform/host/display.h", "platform/host/module_interface.h",
+                        "platform/host/forced_end.h", "platform/dos/checked_module.h"],
     "companions/common/": COMPANION_BASE,
     "companions/convert/": ["companions/common/"] + COMPANION_BASE,
     "companions/convert/screen_capture.cpp": ["companions/convert/", "companions/common/"]

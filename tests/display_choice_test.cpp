@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "platform/host/fallback_display.h"
+#include "program/fallback_display.h"
 #include "platform/host/wake_pipe.h"
 #include "platform/machine/run.h"
 #include "platform/system.h"

@@ -1,9 +1,10 @@
-#include "platform/host/display_module.h"
+#include "program/display_module.h"
 
 #include <cstdio>
 
 #include "platform/dos/checked_module.h"
 #include "platform/host/forced_end.h"
+#include "platform/host/module_interface.h"
 
 std::unique_ptr<Display> LoadDisplayModule(const char* fileName, const char* entryName,
                                            const char* libraryDir) {

@@ -1,0 +1,53 @@
+#include "program/displays.h"
+
+#include <cstdio>
+
+#include "platform/host/x11/x11_display.h"
+#include "program/display_module.h"
+
+namespace {
+
+std::unique_ptr<Display> LoadModule(const char* fileName, const char* entryName, const char* what) {
+  std::unique_ptr<Display> display = LoadDisplayModule(fileName, entryName, TARVENOX_MODULE_DIR);
+  if (!display) std::fprintf(stderr, "tarvenox: the %s display module cannot be loaded\n", what);
+  return display;
+}
+
+bool XServerNamed(const DisplayEnvironment& environment) {
+  return !environment.display.empty();
+}
+
+std::unique_ptr<Display> MakeX11(const DisplayEnvironment&) {
+  return std::make_unique<X11Display>();
+}
+
+// Wayland, or an X server the native display cannot use.
+bool SdlServes(const DisplayEnvironment&) {
+  return true;
+}
+
+std::unique_ptr<Display> MakeSdl(const DisplayEnvironment&) {
+  return LoadModule("tarvenox-sdl.so", "TarvenoxMakeSdlDisplay", "SDL");
+}
+
+// Only after every window display, where none can show one: the terminal the user typed in.
+bool TerminalServes(const DisplayEnvironment& environment) {
+  return environment.terminal;
+}
+
+std::unique_ptr<Display> MakeTerminal(const DisplayEnvironment&) {
+  return LoadModule("tarvenox-terminal.so", "TarvenoxMakeTerminalDisplay", "terminal");
+}
+
+// The native Wayland display takes the first row where WAYLAND_DISPLAY names a compositor.
+constexpr DisplayRow Displays[] = {
+    {"x11", XServerNamed, MakeX11},
+    {"sdl", SdlServes, MakeSdl},
+    {"terminal", TerminalServes, MakeTerminal},
+};
+
+}  // namespace
+
+std::span<const DisplayRow> ProgramDisplays() {
+  return Displays;
+}
