@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/dos/checked_module.h"
+#include "platform/files/checked_module.h"
 #include "platform/host/forced_end.h"
 #include "platform/host/module_interface.h"
 

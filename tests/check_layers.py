@@ -32,7 +32,7 @@ HOST_INTERFACE = [
 # --screen runs the viewer itself on the headless display.
 COMPANION_BASE = ["image/", "platform/adapter/adapter.h", "platform/adapter/colour_model.h",
                   "platform/adapter/palette_file.h", "platform/names/",
-                  "platform/dos/safe_open.h", "platform/dos/checked_module.h"]
+                  "platform/files/safe_open.h", "platform/files/checked_module.h"]
 VIEWER_RUN = ["viewer/viewer.h", "platform/machine/run.h",
               "platform/host/headless/headless_display.h"]
 
@@ -41,12 +41,8 @@ ALLOWED = {
     "image/": [],
     "platform/adapter/": [],
     "platform/names/": [],
-    # The safe open needs no run: the companions use it too.
-    "platform/dos/safe_open.h": ["platform/names/"],
-    "platform/dos/safe_open.cpp": ["platform/dos/safe_open.h", "platform/names/"],
-    "platform/dos/checked_module.h": [],
-    "platform/dos/checked_module.cpp": ["platform/dos/checked_module.h",
-                                        "platform/dos/safe_open.h", "platform/names/"],
+    # The safe open and the module loader need no run: the companions use them too.
+    "platform/files/": ["platform/names/"],
     "platform/host/": [],
     "platform/host/headless/": ["platform/host/display.h"],
     "platform/host/sdl/": HOST_INTERFACE,
@@ -55,7 +51,7 @@ ALLOWED = {
     "platform/machine/": ["platform/adapter/", "platform/names/", "platform/host/display.h",
                           "platform/host/display_loss.h", "platform/host/forced_end.h"],
     "platform/dos/": ["platform/system.h", "platform/machine/", "platform/adapter/",
-                      "platform/names/", "platform/dos/safe_open.h", "platform/host/display.h"],
+                      "platform/names/", "platform/files/safe_open.h", "platform/host/display.h"],
     "platform/graphics/": ["platform/graphics.h", "platform/system.h", "platform/machine/",
                            "platform/adapter/", "image/"],
     "platform/graphics.h": [],
@@ -74,7 +70,7 @@ ALLOWED = {
                         "platform/machine/host_process.h", "platform/host/x11/x11_display.h",
                         "platform/host/terminal/terminal_at_hand.h",
                         "platform/host/display.h", "platform/host/module_interface.h",
-                        "platform/host/forced_end.h", "platform/dos/checked_module.h"],
+                        "platform/host/forced_end.h", "platform/files/checked_module.h"],
     "companions/common/": COMPANION_BASE,
     "companions/convert/": ["companions/common/"] + COMPANION_BASE,
     "companions/convert/screen_capture.cpp": ["companions/convert/", "companions/common/"]

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "companions/common/failure.h"
-#include "platform/dos/safe_open.h"
+#include "platform/files/safe_open.h"
 
 std::string ErrnoText(int error) {
   return std::strerror(error);

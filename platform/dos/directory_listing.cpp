@@ -8,7 +8,7 @@
 #include <ctime>
 #include <utility>
 
-#include "platform/dos/safe_open.h"
+#include "platform/files/safe_open.h"
 
 namespace {
 
