@@ -39,7 +39,7 @@ std::unique_ptr<Display> MakeFrom(std::vector<const DisplayRow*> rows, std::size
 
 }  // namespace
 
-std::vector<const DisplayRow*> DisplaysToTry(std::span<const DisplayRow> table,
+std::vector<const DisplayRow*> DisplaysNamed(std::span<const DisplayRow> table,
                                              const DisplayEnvironment& environment) {
   std::vector<const DisplayRow*> rows;
   std::string_view list = environment.backend;
@@ -51,6 +51,12 @@ std::vector<const DisplayRow*> DisplaysToTry(std::span<const DisplayRow> table,
       list.remove_prefix(std::min(comma + 1, list.size()));
     }
   }
+  return rows;
+}
+
+std::vector<const DisplayRow*> DisplaysToTry(std::span<const DisplayRow> table,
+                                             const DisplayEnvironment& environment) {
+  std::vector<const DisplayRow*> rows = DisplaysNamed(table, environment);
   if (!rows.empty()) return rows;
   for (const DisplayRow& row : table) {
     if (row.serves(environment)) rows.push_back(&row);

@@ -29,8 +29,12 @@ struct DisplayRow {
   std::unique_ptr<Display> (*make)(const DisplayEnvironment& environment);
 };
 
-// The rows to try, in order: those TARVENOX_BACKEND names, in its order and whether or not they
-// would serve, each once; where it names none, every row that serves, in the table's order.
+// The rows TARVENOX_BACKEND names, in its order, each once; none where it names none.
+std::vector<const DisplayRow*> DisplaysNamed(std::span<const DisplayRow> table,
+                                             const DisplayEnvironment& environment);
+
+// The rows to try, in order: those named, whether or not they would serve; where none is
+// named, every row that serves, in the table's order.
 std::vector<const DisplayRow*> DisplaysToTry(std::span<const DisplayRow> table,
                                              const DisplayEnvironment& environment);
 

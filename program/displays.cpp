@@ -7,8 +7,10 @@
 
 namespace {
 
-std::unique_ptr<Display> LoadModule(const char* fileName, const char* entryName, const char* what) {
-  std::unique_ptr<Display> display = LoadDisplayModule(fileName, entryName, TARVENOX_MODULE_DIR);
+std::unique_ptr<Display> LoadModule(const char* fileName, const char* entryName, const char* what,
+                                    const char* windowSystem = nullptr) {
+  std::unique_ptr<Display> display =
+      LoadDisplayModule(fileName, entryName, TARVENOX_MODULE_DIR, windowSystem);
   if (!display) std::fprintf(stderr, "tarvenox: the %s display module cannot be loaded\n", what);
   return display;
 }
@@ -21,13 +23,16 @@ std::unique_ptr<Display> MakeX11(const DisplayEnvironment&) {
   return std::make_unique<X11Display>();
 }
 
-// Wayland, or an X server the native display cannot use.
-bool SdlServes(const DisplayEnvironment&) {
-  return true;
+// Where an X server is named, the native display has tried it: SDL's own X11 driver would only
+// try it again (and write a refused authorization's reason on the standard error), so SDL then
+// helps only through Wayland.
+bool SdlServes(const DisplayEnvironment& environment) {
+  return environment.display.empty() || !environment.waylandDisplay.empty();
 }
 
-std::unique_ptr<Display> MakeSdl(const DisplayEnvironment&) {
-  return LoadModule("tarvenox-sdl.so", "TarvenoxMakeSdlDisplay", "SDL");
+std::unique_ptr<Display> MakeSdl(const DisplayEnvironment& environment) {
+  return LoadModule("tarvenox-sdl.so", "TarvenoxMakeSdlDisplay", "SDL",
+                    SdlWindowSystem(environment));
 }
 
 // Only after every window display, where none can show one: the terminal the user typed in.
@@ -47,6 +52,11 @@ constexpr DisplayRow Displays[] = {
 };
 
 }  // namespace
+
+const char* SdlWindowSystem(const DisplayEnvironment& environment) {
+  const bool chosenByUser = !DisplaysNamed(ProgramDisplays(), environment).empty();
+  return !chosenByUser && !environment.waylandDisplay.empty() ? "wayland" : nullptr;
+}
 
 std::span<const DisplayRow> ProgramDisplays() {
   return Displays;

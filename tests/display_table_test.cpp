@@ -39,10 +39,13 @@ TEST(DisplayTable, TheProgramTriesTheDisplaysThatCanServeInEachEnvironment) {
   const Case cases[] = {
       {"nothing named", Environment("", "", "", false), {"sdl"}},
       {"nothing named, a terminal", Environment("", "", "", true), {"sdl", "terminal"}},
-      {"an X server", Environment(":0", "", "", false), {"x11", "sdl"}},
-      {"an X server and a terminal", Environment(":0", "", "", true), {"x11", "sdl", "terminal"}},
+      // SDL would only try the same X server again.
+      {"an X server", Environment(":0", "", "", false), {"x11"}},
+      {"an X server and a terminal", Environment(":0", "", "", true), {"x11", "terminal"}},
       {"Wayland alone", Environment("", "wayland-0", "", false), {"sdl"}},
-      {"Wayland and an X server", Environment(":0", "wayland-0", "", false), {"x11", "sdl"}},
+      {"Wayland and an X server",
+       Environment(":0", "wayland-0", "", true),
+       {"x11", "sdl", "terminal"}},
       {"x11 named without a server", Environment("", "", "x11", true), {"x11"}},
       {"sdl named beside a server", Environment(":0", "", "sdl", true), {"sdl"}},
       {"terminal named without one", Environment(":0", "", "terminal", false), {"terminal"}},
@@ -50,9 +53,7 @@ TEST(DisplayTable, TheProgramTriesTheDisplaysThatCanServeInEachEnvironment) {
       {"a list with repeats and strangers",
        Environment("", "", "x11,X11,,x11,sdl,", false),
        {"x11", "sdl"}},
-      {"a name of another case chooses itself",
-       Environment(":0", "", "X11", false),
-       {"x11", "sdl"}},
+      {"a name in other letters is a stranger", Environment(":0", "", "X11", false), {"x11"}},
       {"only strangers choose themselves",
        Environment("", "", "wayland,gl", true),
        {"sdl", "terminal"}},
@@ -67,8 +68,26 @@ TEST(DisplayTable, AListTooLongToBeOfNamesNamesNone) {
   std::string list = "terminal";
   while (list.size() < 4096) list += ",terminal";
   const DisplayEnvironment environment = Environment(":0", "", list, false);
-  EXPECT_EQ(NamesToTry(ProgramDisplays(), environment),
-            (std::vector<std::string_view>{"x11", "sdl"}));
+  EXPECT_EQ(NamesToTry(ProgramDisplays(), environment), std::vector<std::string_view>{"x11"});
+}
+
+TEST(DisplayTable, SdlIsToldToUseWaylandAloneOnlyWhereTheProgramChoseIt) {
+  struct Told {
+    const char* name;
+    DisplayEnvironment environment;
+    const char* windowSystem;
+  };
+  const Told cases[] = {
+      {"after a refused X server", Environment(":0", "wayland-0", "", false), "wayland"},
+      {"Wayland alone", Environment("", "wayland-0", "", false), "wayland"},
+      {"no compositor: its own choice", Environment("", "", "", false), nullptr},
+      {"sdl chosen by the user", Environment(":0", "wayland-0", "sdl", false), nullptr},
+      {"a list the user wrote", Environment(":0", "wayland-0", "x11,sdl", false), nullptr},
+  };
+  for (const Told& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_STREQ(SdlWindowSystem(c.environment), c.windowSystem);
+  }
 }
 
 // A table of three headless displays, which notes which it made; `refusing` cannot show one.

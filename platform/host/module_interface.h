@@ -8,10 +8,12 @@
 
 // What the program hands a module: the module has its own copy of the host library, so the
 // program's own ending for a lost window system (display_loss.h), and the program's own place
-// for what is undone when the process ends at once (forced_end.h).
+// for what is undone when the process ends at once (forced_end.h); and the one window system
+// the display may use (SDL's name of its driver), or null for the display's own choice.
 struct ModuleServices {
   DisplayLostAction onLost = nullptr;
   void (*setForcedEndUndo)(ForcedEndUndo undo) = nullptr;
+  const char* windowSystem = nullptr;
 };
 
 // The functions every display module exports: its interface number, and a new display, owned

@@ -702,6 +702,54 @@ def case_hint_while_refused(ctx, _x):
     check(b"Authorization" not in err, f"libxcb's words reached the user: {err!r}")
 
 
+def chosen_env(display):
+    """The viewer's environment with `display` as its X server, no Wayland compositor and the
+    display left to the viewer's own choice."""
+    env = viewer_env(dict(os.environ, DISPLAY=display))
+    env.pop("WAYLAND_DISPLAY", None)
+    env.pop("TARVENOX_BACKEND", None)
+    return env
+
+
+def check_refused_alone(ctx, env, what):
+    """Where an X server refuses and no compositor is named, the viewer says it has no screen
+    in its own words only, and never loads SDL's display, which could only try the same server
+    again."""
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    result = subprocess.run([ctx.viewer, "ICON.IMG"], cwd=cwd, env=env, capture_output=True,
+                            timeout=30)
+    check((result.returncode, result.stdout) == (0, b"EGA/VGA graphics required.\n"),
+          f"{what}: status {result.returncode}, wrote {result.stdout!r}")
+    others = [line for line in result.stderr.splitlines() if not line.startswith(b"tarvenox: ")]
+    check(not others, f"{what}: a library wrote {result.stderr!r} on the standard error")
+    # The loader's own account of what it maps, on the standard error of this run alone.
+    traced = subprocess.run([ctx.viewer, "ICON.IMG"], cwd=cwd, env=dict(env, LD_DEBUG="files"),
+                            capture_output=True, timeout=30)
+    check(b"libSDL2" not in traced.stderr and b"tarvenox-sdl.so" not in traced.stderr,
+          f"{what}: SDL's display was loaded")
+
+
+def case_refused_by_server(ctx, _x):
+    """A real X server that lets no client in without a cookie, and none given."""
+    cookies = os.path.join(ctx.work, "server-cookies")
+    # One cookie for any display (the wild family, an empty address and number), of which the
+    # viewer is given nothing.
+    field = lambda data: struct.pack(">H", len(data)) + data  # noqa: E731
+    with open(cookies, "wb") as out:
+        out.write(struct.pack(">H", 0xFFFF) + field(b"") + field(b"")
+                  + field(b"MIT-MAGIC-COOKIE-1") + field(os.urandom(16)))
+    with XServer(640, 480, ["-auth", cookies], connect=False) as refusing:
+        env = chosen_env(refusing.display)
+        env["XAUTHORITY"] = os.path.join(ctx.work, "no-such-cookies")
+        check_refused_alone(ctx, env, "a refused authorization")
+
+
+def case_dead_display(ctx, _x):
+    """A DISPLAY that names no server at all."""
+    with StalledDisplay(accepting=False) as unused:
+        check_refused_alone(ctx, chosen_env(unused.display), "no server")
+
+
 def case_loaded_server(ctx, x):
     """A server that refuses the first connections as a loaded one can (EAGAIN): the viewer
     tries again and shows its picture; where no server is at all, it says so at once."""
@@ -869,6 +917,8 @@ CASES = {
     "loaded_server": (case_loaded_server, (800, 600)),
     "refused_display": (case_refused_display, None),
     "hint_while_refused": (case_hint_while_refused, None),
+    "refused_by_server": (case_refused_by_server, None),
+    "dead_display": (case_dead_display, None),
     "busy_type_ahead": (case_busy_type_ahead, (1280, 1024)),
     "held_key": (case_held_key, (1280, 1024)),
     "resize": (case_resize, (1280, 1024)),

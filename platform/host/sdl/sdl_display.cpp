@@ -113,6 +113,7 @@ void LimitSize(SDL_Window* window) {
 }  // namespace
 
 struct SdlDisplay::State {
+  std::string onlyDriver;  // the one driver the program allows, or none
   bool videoStarted = false;
   bool videoFailed = false;
   SDL_Window* window = nullptr;
@@ -163,9 +164,21 @@ struct SdlDisplay::State {
     // A desktop's compositor may stay on; the window is an ordinary one.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     RouteX11FailuresTo(OnWindowSystemLost);
-    const char* chosen = std::getenv("SDL_VIDEODRIVER");
-    const bool driverChosen = chosen && *chosen;
-    if (driverChosen && std::string_view(chosen) == "x11") SkipComposeTable(true);
+    // Above the user's SDL_VIDEODRIVER too: the program asks for one driver only where the
+    // others are known not to serve (another X11 attempt after a refusal).
+    if (onlyDriver == "wayland" && !WaylandDisplayNamed()) {
+      videoFailed = true;
+      return false;
+    }
+    if (!onlyDriver.empty()) {
+      SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, onlyDriver.c_str(), SDL_HINT_OVERRIDE);
+    }
+    const char* userDriver = std::getenv("SDL_VIDEODRIVER");
+    const std::string_view chosen = !onlyDriver.empty() ? std::string_view(onlyDriver)
+                                    : userDriver        ? userDriver
+                                                        : "";
+    const bool driverChosen = !chosen.empty();
+    if (chosen == "x11") SkipComposeTable(true);
     if (!driverChosen && !StartX11()) LeaveOutWaylandWithoutDisplay();
     const bool started = SDL_WasInit(SDL_INIT_VIDEO) ||
                          (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 &&
@@ -373,7 +386,9 @@ struct SdlDisplay::State {
   }
 };
 
-SdlDisplay::SdlDisplay() : state_(std::make_unique<State>()) {}
+SdlDisplay::SdlDisplay(const char* onlyDriver) : state_(std::make_unique<State>()) {
+  if (onlyDriver) state_->onlyDriver = onlyDriver;
+}
 
 SdlDisplay::~SdlDisplay() {
   state_->StopWatching();
