@@ -8,6 +8,20 @@
 #include "program/displays.h"
 #include "program/error_stream.h"
 
+namespace {
+
+void TakeBreakSignalsAtStart(int, char**, char**) {
+  TakeBreakSignals();
+}
+
+// Run by the dynamic loader before any library's initialiser and before main: a signal sent as
+// the program starts is a break from its first instruction on, never the end by the signal.
+[[gnu::used,
+  gnu::section(".preinit_array")]] void (*const takeBreakSignals)(int, char**,
+                                                                  char**) = TakeBreakSignalsAtStart;
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // First, so that neither the display's wake-up pipe nor its connection takes a closed
   // standard descriptor.
