@@ -86,10 +86,6 @@ std::size_t HostFile::ReadAt(void* into, std::size_t count, std::uint64_t offset
   return done;
 }
 
-void HostFile::Rewind() {
-  if (lseek(descriptor_, 0, SEEK_SET) != 0) throw Failure(path_ + ": " + ErrnoText(errno));
-}
-
 void HostFile::ExpectEnd() {
   unsigned char beyond;
   if (ReadUpTo(&beyond, 1) != 0) throw Failure(path_ + ": changed while it was read");

@@ -124,8 +124,3 @@ std::vector<std::string> HostNamesFor(const std::string& directory, std::string_
   const DirectoryListing* listing = Current(directory);
   return listing ? listing->names.HostNamesFor(name) : std::vector<std::string>{};
 }
-
-std::optional<std::string> DosNameIn(const std::string& directory, std::string_view hostName) {
-  const DirectoryListing* listing = Current(directory);
-  return listing ? listing->names.DosNameOf(hostName) : std::nullopt;
-}

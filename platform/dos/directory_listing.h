@@ -24,6 +24,3 @@ const DirectoryListing* CurrentListing(const std::string& directory);
 
 // DirectoryNames::HostNamesFor of `directory` as it is now.
 std::vector<std::string> HostNamesFor(const std::string& directory, std::string_view name);
-
-// DirectoryNames::DosNameOf of `directory` as it is now.
-std::optional<std::string> DosNameIn(const std::string& directory, std::string_view hostName);
