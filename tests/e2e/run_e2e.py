@@ -189,8 +189,8 @@ class Context:
     def __init__(self, build, work, case):
         self.build = build
         self.viewer = os.path.join(build, "program", "tarvenox")
-        self.renderer = os.path.join(build, "tools", "render_frames")
-        self.oracle = os.path.join(build, "tools", "oracle_colours")
+        self.renderer = os.path.join(build, "tests", "tools", "render_frames")
+        self.oracle = os.path.join(build, "tests", "tools", "oracle_colours")
         self.work = work
         self.case = case
         self.made = []  # scratch directories, removed when the case passes
