@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """Fails when a product source includes a header of a layer above its own.
 
-The layers, bottom up: image, adapter, names (the DOS name rules) and the display interface;
+The layers, bottom up: image, adapter, names (the DOS name rules), files (the safe open and the
+module loader) and the display interface;
 the machine (one run's state); the DOS services; the graphics operations; the viewer. A host backend sees only the
 display interface and what the backends share (the presentation, the icon, the picture's
 place, the signal wake-up, the module entry, the loss of a window system). A backend reports
 physical key presses through the display interface; what a press means to the BIOS (its
 codes, the Alt+keypad composition, the type-ahead) is the DOS layer's, once for every display,
 so the BIOS key table sits there and no backend can reach it.
-The Linux front door (front/) stands in front of the viewer; the program's entry,
-program/main.cpp, is where it meets a backend and the run. The companion programs in
+The Linux front door (front/) stands in front of the viewer; the program (program/: its entry,
+the table of displays and the choice among them, the module loader) is where it meets a
+backend and the run. The companion programs in
 companions/ stand beside the viewer: they use its rules (the picture layout and acceptance,
 the colour model and palette forms, the names, the safe open), never a copy, and the
 converter's --screen runs the viewer's entry on the headless display.
