@@ -750,6 +750,53 @@ def case_dead_display(ctx, _x):
         check_refused_alone(ctx, chosen_env(unused.display), "no server")
 
 
+def case_refused_beside_wayland(ctx, x):
+    """With a compositor named beside an X server that refuses, the viewer's own choice goes on
+    to SDL's display on Wayland alone: the picture is shown, and nothing of the refusal (SDL's
+    X11 would have asked again, and libX11 written the reason) is on the standard error."""
+    global BACKEND
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    reason = "Authorization required, but no authorization protocol specified\n"
+    chosen, BACKEND = BACKEND, None
+    saved = x.env
+    try:
+        with StalledDisplay(refusal=reason) as refusing:
+            x.env = dict(saved, DISPLAY=refusing.display)
+            x.env.pop("TARVENOX_BACKEND", None)
+            Run(ctx, x, cwd, ["ICON.IMG"], ["Escape"]).play()
+    finally:
+        BACKEND = chosen
+        x.env = saved
+
+
+def case_little_memory(ctx, x):
+    """Under `ulimit -v 32768` SDL on Wayland cannot make its window: the viewer ends as the
+    spec has a failed InitGraph end, with status 0, and nothing that SDL, libEGL or Mesa's
+    loader say reaches the standard error. (A sanitizer's run-time needs more address space
+    than that to start at all: such a build checks only that it ends.)"""
+    import resource
+
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    env = viewer_env(x.env)
+    env.pop("TARVENOX_BACKEND", None)
+    limit = 32768 * 1024
+
+    def little():
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+    with open(ctx.viewer, "rb") as program:
+        sanitized = b"__asan_init" in program.read()
+    result = subprocess.run([ctx.viewer, "ICON.IMG"], cwd=cwd, env=env, preexec_fn=little,
+                            capture_output=True, timeout=PATIENCE)
+    if sanitized:
+        return
+    check(result.returncode == 0, f"status {result.returncode}")
+    check(result.stdout in (b"Graphics Error: Graphics not initialized (use InitGraph)\n",
+                            b"EGA/VGA graphics required.\n"), f"wrote {result.stdout!r}")
+    others = [line for line in result.stderr.splitlines() if not line.startswith(b"tarvenox: ")]
+    check(not others, f"a library wrote {result.stderr!r} on the standard error")
+
+
 def case_loaded_server(ctx, x):
     """A server that refuses the first connections as a loaded one can (EAGAIN): the viewer
     tries again and shows its picture; where no server is at all, it says so at once."""
@@ -919,6 +966,8 @@ CASES = {
     "hint_while_refused": (case_hint_while_refused, None),
     "refused_by_server": (case_refused_by_server, None),
     "dead_display": (case_dead_display, None),
+    "refused_beside_wayland": (case_refused_beside_wayland, (1280, 1024)),
+    "little_memory": (case_little_memory, (1280, 1024)),
     "busy_type_ahead": (case_busy_type_ahead, (1280, 1024)),
     "held_key": (case_held_key, (1280, 1024)),
     "resize": (case_resize, (1280, 1024)),

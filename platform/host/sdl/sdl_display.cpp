@@ -15,6 +15,7 @@
 #include "platform/host/display_loss.h"
 #include "platform/host/frame_presentation.h"
 #include "platform/host/picture_rect.h"
+#include "platform/host/sdl/quiet_library.h"
 #include "platform/host/sdl/sdl_keys.h"
 #include "platform/host/sdl/sdl_x11_connection.h"
 #include "platform/host/wake_pipe.h"
@@ -117,6 +118,7 @@ struct SdlDisplay::State {
   bool videoStarted = false;
   bool videoFailed = false;
   SDL_Window* window = nullptr;
+  bool surfaceMade = false;  // the window's surface has been had once
   // For a window surface that is not 32 bits a pixel: the picture at its size on the window.
   SDL_Surface* staging = nullptr;
   int width = 0;
@@ -158,6 +160,7 @@ struct SdlDisplay::State {
   bool StartVideo() {
     if (videoStarted) return true;
     if (videoFailed) return false;
+    const QuietLibrary quiet;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The screen saver may run while a picture waits for its key, as with any viewer.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -249,7 +252,15 @@ struct SdlDisplay::State {
       return;
     }
     // The surface is in pixels, not window units: sharp on a HiDPI screen too.
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    // Made the first time through a renderer (EGL) where the driver has no surface of its own.
+    SDL_Surface* surface = nullptr;
+    if (surfaceMade) {
+      surface = SDL_GetWindowSurface(window);
+    } else {
+      const QuietLibrary quiet;
+      surface = SDL_GetWindowSurface(window);
+      surfaceMade = surface != nullptr;
+    }
     if (!surface || surface->w <= 0 || surface->h <= 0) return;
     const SDL_Rect picture = PictureRectOf(surface->w, surface->h);
     FillBars(surface, picture);
@@ -408,6 +419,7 @@ bool SdlDisplay::OpenScreen(int width, int height) {
     SDL_GetDisplayUsableBounds(0, &usable);
     const int scale = DefaultWindowScale(usable.w, usable.h);
     s.title = ProgramTitle;
+    const QuietLibrary quiet;
     s.window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 ReferenceWidth * scale, ReferenceHeight * scale,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -432,6 +444,7 @@ void SdlDisplay::CloseScreen() {
   }
   s.staging = nullptr;
   s.window = nullptr;
+  s.surfaceMade = false;
   s.xConnection = -1;
   s.windowGone = false;
   s.width = 0;
