@@ -5,8 +5,8 @@ Every screen is judged whole: the window is read back at the centre of each emul
 compared with the frame the headless display shows for the same arguments and keys
 (render_frames). A mismatch leaves actual.ppm and expected.ppm in the work directory.
 
-  PYTHONPATH=tools/python run_e2e.py --build <build dir> --work <scratch dir> <case>...
-  PYTHONPATH=tools/python run_e2e.py --build <build dir> --work <scratch dir> screenshots
+  PYTHONPATH=tests/python run_e2e.py --build <build dir> --work <scratch dir> <case>...
+  PYTHONPATH=tests/python run_e2e.py --build <build dir> --work <scratch dir> screenshots
 """
 
 import argparse
@@ -23,8 +23,8 @@ import threading
 import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-from xserver import XServer, _xlib, running  # noqa: E402  (tools/python)
-from sway_session import CannotStart, SwaySession  # noqa: E402  (tools/python)
+from xserver import XServer, _xlib, running  # noqa: E402  (tests/python)
+from sway_session import CannotStart, SwaySession  # noqa: E402  (tests/python)
 
 # The window's name: the program's alone before the first picture, then with the picture's.
 TITLE = "TARVENOX( - [^ ]+)?"
