@@ -74,9 +74,10 @@ ALLOWED = {
                         "platform/host/display.h", "platform/host/module_interface.h",
                         "platform/host/forced_end.h", "platform/files/checked_module.h"],
     "companions/common/": COMPANION_BASE,
-    "companions/convert/": ["companions/common/"] + COMPANION_BASE,
-    "companions/convert/screen_capture.cpp": ["companions/convert/", "companions/common/"]
-                                             + COMPANION_BASE + VIEWER_RUN,
+    "companions/convert/": ["companions/common/", "companions/screen/screen_capture.h"]
+                           + COMPANION_BASE,
+    # The converter's --screen: the viewer itself, run on the headless display.
+    "companions/screen/": ["companions/common/"] + COMPANION_BASE + VIEWER_RUN,
     "companions/thumbnailer/": ["companions/common/"] + COMPANION_BASE,
 }
 
@@ -104,9 +105,42 @@ def sources(root):
                 yield pathlib.Path(directory) / name
 
 
+CODE = re.compile(r"`([^`]+)`")
+
+
+def documented_table(root):
+    """The table of docs/ARCHITECTURE.md: each row's folders or files, and what they may
+    include ("nothing" for none)."""
+    table = {}
+    text = (root / "docs" / "ARCHITECTURE.md").read_text()
+    for line in text.splitlines():
+        cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
+        if len(cells) != 2 or not line.startswith("| `"):
+            continue
+        for key in CODE.findall(cells[0]):
+            table[key] = CODE.findall(cells[1])
+    return table
+
+
+def table_faults(root):
+    """Where the table here and the one in docs/ARCHITECTURE.md part ways."""
+    documented = documented_table(root)
+    faults = []
+    for key, allowed in ALLOWED.items():
+        if key not in documented:
+            faults.append(f"docs/ARCHITECTURE.md: no row for {key}, which may include {allowed}")
+        elif sorted(documented[key]) != sorted(allowed):
+            faults.append(f"docs/ARCHITECTURE.md: {key} may include {documented[key]} there, "
+                          f"{allowed} here")
+    for key in documented:
+        if key not in ALLOWED:
+            faults.append(f"docs/ARCHITECTURE.md: a row for {key}, which this table lacks")
+    return faults
+
+
 def main(root):
     root = pathlib.Path(root)
-    faults = []
+    faults = table_faults(root)
     for source in sorted(sources(root)):
         path = source.relative_to(root).as_posix()
         rule = rule_for(path)

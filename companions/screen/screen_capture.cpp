@@ -1,4 +1,4 @@
-#include "companions/convert/screen_capture.h"
+#include "companions/screen/screen_capture.h"
 
 #include <stdlib.h>
 #include <unistd.h>
