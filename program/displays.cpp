@@ -55,7 +55,8 @@ constexpr DisplayRow Displays[] = {
 
 const char* SdlWindowSystem(const DisplayEnvironment& environment) {
   const bool chosenByUser = !DisplaysNamed(ProgramDisplays(), environment).empty();
-  return !chosenByUser && !environment.waylandDisplay.empty() ? "wayland" : nullptr;
+  const bool xServerTried = !environment.display.empty();
+  return !chosenByUser && xServerTried && !environment.waylandDisplay.empty() ? "wayland" : nullptr;
 }
 
 std::span<const DisplayRow> ProgramDisplays() {

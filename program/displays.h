@@ -7,7 +7,7 @@
 
 std::span<const DisplayRow> ProgramDisplays();
 
-// The one window system SDL's display is told to use: Wayland wherever a compositor is named
-// and the user did not choose the displays (SDL's X11 driver would try again what the native
-// display found refused), else none, for SDL's own choice.
+// The one window system SDL's display is told to use: Wayland where the native display has
+// tried a named X server and a compositor is named too, unless the user chose the displays (SDL's
+// X11 driver would only ask that server again); else none, for SDL's own choice.
 const char* SdlWindowSystem(const DisplayEnvironment& environment);

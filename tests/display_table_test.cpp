@@ -79,7 +79,7 @@ TEST(DisplayTable, SdlIsToldToUseWaylandAloneOnlyWhereTheProgramChoseIt) {
   };
   const Told cases[] = {
       {"after a refused X server", Environment(":0", "wayland-0", "", false), "wayland"},
-      {"Wayland alone", Environment("", "wayland-0", "", false), "wayland"},
+      {"Wayland alone: its own choice", Environment("", "wayland-0", "", false), nullptr},
       {"no compositor: its own choice", Environment("", "", "", false), nullptr},
       {"sdl chosen by the user", Environment(":0", "wayland-0", "sdl", false), nullptr},
       {"a list the user wrote", Environment(":0", "wayland-0", "x11,sdl", false), nullptr},
