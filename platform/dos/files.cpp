@@ -10,7 +10,7 @@
 
 #include "platform/dos/directory_listing.h"
 #include "platform/dos/host_paths.h"
-#include "platform/dos/safe_open.h"
+#include "platform/files/safe_open.h"
 #include "platform/machine/machine.h"
 #include "platform/system.h"
 
