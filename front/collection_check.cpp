@@ -165,7 +165,9 @@ bool CheckMatch(bool first, bool vga) {
 }  // namespace
 
 int CheckCollection(const std::vector<std::string>& arguments, std::ostream& hints) {
-  if (arguments.empty() || arguments.size() > 3) {
+  // Any number of words: past the third, the viewer's reading decides (a list, or words the
+  // DOS form never reads).
+  if (arguments.empty()) {
     WriteArgumentHints(arguments, "tarvenox --check", hints);
     hints << "tarvenox: usage: tarvenox --check PATTERN [palfile] [/e]\n";
     return CheckUsageError;

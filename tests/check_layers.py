@@ -65,7 +65,7 @@ ALLOWED = {
     # The Linux front door: runs the viewer (and its rules, for the check) on a machine, and
     # reads host directories with the DOS name rules for its hints; what the graphics start-up
     # found tells it that no window could be had.
-    "front/": ["viewer/viewer.h", "platform/system.h", "platform/graphics.h", "platform/machine/", "image/",
+    "front/": ["viewer/viewer.h", "viewer/key_table.h", "platform/system.h", "platform/graphics.h", "platform/machine/", "image/",
                "platform/dos/arguments.h", "platform/dos/host_paths.h", "platform/names/",
                "platform/adapter/palette_file.h"],
     "program/": ["front/front_door.h", "platform/machine/run.h",

@@ -45,7 +45,8 @@ SAMPLES = os.path.join(ROOT, "samples")
 KEYS = {
     "Return": "enter", "Next": "pgdn", "shift+q": "q", "Escape": "esc", "alt+x": "altx",
     "F10": "f10", "minus": "minus", "shift+d": "d", "a": "a", "shift+a": "a",
-    "Prior": "pgup", "BackSpace": "backspace",
+    "Prior": "pgup", "BackSpace": "backspace", "q": "letterq", "space": "space",
+    "Right": "right", "Left": "left",
 }
 
 
@@ -400,6 +401,21 @@ def case_list_and_back(ctx, x):
         check(frames[again] == frames[first], f"frame {again} is not frame {first} again")
     _status, console, _geometry = run.play()
     check(console == "No more files.\n\n", f"console {console!r}")
+
+
+def case_linux_keys(ctx, x):
+    """The keys other Linux viewers have: Left does nothing at the first picture, Space and
+    Right go on, Left goes back, q quits."""
+    cwd = ctx.directory({"A.IMG": "MANDEL.IMG", "B.IMG": "RINGS.IMG", "C.IMG": "TOWER.IMG"})
+    run = Run(ctx, x, cwd, ["*.IMG"], ["Left", "space", "Right", "Left", "q"])
+    frames = run.frames()
+    check(len(frames) == 5, f"{len(frames)} screens, want 5")
+    distinct(frames, 0, 2)
+    distinct(frames, 2, 3)
+    for again, first in [(1, 0), (4, 2)]:
+        check(frames[again] == frames[first], f"frame {again} is not frame {first} again")
+    _status, console, _geometry = run.play()
+    check(console == "", f"console {console!r}")
 
 
 def xprop(x, window, *names):
@@ -974,6 +990,7 @@ CASES = {
     "expose": (case_expose, (1280, 1024)),
     "full_screen": (case_full_screen, (1280, 1024)),
     "list_and_back": (case_list_and_back, (1280, 1024)),
+    "linux_keys": (case_linux_keys, (1280, 1024)),
     "no_shared_memory": (case_no_shared_memory, (1280, 1024), ["-extension", "MIT-SHM"]),
     "tcp_display": (case_tcp_display, (1280, 1024), ["-listen", "tcp"]),
 }
