@@ -412,6 +412,11 @@ TEST(FrontDoor, NoWindowHintFollowsTheEnvironment) {
       {{"", "", "X11"},
        none + "; TARVENOX_BACKEND=X11 is none of x11, sdl and terminal and chooses nothing" +
            check},
+      {{"", "", "sdl,terminal"},
+       none +
+           "; TARVENOX_BACKEND=sdl,terminal allows the displays it names alone, in its order; "
+           "unset it to let the viewer choose" +
+           check},
   };
   for (const auto& [names, expected] : cases) {
     std::ostringstream hints;

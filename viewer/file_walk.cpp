@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "platform/graphics.h"
+#include "platform/names/own_palette.h"
 #include "viewer/key_table.h"
 #include "viewer/viewer.h"
 
@@ -46,7 +47,7 @@ bool IsEgaSwitch(std::string_view argument) {
 
 std::string NamedPalette(std::string_view argument) {
   const PathParts palette = SplitPath(argument);
-  return palette.name + (palette.extension.empty() ? ".PAL" : palette.extension);
+  return GivenPaletteName(palette.name + palette.extension);
 }
 
 void WriteUsage() {
@@ -69,11 +70,6 @@ void ReadCommandLine() {
   const std::vector<std::string> words = ArgumentWords();
   ListGiven = IsListCommandLine(words);
   if (ListGiven) ReadGivenList(words);
-}
-
-bool IsPaletteName(std::string_view name) {
-  std::size_t dot = name.find('.');
-  return dot != std::string_view::npos && name.substr(dot) == ".PAL";
 }
 
 bool FindFirstMatch() {

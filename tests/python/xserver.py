@@ -151,8 +151,9 @@ class XServer:
     """Xvfb on a free display number, with an Xlib connection of its own. Use as a context
     manager: the server is killed on the way out, whatever happened."""
 
-    def __init__(self, width, height, arguments=()):
+    def __init__(self, width, height, arguments=(), connect=True):
         self.width = width
+        self.connect = connect
         self.height = height
         self.arguments = list(arguments)
         self.process = None
@@ -175,6 +176,8 @@ class XServer:
         self.env = dict(os.environ, DISPLAY=self.display)
         self.env.pop("SDL_VIDEODRIVER", None)
         self.env.pop("WAYLAND_DISPLAY", None)
+        if not self.connect:
+            return self
         self.connection = _xlib.XOpenDisplay(self.display.encode())
         if not self.connection:
             self.__exit__(None, None, None)
