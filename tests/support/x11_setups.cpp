@@ -50,8 +50,8 @@ std::vector<std::uint8_t> X11SetupBytes(const X11SetupShape& shape) {
   w.Pad();
   const int formats = shape.formatsSent < 0 ? shape.formats : shape.formatsSent;
   for (int i = 0; i < formats; ++i) {
-    const unsigned depth = i == 0 ? 1 : i == 1 ? 24 : 8;
-    const unsigned bits = depth == 24 ? 32 : depth;
+    const unsigned depth = i == 0 ? 1 : i == 1 ? static_cast<unsigned>(shape.depth) : 8;
+    const unsigned bits = i == 1 ? 32 : depth;
     w.U8(depth);
     w.U8(bits);
     w.U8(32);
@@ -73,9 +73,9 @@ std::vector<std::uint8_t> X11SetupBytes(const X11SetupShape& shape) {
     w.U32(RootVisual);
     w.U8(0);
     w.U8(0);
-    w.U8(24);  // root depth
-    w.U8(1);   // one depth
-    w.U8(24);
+    w.U8(static_cast<unsigned>(shape.depth));  // root depth
+    w.U8(1);                                   // one depth
+    w.U8(static_cast<unsigned>(shape.depth));
     w.U8(0);
     w.U16(1);  // one visual
     w.U32(0);

@@ -17,6 +17,8 @@ struct X11SetupShape {
   int screensSent = -1;
   // The root visual's masks: 0x00RRGGBB, or the other way round.
   bool rgb = true;
+  // The root's depth, its visual's and that of the second pixmap format (32 bits a pixel).
+  int depth = 24;
 };
 
 // The setup's bytes, its length field telling what was sent.
