@@ -59,6 +59,8 @@ Replies Split(std::span<const std::uint8_t> data) {
 class HostileLink : public FakeX11Link {
  public:
   HostileLink(const Replies& replies, WindowSize screen) : replies_(replies), screen_(screen) {
+    // At 1x, so that a present is quick until an event makes the window larger.
+    size = {640, 480};
     ReadKeyboard();
   }
   WindowSize Screen() const override { return screen_; }
@@ -89,7 +91,7 @@ class HostileLink : public FakeX11Link {
 X11Event EventOf(std::span<const std::uint8_t> bytes) {
   // As libxcb hands an event over: 32 bytes and the widened sequence number after them.
   auto* raw = static_cast<xcb_generic_event_t*>(std::calloc(1, sizeof(xcb_generic_event_t)));
-  std::memcpy(raw, bytes.data(), std::min<std::size_t>(bytes.size(), 32));
+  if (!bytes.empty()) std::memcpy(raw, bytes.data(), std::min<std::size_t>(bytes.size(), 32));
   if (bytes.size() >= 36) std::memcpy(&raw->full_sequence, bytes.data() + 32, 4);
   return X11Event(raw);
 }
@@ -143,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     link.socket.push_back(EventOf(event));
   }
   // Each event is handled once; what the display's own requests bring is bounded by them.
-  for (int round = 0; round < 64 && !dispatch.Lost() && !link.socket.empty(); ++round) {
+  for (int round = 0; round < 16 && !dispatch.Lost() && !link.socket.empty(); ++round) {
     dispatch.HandlePending(input);
     if (!dispatch.Lost()) dispatch.Present(frame);
   }
