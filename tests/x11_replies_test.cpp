@@ -106,6 +106,15 @@ TEST(X11Replies, KeyCodesAskedFromTheFirstToTheLast) {
   EXPECT_EQ(KeycodeCount(0, 255), 255);
 }
 
+TEST(X11Replies, ARequestMustCarryARowOfTheWidestWindow) {
+  // A request's header is 24 bytes; a row of 8192 pixels 32768.
+  EXPECT_EQ(LargestPutOf(65535), std::optional<std::size_t>{65535 * 4 - 24});
+  EXPECT_EQ(LargestPutOf(4194303), std::optional<std::size_t>{4194303ull * 4 - 24});
+  EXPECT_EQ(LargestPutOf(8198), std::optional<std::size_t>{8198 * 4 - 24});
+  EXPECT_EQ(LargestPutOf(8197), std::nullopt);
+  EXPECT_EQ(LargestPutOf(0), std::nullopt);
+}
+
 TEST(X11Replies, AWindowsSizeFromAWholeGeometryReply) {
   xcb_get_geometry_reply_t geometry{};
   geometry.response_type = 1;

@@ -159,9 +159,9 @@ std::unique_ptr<X11Session> Connect() {
   // A server that cannot map the memory (in another container, say) is served by plain
   // requests too.
   session->shares = shares && session->ring.Create(c, RingSlotBytes * RingSlots);
-  // A request's length counts 4-byte units, its header included.
-  session->largestPut =
-      std::size_t{xcb_get_maximum_request_length(c)} * 4 - sizeof(xcb_put_image_request_t);
+  const std::optional<std::size_t> largestPut = LargestPutOf(xcb_get_maximum_request_length(c));
+  if (!largestPut) return nullptr;
+  session->largestPut = *largestPut;
 
   auto workArea = Take(xcb_get_property_reply(c, workAreaCookie, nullptr));
   auto desktop = Take(xcb_get_property_reply(c, desktopCookie, nullptr));

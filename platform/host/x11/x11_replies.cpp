@@ -61,6 +61,13 @@ std::uint8_t KeycodeCount(std::uint8_t minKeycode, std::uint8_t maxKeycode) {
   return static_cast<std::uint8_t>(std::min(maxKeycode - minKeycode + 1, 255));
 }
 
+std::optional<std::size_t> LargestPutOf(std::uint32_t maximumRequestUnits) {
+  const std::size_t bytes = std::size_t{maximumRequestUnits} * 4;
+  const std::size_t widestRow = std::size_t{LargestWindowSide} * 4;
+  if (bytes < sizeof(xcb_put_image_request_t) + widestRow) return std::nullopt;
+  return bytes - sizeof(xcb_put_image_request_t);
+}
+
 std::optional<WindowSize> GeometrySize(std::span<const std::uint8_t> reply) {
   const X11Reply geometry(reply);
   const auto width = geometry.Field<std::uint16_t>(offsetof(xcb_get_geometry_reply_t, width));

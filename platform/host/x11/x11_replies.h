@@ -28,6 +28,11 @@ void ApplyKeyboardReplies(X11Keyboard& keyboard, std::uint8_t firstKeycode,
 // the server gives them the wrong way round.
 std::uint8_t KeycodeCount(std::uint8_t minKeycode, std::uint8_t maxKeycode);
 
+// The most bytes of pixels a request may carry, from the server's largest request in 4-byte
+// units (its header included); none when that cannot carry a row of the widest window (the
+// protocol promises 4096 units, BIG-REQUESTS millions, and a hostile server says 0).
+std::optional<std::size_t> LargestPutOf(std::uint32_t maximumRequestUnits);
+
 // A window's size from the reply to GetGeometry.
 std::optional<WindowSize> GeometrySize(std::span<const std::uint8_t> reply);
 
