@@ -20,12 +20,19 @@
 #include "companions/convert/image_to_picture.h"
 #include "tests/support/test_support.h"
 
+// AddressSanitizer reserves terabytes of address space for its shadow: there the decode runs
+// unlimited, and only the refusal is checked.
 #if defined(__SANITIZE_ADDRESS__)
 #define SANITIZED_ADDRESSES 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define SANITIZED_ADDRESSES 1
 #endif
+#endif
+#ifdef SANITIZED_ADDRESSES
+constexpr bool LimitAddressSpace = false;
+#else
+constexpr bool LimitAddressSpace = true;
 #endif
 
 namespace {
@@ -85,11 +92,11 @@ std::string ConvertWithinBound(const std::string& path) {
   const pid_t child = fork();
   if (child == 0) {
     close(pipeEnds[0]);
-#ifndef SANITIZED_ADDRESSES
-    const rlim_t limit = AddressSpaceBytes() + BoundBytes + BesideBytes;
-    const rlimit space{limit, limit};
-    setrlimit(RLIMIT_AS, &space);
-#endif
+    if (LimitAddressSpace) {
+      const rlim_t limit = AddressSpaceBytes() + BoundBytes + BesideBytes;
+      const rlimit space{limit, limit};
+      setrlimit(RLIMIT_AS, &space);
+    }
     std::string failure;
     try {
       ToPictureOptions fit;
