@@ -264,7 +264,7 @@ int main(int argc, char** argv) {
 
   // The screen's number, then records of a kind, a 16-bit length and a reply of that kind:
   // setup, work area, current desktop, keyboard map, modifier map, supported atoms, geometry,
-  // window attributes, event.
+  // window attributes, event, the server's requests.
   auto record = [](std::uint8_t kind, const Bytes& reply) {
     const auto length = static_cast<std::uint16_t>(reply.size());
     return Join(
@@ -309,6 +309,10 @@ int main(int argc, char** argv) {
              record(4, Join({reply(1, 0, {}), Bytes{0, 0, 0, 10, 0, 0, 0, 0}})),
              record(8, event(XCB_KEY_PRESS, {{0, 0x0800u | XCB_KEY_PRESS}})),
              record(8, event(XCB_MAPPING_NOTIFY, {})), record(4, reply(255, 0, {0x0a}))}));
+  // Requests of the least that carry a row of the widest window, and no shared memory.
+  Seed("x11_replies", "small-requests",
+       Join({Bytes{0}, record(9, Bytes{0x06, 0x20, 0, 0, 0}),
+             record(8, event(XCB_CONFIGURE_NOTIFY, {{8, 0x400001}, {20, 0x18002000}}))}));
   // 0x400001 is the fake server's window.
   Seed("x11_replies", "window-events",
        Join({Bytes{0}, record(6, reply(0, 0x23282328, {})), record(7, reply(0, 0, {0, 0, 0})),

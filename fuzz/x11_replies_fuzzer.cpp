@@ -30,6 +30,8 @@ enum Kind : std::uint8_t {
   Geometry,
   Attributes,
   Event,
+  // The server's largest request in 4-byte units (32 bits), then whether it shares memory.
+  Requests,
   Kinds
 };
 
@@ -58,12 +60,35 @@ Replies Split(std::span<const std::uint8_t> data) {
 // The fake server answering with the replies.
 class HostileLink : public FakeX11Link {
  public:
-  HostileLink(const Replies& replies, WindowSize screen) : replies_(replies), screen_(screen) {
+  HostileLink(const Replies& replies, WindowSize screen, std::size_t largestPut, bool sharing)
+      : replies_(replies), screen_(screen), largestPut_(largestPut) {
+    shares = sharing;
     // At 1x, so that a present is quick until an event makes the window larger.
     size = {640, 480};
     ReadKeyboard();
   }
   WindowSize Screen() const override { return screen_; }
+  std::size_t LargestPut() const override { return largestPut_; }
+  // Every pixel a request carries is read, as the server would, and no request carries more
+  // than the server takes.
+  std::uint32_t PutPixels(const std::uint8_t* pixels, int width, int height, int x,
+                          int y) override {
+    FUZZ_CHECK(width >= 0 && height >= 0);
+    const std::size_t bytes =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    FUZZ_CHECK(bytes <= largestPut_);
+    Read(pixels, bytes);
+    return FakeX11Link::PutPixels(pixels, width, height, x, y);
+  }
+  std::uint32_t PutShared(const SharedPixels& from, std::size_t offset, int width, int height,
+                          int x, int y, bool completion) override {
+    FUZZ_CHECK(width >= 0 && height >= 0);
+    const std::size_t bytes =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    FUZZ_CHECK(offset <= from.bytes && bytes <= from.bytes - offset);
+    Read(from.pixels + offset, bytes);
+    return FakeX11Link::PutShared(from, offset, width, height, x, y, completion);
+  }
   std::optional<WindowSize> AskSize() override {
     ++sequence;
     return GeometrySize(replies_.last[Geometry]);
@@ -83,8 +108,15 @@ class HostileLink : public FakeX11Link {
   }
 
  private:
+  void Read(const std::uint8_t* pixels, std::size_t bytes) {
+    for (std::size_t i = 0; i < bytes; i += 61) sum_ += pixels[i];
+    if (bytes) sum_ += pixels[bytes - 1];
+  }
+
   const Replies& replies_;
   WindowSize screen_;
+  std::size_t largestPut_;
+  unsigned sum_ = 0;
   X11Keyboard keyboard_;
 };
 
@@ -126,7 +158,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(ReferenceWidthPx * scale <= LargestWindowSide &&
              ReferenceHeightPx * scale <= LargestWindowSide);
 
-  HostileLink link(replies, screen);
+  // Without the record, a server of the core protocol's largest requests that shares memory.
+  std::uint32_t requestUnits = 65535;
+  bool sharing = true;
+  const std::vector<std::uint8_t>& requests = replies.last[Requests];
+  if (requests.size() >= 4) std::memcpy(&requestUnits, requests.data(), 4);
+  if (requests.size() >= 5) sharing = requests[4] & 1;
+  const std::optional<std::size_t> largestPut = LargestPutOf(requestUnits);
+  // The display refuses the server.
+  if (!largestPut) return 0;
+
+  HostileLink link(replies, screen, *largestPut, sharing);
   for (int keycode = 0; keycode < 256; ++keycode) {
     for (const int state : {0, 1, 2, 0x80, 0x2000, 0xffff}) {
       link.Keyboard().PressOf(static_cast<std::uint8_t>(keycode),
