@@ -30,13 +30,3 @@ void ResetViewerGlobals() {
   GivenNames.clear();
   ForgetShownPictures();
 }
-
-// The DOS viewer's WaitKeys and NextKeys; the Linux additions (IsBackPress) are apart.
-bool IsWaitKey(std::uint8_t key) {
-  return key == KeyEnter || key == KeyEsc || key == KeyAltXOrMinus || key == KeyF10OrD ||
-         key == KeyPgDnOrQ;
-}
-
-bool IsNextKey(std::uint8_t key) {
-  return key == KeyEnter || key == KeyPgDnOrQ;
-}

@@ -1,9 +1,11 @@
 // One found file: checked, read whole, shown with its palette and panel, then the key wait.
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "image/picture_rule.h"
 #include "platform/graphics.h"
+#include "viewer/key_table.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -38,9 +40,11 @@ std::uint8_t WaitForKey() {
     std::uint8_t key = ReadKeyByte();
     const bool extended = key == 0;
     if (extended) key = ReadKeyByte();
-    if (IsWaitKey(key)) return key;
-    // A Linux addition beside the DOS viewer's keys; nothing before the first picture.
-    if (IsBackPress(key, extended) && CanGoBack()) return key;
+    const std::optional<KeyAction> action = ActionOfPress(key, extended);
+    if (!action) continue;
+    // At the first picture there is nothing to go back to: the key is ignored like any other.
+    if (*action == KeyAction::Back && !CanGoBack()) continue;
+    return key;
   }
 }
 

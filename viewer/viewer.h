@@ -9,25 +9,9 @@
 
 #include "platform/system.h"
 
-// The key codes that end the wait after a picture.
-constexpr std::uint8_t KeyEnter = 13;
-constexpr std::uint8_t KeyEsc = 27;
-constexpr std::uint8_t KeyAltXOrMinus = 45;
-constexpr std::uint8_t KeyF10OrD = 68;
-constexpr std::uint8_t KeyPgDnOrQ = 81;
-constexpr std::uint8_t PassedOver = KeyPgDnOrQ;  // the LastKey of a file that was not shown
-
-bool IsWaitKey(std::uint8_t key);
-bool IsNextKey(std::uint8_t key);
-
-// The Linux additions to the keys, kept apart from the DOS viewer's: BackSpace (character 8)
-// and PgUp (extended, scan 73) show the picture before the current one again. A capital I,
-// which has PgUp's code as a character, does nothing.
-constexpr std::uint8_t KeyBackSpace = 8;
-constexpr std::uint8_t ScanPgUp = 73;
-bool IsBackPress(std::uint8_t code, bool extended);
-// LastKey after a wait that a back key ended.
-bool IsBackKey(std::uint8_t key);
+// The LastKey of a file that was not shown: PgDn's code, so the walk goes on. What each key
+// does is the key table's (key_table.h).
+constexpr std::uint8_t PassedOver = 81;
 
 // Written by the command line.
 extern std::string FilePattern;
@@ -69,8 +53,6 @@ bool IsEgaSwitch(std::string_view argument);
 // The palette name an argument gives: its name and extension (.PAL when it has none), looked
 // for in each picture's directory.
 std::string NamedPalette(std::string_view argument);
-// A name whose extension is .PAL: the walk passes it by.
-bool IsPaletteName(std::string_view name);
 // The first match of the pattern (or of the list) into Search; false, once "No matching
 // files." is said, when there is none.
 bool FindFirstMatch();

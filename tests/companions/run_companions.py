@@ -67,7 +67,7 @@ class Programs:
         self.quality = os.path.join(build, "tools", "convert_quality")
         self.viewer = os.path.join(build, "program", "tarvenox")
         self.thumbnailer = os.path.join(build, "companions", "thumbnailer", "tarvenox-thumbnailer")
-        self.oracle = os.path.join(build, "tools", "oracle_colours")
+        self.oracle = os.path.join(build, "tests", "tools", "oracle_colours")
 
     def run(self, args, cwd=None, env=None):
         return subprocess.run(args, cwd=cwd or self.work, env=env, capture_output=True,

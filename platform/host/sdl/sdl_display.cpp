@@ -16,6 +16,7 @@
 #include "platform/host/display_loss.h"
 #include "platform/host/frame_presentation.h"
 #include "platform/host/picture_rect.h"
+#include "platform/host/sdl/quiet_library.h"
 #include "platform/host/sdl/sdl_keys.h"
 #include "platform/host/sdl/sdl_x11_connection.h"
 #include "platform/host/wake_pipe.h"
@@ -106,9 +107,11 @@ void LimitSize(SDL_Window* window) {
 }  // namespace
 
 struct SdlDisplay::State {
+  std::string onlyDriver;  // the one driver the program allows, or none
   bool videoStarted = false;
   bool videoFailed = false;
   SDL_Window* window = nullptr;
+  bool surfaceMade = false;  // the window's surface has been had once
   // For a window surface that is not 32 bits a pixel: the picture at its size on the window.
   SDL_Surface* staging = nullptr;
   int width = 0;
@@ -150,15 +153,28 @@ struct SdlDisplay::State {
   bool StartVideo() {
     if (videoStarted) return true;
     if (videoFailed) return false;
+    const QuietLibrary quiet;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The screen saver may run while a picture waits for its key, as with any viewer.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // A desktop's compositor may stay on; the window is an ordinary one.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     RouteX11FailuresTo(OnWindowSystemLost);
-    const char* chosen = std::getenv("SDL_VIDEODRIVER");
-    const bool driverChosen = chosen && *chosen;
-    if (driverChosen && std::string_view(chosen) == "x11") SkipComposeTable(true);
+    // Above the user's SDL_VIDEODRIVER too: the program asks for one driver only where the
+    // others are known not to serve (another X11 attempt after a refusal).
+    if (onlyDriver == "wayland" && !WaylandDisplayNamed()) {
+      videoFailed = true;
+      return false;
+    }
+    if (!onlyDriver.empty()) {
+      SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, onlyDriver.c_str(), SDL_HINT_OVERRIDE);
+    }
+    const char* userDriver = std::getenv("SDL_VIDEODRIVER");
+    const std::string_view chosen = !onlyDriver.empty() ? std::string_view(onlyDriver)
+                                    : userDriver        ? userDriver
+                                                        : "";
+    const bool driverChosen = !chosen.empty();
+    if (chosen == "x11") SkipComposeTable(true);
     if (!driverChosen && !StartX11()) LeaveOutWaylandWithoutDisplay();
     const bool started = SDL_WasInit(SDL_INIT_VIDEO) ||
                          (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 &&
@@ -229,7 +245,15 @@ struct SdlDisplay::State {
       return;
     }
     // The surface is in pixels, not window units: sharp on a HiDPI screen too.
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    // Made the first time through a renderer (EGL) where the driver has no surface of its own.
+    SDL_Surface* surface = nullptr;
+    if (surfaceMade) {
+      surface = SDL_GetWindowSurface(window);
+    } else {
+      const QuietLibrary quiet;
+      surface = SDL_GetWindowSurface(window);
+      surfaceMade = surface != nullptr;
+    }
     if (!surface || surface->w <= 0 || surface->h <= 0) return;
     const SDL_Rect picture = PictureRectOf(surface->w, surface->h);
     FillBars(surface, picture);
@@ -366,7 +390,9 @@ struct SdlDisplay::State {
   }
 };
 
-SdlDisplay::SdlDisplay() : state_(std::make_unique<State>()) {}
+SdlDisplay::SdlDisplay(const char* onlyDriver) : state_(std::make_unique<State>()) {
+  if (onlyDriver) state_->onlyDriver = onlyDriver;
+}
 
 SdlDisplay::~SdlDisplay() {
   state_->StopWatching();
@@ -386,6 +412,7 @@ bool SdlDisplay::OpenScreen(int width, int height) {
     SDL_GetDisplayUsableBounds(0, &usable);
     const int scale = DefaultWindowScale(usable.w, usable.h);
     s.title = ProgramTitle;
+    const QuietLibrary quiet;
     s.window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 ReferenceWidth * scale, ReferenceHeight * scale,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -410,6 +437,7 @@ void SdlDisplay::CloseScreen() {
   }
   s.staging = nullptr;
   s.window = nullptr;
+  s.surfaceMade = false;
   s.xConnection = -1;
   s.windowGone = false;
   s.width = 0;
