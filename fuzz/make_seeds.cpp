@@ -271,18 +271,7 @@ int main(int argc, char** argv) {
         {Bytes{kind, static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8)},
          reply});
   };
-  // A reply: its head (`one` the byte after the type, `at16` the word at offset 16), then
-  // `words`, its length field telling them.
-  auto reply = [](std::uint8_t one, std::uint32_t at16, const std::vector<std::uint32_t>& words) {
-    Bytes bytes(32 + words.size() * 4);
-    bytes[0] = 1;
-    bytes[1] = one;
-    const auto units = static_cast<std::uint32_t>(words.size());
-    std::memcpy(&bytes[4], &units, 4);
-    std::memcpy(&bytes[16], &at16, 4);
-    if (!words.empty()) std::memcpy(&bytes[32], words.data(), words.size() * 4);
-    return bytes;
-  };
+  const auto reply = X11ReplyBytes;
   auto property = [&](const std::vector<std::uint32_t>& values) {
     return reply(32, static_cast<std::uint32_t>(values.size()), values);
   };

@@ -7,21 +7,14 @@
 
 #include "platform/host/x11/x11_replies.h"
 #include "platform/host/x11/x11_reply.h"
+#include "tests/support/x11_setups.h"
 
 namespace {
 
-// A GetProperty reply as the server sends it: `claimed` values of `format` bits in its head,
-// `values` after it.
+// A GetProperty reply: `claimed` values of `format` bits in its head, `values` after it.
 std::vector<std::uint8_t> PropertyReply(const std::vector<std::uint32_t>& values,
                                         std::uint32_t claimed, std::uint8_t format = 32) {
-  std::vector<std::uint8_t> reply(32 + values.size() * 4);
-  reply[0] = 1;
-  reply[1] = format;
-  const auto units = static_cast<std::uint32_t>(values.size());
-  std::memcpy(&reply[4], &units, 4);
-  std::memcpy(&reply[16], &claimed, 4);
-  if (!values.empty()) std::memcpy(&reply[32], values.data(), values.size() * 4);
-  return reply;
+  return X11ReplyBytes(format, claimed, values);
 }
 
 std::vector<std::uint8_t> PropertyReply(const std::vector<std::uint32_t>& values) {

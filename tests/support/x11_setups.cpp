@@ -1,5 +1,7 @@
 #include "tests/support/x11_setups.h"
 
+#include <cstring>
+
 namespace {
 
 struct Writer {
@@ -92,4 +94,16 @@ std::vector<std::uint8_t> X11SetupBytes(const X11SetupShape& shape) {
   w.bytes[6] = static_cast<std::uint8_t>(length & 0xff);
   w.bytes[7] = static_cast<std::uint8_t>(length >> 8 & 0xff);
   return w.bytes;
+}
+
+std::vector<std::uint8_t> X11ReplyBytes(std::uint8_t second, std::uint32_t at16,
+                                        const std::vector<std::uint32_t>& words) {
+  std::vector<std::uint8_t> bytes(32 + words.size() * 4);
+  bytes[0] = 1;
+  bytes[1] = second;
+  const auto units = static_cast<std::uint32_t>(words.size());
+  std::memcpy(&bytes[4], &units, 4);
+  std::memcpy(&bytes[16], &at16, 4);
+  if (!words.empty()) std::memcpy(&bytes[32], words.data(), words.size() * 4);
+  return bytes;
 }
