@@ -1,7 +1,7 @@
 """A private Xvfb for one run, and what the end-to-end tests and the paging benchmark need of X
 beyond xdotool: screenshots of a rectangle, keys through XTEST and the close-button message.
 Python's standard library only; Xlib through ctypes. Its users import it as `xserver`, with
-tools/python on PYTHONPATH (set by ctest and bench/paging_time.sh)."""
+tests/python on PYTHONPATH (set by ctest and bench/paging_time.sh)."""
 
 import contextlib
 import ctypes
