@@ -68,7 +68,7 @@ class Programs:
         self.quality = os.path.join(build, "tools", "convert_quality")
         self.viewer = os.path.join(build, "program", "tarvenox")
         self.thumbnailer = os.path.join(build, "companions", "thumbnailer", "tarvenox-thumbnailer")
-        self.oracle = os.path.join(build, "tools", "oracle_colours")
+        self.oracle = os.path.join(build, "tests", "tools", "oracle_colours")
 
     def rounds(self, total):
         """The numbers of the rounds out of `total` that this run's shard takes."""

@@ -1,7 +1,7 @@
 """A private Xvfb for one run, and what the end-to-end tests and the paging benchmark need of X
 beyond xdotool: screenshots of a rectangle, keys through XTEST and the close-button message.
 Python's standard library only; Xlib through ctypes. Its users import it as `xserver`, with
-tools/python on PYTHONPATH (set by ctest and bench/paging_time.sh)."""
+tests/python on PYTHONPATH (set by ctest and bench/paging_time.sh)."""
 
 import contextlib
 import ctypes
@@ -151,8 +151,9 @@ class XServer:
     """Xvfb on a free display number, with an Xlib connection of its own. Use as a context
     manager: the server is killed on the way out, whatever happened."""
 
-    def __init__(self, width, height, arguments=()):
+    def __init__(self, width, height, arguments=(), connect=True):
         self.width = width
+        self.connect = connect
         self.height = height
         self.arguments = list(arguments)
         self.process = None
@@ -175,6 +176,8 @@ class XServer:
         self.env = dict(os.environ, DISPLAY=self.display)
         self.env.pop("SDL_VIDEODRIVER", None)
         self.env.pop("WAYLAND_DISPLAY", None)
+        if not self.connect:
+            return self
         self.connection = _xlib.XOpenDisplay(self.display.encode())
         if not self.connection:
             self.__exit__(None, None, None)
