@@ -179,10 +179,10 @@ def viewer_env(env):
     env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"),
                                                   f"suppressions={suppressions}",
                                                   "print_suppressions=0"]))
-    if WAYLAND:
+    if WAYLAND and BACKEND != "wayland":
         # SDL unloads the Wayland libraries it loaded itself (the cursor theme, xkbcommon ...)
         # at its end, and what they keep can no longer be told from the program's own: the
-        # leak check of the program's code is the X11 runs'.
+        # leak check of the program's code is the X11 runs' and the native Wayland display's.
         env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
     return env
 
