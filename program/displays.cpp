@@ -46,9 +46,10 @@ std::unique_ptr<Display> MakeTerminal(const DisplayEnvironment&) {
 
 // The native Wayland display takes the first row where WAYLAND_DISPLAY names a compositor.
 constexpr DisplayRow Displays[] = {
-    {"x11", XServerNamed, MakeX11},
-    {"sdl", SdlServes, MakeSdl},
-    {"terminal", TerminalServes, MakeTerminal},
+    {"x11", XServerNamed, MakeX11, "allows the X11 display alone, unset it to try SDL's too"},
+    {"sdl", SdlServes, MakeSdl, "allows SDL's display alone, unset it to try X11 first"},
+    {"terminal", TerminalServes, MakeTerminal,
+     "draws in a terminal alone, and standard output is none"},
 };
 
 }  // namespace
