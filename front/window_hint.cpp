@@ -64,8 +64,8 @@ void WriteNoWindowHint(const WindowSystemNames& names, const std::vector<std::st
     hints << "; TARVENOX_BACKEND=" << Printable(names.backend) << ' '
           << BackendWords(names.backend, names.displays);
   }
-  // The check reads three words at most.
-  if (!arguments.empty() && arguments.size() <= 3) {
+  // The check takes every command line the viewer takes.
+  if (!arguments.empty()) {
     hints << "; "
           << CommandLine("tarvenox --check", arguments.front(),
                          {arguments.begin() + 1, arguments.end()})

@@ -428,10 +428,12 @@ TEST(FrontDoor, NoWindowHintFollowsTheEnvironment) {
     WriteNoWindowHint(names, arguments, hints);
     EXPECT_EQ(hints.str(), expected);
   }
-  // More words than the check reads: no check to suggest.
+  // A list of four names is a command line the check takes too.
   std::ostringstream hints;
   WriteNoWindowHint({}, {"A.IMG", "B.IMG", "C.IMG", "D.IMG"}, hints);
-  EXPECT_EQ(hints.str(), none + "\n");
+  EXPECT_EQ(
+      hints.str(),
+      none + "; tarvenox --check A.IMG B.IMG C.IMG D.IMG reports on the pictures without one\n");
 }
 
 // A display added to the table is named by the hint without words of its own there.
