@@ -524,6 +524,11 @@ TEST(FrontDoor, PrintableNamesAndShellWords) {
   EXPECT_EQ(ShellWord("my pics/*.img"), "'my pics/*.img'");
   EXPECT_EQ(ShellWord("it's"), "'it'\\''s'");
   EXPECT_EQ(ShellWord(""), "''");
+  // A tilde the shell would expand is quoted; one inside a DOS alias is not.
+  EXPECT_EQ(ShellWord("HOLIDA~1.IMG"), "HOLIDA~1.IMG");
+  EXPECT_EQ(ShellWord("~/pics"), "'~/pics'");
+  EXPECT_EQ(ShellWord("a:~/pics"), "'a:~/pics'");
+  EXPECT_EQ(ShellWord("--out=~"), "'--out=~'");
 }
 
 }  // namespace
