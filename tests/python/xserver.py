@@ -207,8 +207,15 @@ class XServer:
         result = self.xdotool("search", "--name", f"^{name}$", check=False)
         return [int(w) for w in result.stdout.split()]
 
+    def find_viewable_windows(self, name):
+        """Those of them that are mapped and viewable: one found before then cannot take the
+        focus yet (the server answers BadMatch)."""
+        result = self.xdotool("search", "--onlyvisible", "--name", f"^{name}$", check=False)
+        return [int(w) for w in result.stdout.split()]
+
     def wait_window(self, name, process=None, timeout=10):
-        return wait_window(self.find_windows, name, process, timeout)
+        """The first viewable window named `name`, waited for, so that it can be focused."""
+        return wait_window(self.find_viewable_windows, name, process, timeout)
 
     def geometry(self, window):
         """x, y, width, height of a window on the screen."""
