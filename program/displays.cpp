@@ -55,10 +55,12 @@ std::unique_ptr<Display> MakeTerminal(const DisplayEnvironment&) {
 }
 
 constexpr DisplayRow Displays[] = {
-    {"wayland", CompositorNamed, MakeWayland},
-    {"x11", XServerNamed, MakeX11},
-    {"sdl", SdlServes, MakeSdl},
-    {"terminal", TerminalServes, MakeTerminal},
+    {"wayland", CompositorNamed, MakeWayland,
+     "allows the Wayland display alone, unset it to try X11's and SDL's too"},
+    {"x11", XServerNamed, MakeX11, "allows the X11 display alone, unset it to try SDL's too"},
+    {"sdl", SdlServes, MakeSdl, "allows SDL's display alone, unset it to try X11 first"},
+    {"terminal", TerminalServes, MakeTerminal,
+     "draws in a terminal alone, and standard output is none"},
 };
 
 }  // namespace

@@ -67,10 +67,10 @@ ALLOWED = {
                 "platform/adapter/palette_file.h", "platform/names/own_palette.h"],
     # The Linux front door: runs the viewer (and its rules, for the check) on a machine, and
     # reads host directories with the DOS name rules for its hints; what the graphics start-up
-    # found tells it that no window could be had.
+    # found tells it that no window could be had; the adapter's screen sizes, for the check.
     "front/": ["viewer/viewer.h", "viewer/key_table.h", "platform/system.h", "platform/graphics.h", "platform/machine/", "image/",
                "platform/dos/arguments.h", "platform/dos/host_paths.h", "platform/names/",
-               "platform/adapter/palette_file.h"],
+               "platform/adapter/palette_file.h", "platform/adapter/adapter.h"],
     "program/": ["front/front_door.h", "platform/machine/run.h",
                         "platform/machine/host_process.h", "platform/host/x11/x11_display.h",
                         "platform/host/wayland/wayland_display.h",
