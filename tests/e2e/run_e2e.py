@@ -580,6 +580,33 @@ def case_unanswering_compositor(ctx, x):
                 lambda process: process.send_signal(signal.SIGTERM))
 
 
+def case_client_decorations(ctx, x):
+    """A compositor without xdg-decoration (GNOME's kind, made here by a proxy that does not
+    tell of it): libdecor decorates the window, the picture shows whole under its title bar,
+    the title and application id are the viewer's, and its close button ends the viewer as a
+    break does."""
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    run = Run(ctx, x, cwd, ["ICON.IMG"], [])
+    with WaylandProxy(x.runtime, x.display, hidden=["zxdg_decoration_manager_v1"]) as proxy:
+        env = dict(viewer_env(x.env), WAYLAND_DISPLAY=proxy.name)
+        with running([ctx.viewer, "ICON.IMG"], cwd, env) as process:
+            window = x.wait_window(TITLE, process, timeout=PATIENCE)
+            _left, _top, width, height = x.geometry(window)
+            check(width == 640 and height > 480, f"window {width}x{height}: no title bar above")
+            run.wait_frame(0, window, picture=(0, height - 480, 640, 480))
+            node = x._window(window)
+            check(node.get("app_id") == "tarvenox", f"app_id {node.get('app_id')!r}")
+            x.send_close(window)
+            try:
+                out, err = process.communicate(timeout=PATIENCE)
+            except subprocess.TimeoutExpired:
+                raise Failure("the viewer still runs after its close button")
+    check(process.returncode == 0, f"status {process.returncode}: {err.decode()[-3000:]}")
+    check(err == b"", f"error output {err.decode(errors='replace')[-3000:]!r}")
+    check(out.decode() == run.expected["console"],
+          f"console {out.decode()!r}, the headless run wrote {run.expected['console']!r}")
+
+
 def case_unanswering_at_start(ctx, x):
     """A compositor that accepts the connection and never answers: the display's first round
     trip waits, and a SIGTERM still ends the viewer at once, through its exit routine."""
@@ -1118,6 +1145,7 @@ CASES = {
     "unanswering_compositor": (case_unanswering_compositor, (800, 600)),
     "protocol_error": (case_protocol_error, (800, 600)),
     "unanswering_at_start": (case_unanswering_at_start, (800, 600)),
+    "client_decorations": (case_client_decorations, (800, 600)),
     "hostile_keymap": (case_hostile_keymap, (800, 600)),
     "window_destroyed": (case_window_destroyed, (800, 600)),
     "parent_gone": (case_parent_gone, (800, 600)),

@@ -1,5 +1,6 @@
 """A socket between a Wayland client and its compositor, for the faults a real compositor will
-not make: it stops answering, it sends a protocol error, it sends a keymap whose size lies.
+not make: it stops answering, it sends a protocol error, it sends a keymap whose size lies; and
+for a compositor of another kind: one that does not offer some of its globals.
 
 Messages pass whole, with their descriptors. The proxy follows the client's requests far
 enough to know its keyboard (wl_registry.bind of a wl_seat, then wl_seat.get_keyboard), so that
@@ -14,7 +15,7 @@ import threading
 
 DISPLAY_ID = 1
 GET_REGISTRY, REGISTRY_BIND, SEAT_GET_KEYBOARD = 1, 0, 1
-KEYBOARD_KEYMAP, DISPLAY_ERROR = 0, 0
+KEYBOARD_KEYMAP, DISPLAY_ERROR, REGISTRY_GLOBAL = 0, 0, 0
 
 
 def messages(buffer):
@@ -36,11 +37,12 @@ def wire_string(text):
 
 
 class WaylandProxy:
-    def __init__(self, runtime, upstream, name="wayland-proxy", keymap_size=None):
+    def __init__(self, runtime, upstream, name="wayland-proxy", keymap_size=None, hidden=()):
         self.path = os.path.join(runtime, name)
         self.name = name
         self.upstream = os.path.join(runtime, upstream)
         self.keymap_size = keymap_size
+        self.hidden = {name.encode() for name in hidden}  # globals the client is not told of
         self.stalled = threading.Event()
         self.error_wanted = threading.Event()
         self.keymaps_rewritten = 0
@@ -131,6 +133,10 @@ class WaylandProxy:
                                 seats.add(struct.unpack_from("<I", message, at)[0])
                         elif target in seats and opcode == SEAT_GET_KEYBOARD:
                             keyboards.add(struct.unpack_from("<I", message, 8)[0])
+                    elif target in registries and opcode == REGISTRY_GLOBAL:
+                        length = struct.unpack_from("<I", message, 12)[0]
+                        if message[16:16 + length - 1] in self.hidden:
+                            continue
                     elif (target in keyboards and opcode == KEYBOARD_KEYMAP and
                           self.keymap_size is not None):
                         message = message[:12] + struct.pack("<I", self.keymap_size)

@@ -19,6 +19,7 @@
 #include "platform/host/wake_pipe.h"
 #include "platform/host/wayland/wayland_buffer.h"
 #include "platform/host/wayland/wayland_keyboard.h"
+#include "platform/host/wayland/wayland_libdecor.h"
 #include "platform/host/wayland/wayland_window_size.h"
 
 namespace {
@@ -40,7 +41,7 @@ void Destroy(T*& proxy, void (*destroy)(T*)) {
 
 }  // namespace
 
-struct WaylandDisplay::State {
+struct WaylandDisplay::State : LibdecorEvents {
   // Made first, since a signal may reach it from then on.
   WakePipe wake;
   int repeatTimer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
@@ -63,6 +64,8 @@ struct WaylandDisplay::State {
   xdg_surface* xdgSurface = nullptr;
   xdg_toplevel* toplevel = nullptr;
   zxdg_toplevel_decoration_v1* decoration = nullptr;
+  // Where the compositor offers no xdg-decoration: the window made and decorated by libdecor.
+  std::unique_ptr<LibdecorWindow> decorated;
   wl_callback* frameCallback = nullptr;
 
   WaylandWindowSize size;
@@ -90,7 +93,7 @@ struct WaylandDisplay::State {
   InputSink* sink = nullptr;
   bool delivered = false;
 
-  ~State() {
+  ~State() override {
     CloseWindow();
     Destroy(keyboard, wl_keyboard_destroy);
     Destroy(seat, wl_seat_destroy);
@@ -123,11 +126,33 @@ struct WaylandDisplay::State {
   void TakeKeys(InputSink& input);
   void ArmRepeat();
   void ToggleFullScreen();
+  bool HasWindow() const { return toplevel || decorated; }
   void SendTitle() {
-    if (!titlePending || !toplevel || lost) return;
+    if (!titlePending || !HasWindow() || lost) return;
     titlePending = false;
-    xdg_toplevel_set_title(toplevel, title.c_str());
+    if (decorated) {
+      decorated->SetTitle(title.c_str());
+    } else {
+      xdg_toplevel_set_title(toplevel, title.c_str());
+    }
     Flush();
+  }
+
+  // libdecor's window.
+  void Configured(std::int32_t width, std::int32_t height, bool fullScreen) override {
+    static constexpr std::uint32_t FullScreenState[] = {2};
+    size.Suggested(width, height,
+                   fullScreen ? std::span<const std::uint8_t>(
+                                    reinterpret_cast<const std::uint8_t*>(FullScreenState),
+                                    sizeof FullScreenState)
+                              : std::span<const std::uint8_t>());
+    if (size.Settle()) surfaceShows.Forget();
+    mustCommit = true;
+    decorated->Answer(size.Size().width, size.Size().height);
+  }
+  void CloseAsked() override { closeAsked = true; }
+  void CommitAsked() override {
+    if (surface) wl_surface_commit(surface);
   }
   void Flush() {
     if (display && !lost && wl_display_flush(display) < 0 && errno != EAGAIN) Lose();
@@ -383,6 +408,17 @@ void WaylandDisplay::State::OpenWindow() {
   size.OutputScale(outputScale);
   surfaceShows.Forget();
   surface = wl_compositor_create_surface(compositor);
+  titlePending = false;
+  if (!decorations) decorated = LibdecorWindow::Make(display, surface, *this);
+  if (decorated) {
+    decorated->SetTitle(title.c_str());
+    decorated->SetAppId(AppId);
+    decorated->SetLimits(ReferenceWidthPx, ReferenceHeightPx, LargestWindowSidePx,
+                         LargestWindowSidePx);
+    decorated->Map();
+    Flush();
+    return;
+  }
   xdgSurface = xdg_wm_base_get_xdg_surface(wmBase, surface);
   xdg_surface_add_listener(xdgSurface, &XdgSurfaceListener, this);
   toplevel = xdg_surface_get_toplevel(xdgSurface);
@@ -403,6 +439,7 @@ void WaylandDisplay::State::OpenWindow() {
 
 void WaylandDisplay::State::CloseWindow() {
   Destroy(frameCallback, wl_callback_destroy);
+  decorated.reset();
   Destroy(decoration, zxdg_toplevel_decoration_v1_destroy);
   Destroy(toplevel, xdg_toplevel_destroy);
   Destroy(xdgSurface, xdg_surface_destroy);
@@ -543,6 +580,11 @@ void WaylandDisplay::State::ShowBlack() {
 }
 
 void WaylandDisplay::State::ToggleFullScreen() {
+  if (decorated) {
+    decorated->SetFullScreen(!size.FullScreen());
+    Flush();
+    return;
+  }
   if (!toplevel) return;
   if (size.FullScreen()) {
     xdg_toplevel_unset_fullscreen(toplevel);
@@ -589,7 +631,7 @@ void WaylandDisplay::SetTitle(std::string_view title) {
   s.title = title;
   // Sent after the present that follows: a compositor busy with a new title shows the picture
   // later (sway by some milliseconds), and the picture matters first.
-  s.titlePending = s.toplevel != nullptr;
+  s.titlePending = s.HasWindow();
 }
 
 void WaylandDisplay::Present(const FrameView& frame) {
