@@ -580,6 +580,27 @@ def case_unanswering_compositor(ctx, x):
                 lambda process: process.send_signal(signal.SIGTERM))
 
 
+def case_scaled_output(ctx, x):
+    """An output at scale 2 (2560x2048 pixels, 1280x1024 in the desktop's units): the window
+    opens at 1280x960 units, its buffer of 2560x1920 pixels at buffer scale 2 (a buffer scale
+    that does not match its pixels makes the window twice or half that), the pictures whole."""
+    x.swaymsg("output", "HEADLESS-1", "scale", "2")
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG", "MANDEL.IMG": "MANDEL.IMG"})
+    run = Run(ctx, x, cwd, ["*.img"], ["Return", "Escape"])
+    seen = {}
+
+    def look(i, window):
+        if i == 0:
+            seen["geometry"] = x.geometry(window)
+            seen["shot"] = run.wait_frame(0, window)
+
+    run.play(before_key=look)
+    check(seen["geometry"][2:] == (1280, 960), f"window {seen['geometry']}, want 1280x960")
+    shot = seen["shot"]
+    check((shot.width, shot.height) == (2560, 1920),
+          f"the window is {shot.width}x{shot.height} pixels, want 2560x1920")
+
+
 def case_client_decorations(ctx, x):
     """A compositor without xdg-decoration (GNOME's kind, made here by a proxy that does not
     tell of it): libdecor decorates the window, the picture shows whole under its title bar,
@@ -1146,6 +1167,7 @@ CASES = {
     "protocol_error": (case_protocol_error, (800, 600)),
     "unanswering_at_start": (case_unanswering_at_start, (800, 600)),
     "client_decorations": (case_client_decorations, (800, 600)),
+    "scaled_output": (case_scaled_output, (2560, 2048)),
     "hostile_keymap": (case_hostile_keymap, (800, 600)),
     "window_destroyed": (case_window_destroyed, (800, 600)),
     "parent_gone": (case_parent_gone, (800, 600)),

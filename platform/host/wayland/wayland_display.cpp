@@ -28,6 +28,8 @@ namespace {
 constexpr char AppId[] = "tarvenox";
 // Buffers a window may have while the compositor holds the others.
 constexpr std::size_t MostBuffers = 3;
+// Outputs followed for their scale; a compositor announcing more is not believed past these.
+constexpr std::size_t MostOutputs = 16;
 
 // libwayland's own words on standard error (a missing runtime directory, a protocol error):
 // the program says what it has to say itself.
@@ -57,7 +59,13 @@ struct WaylandDisplay::State : LibdecorEvents {
   xdg_wm_base* wmBase = nullptr;
   wl_seat* seat = nullptr;
   wl_keyboard* keyboard = nullptr;
-  wl_output* output = nullptr;
+  // The outputs and their scales; the surface is drawn at the largest scale of those it is on.
+  struct Output {
+    wl_output* proxy = nullptr;
+    std::int32_t scale = 1;
+    bool showsSurface = false;
+  };
+  std::vector<Output> outputs;
   zxdg_decoration_manager_v1* decorations = nullptr;
 
   wl_surface* surface = nullptr;
@@ -97,7 +105,7 @@ struct WaylandDisplay::State : LibdecorEvents {
     CloseWindow();
     Destroy(keyboard, wl_keyboard_destroy);
     Destroy(seat, wl_seat_destroy);
-    Destroy(output, wl_output_destroy);
+    for (Output& o : outputs) Destroy(o.proxy, wl_output_destroy);
     Destroy(decorations, zxdg_decoration_manager_v1_destroy);
     Destroy(wmBase, xdg_wm_base_destroy);
     Destroy(shm, wl_shm_destroy);
@@ -162,6 +170,26 @@ struct WaylandDisplay::State : LibdecorEvents {
   static State& Of(void* data) { return *static_cast<State*>(data); }
   static const wl_registry_listener RegistryListener;
   static const wl_output_listener OutputListener;
+  static const wl_surface_listener SurfaceListener;
+  Output* OutputOf(wl_output* proxy) {
+    for (Output& o : outputs) {
+      if (o.proxy == proxy) return &o;
+    }
+    return nullptr;
+  }
+  // The scale of the outputs the surface is on (before it is on any, the first output's).
+  void TakeScale() {
+    std::int32_t scale = outputs.empty() ? 1 : outputs.front().scale;
+    bool onAny = false;
+    for (const Output& o : outputs) {
+      if (!o.showsSurface) continue;
+      scale = onAny ? std::max(scale, o.scale) : o.scale;
+      onAny = true;
+    }
+    // A compositor before wl_surface.set_buffer_scale shows every buffer at scale 1.
+    outputScale = compositorVersion >= 3 ? scale : 1;
+    size.OutputScale(outputScale);
+  }
   static const wl_seat_listener SeatListener;
   static const wl_keyboard_listener KeyboardListener;
   static const xdg_wm_base_listener WmBaseListener;
@@ -190,9 +218,9 @@ const wl_registry_listener WaylandDisplay::State::RegistryListener = {
           } else if (named == wl_seat_interface.name && !s.seat) {
             s.seat = static_cast<wl_seat*>(bind(wl_seat_interface, 5));
             wl_seat_add_listener(s.seat, &SeatListener, &s);
-          } else if (named == wl_output_interface.name && !s.output) {
-            s.output = static_cast<wl_output*>(bind(wl_output_interface, 2));
-            wl_output_add_listener(s.output, &OutputListener, &s);
+          } else if (named == wl_output_interface.name && s.outputs.size() < MostOutputs) {
+            s.outputs.push_back({static_cast<wl_output*>(bind(wl_output_interface, 2))});
+            wl_output_add_listener(s.outputs.back().proxy, &OutputListener, &s);
           } else if (named == zxdg_decoration_manager_v1_interface.name && !s.decorations) {
             s.decorations = static_cast<zxdg_decoration_manager_v1*>(
                 bind(zxdg_decoration_manager_v1_interface, 1));
@@ -205,23 +233,39 @@ const wl_output_listener WaylandDisplay::State::OutputListener = {
     .geometry = [](void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                    std::int32_t, const char*, const char*, std::int32_t) {},
     .mode =
-        [](void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height,
-           std::int32_t) {
+        [](void* data, wl_output* output, std::uint32_t flags, std::int32_t width,
+           std::int32_t height, std::int32_t) {
           State& s = Of(data);
-          if (!(flags & WL_OUTPUT_MODE_CURRENT)) return;
+          // The default size fits the first output.
+          if (!(flags & WL_OUTPUT_MODE_CURRENT) || s.outputs.front().proxy != output) return;
           s.modeWidth = width;
           s.modeHeight = height;
           s.size.OutputMode(width, height);
         },
     .done = [](void*, wl_output*) {},
     .scale =
-        [](void* data, wl_output*, std::int32_t factor) {
+        [](void* data, wl_output* output, std::int32_t factor) {
           State& s = Of(data);
-          s.outputScale = factor;
-          s.size.OutputScale(factor);
+          if (Output* o = s.OutputOf(output)) o->scale = factor;
+          s.TakeScale();
         },
     .name = nullptr,
     .description = nullptr,
+};
+
+const wl_surface_listener WaylandDisplay::State::SurfaceListener = {
+    .enter =
+        [](void* data, wl_surface*, wl_output* output) {
+          State& s = Of(data);
+          if (Output* o = s.OutputOf(output)) o->showsSurface = true;
+          s.TakeScale();
+        },
+    .leave =
+        [](void* data, wl_surface*, wl_output* output) {
+          State& s = Of(data);
+          if (Output* o = s.OutputOf(output)) o->showsSurface = false;
+          s.TakeScale();
+        },
 };
 
 const wl_seat_listener WaylandDisplay::State::SeatListener = {
@@ -405,9 +449,11 @@ void WaylandDisplay::State::ArmRepeat() {
 void WaylandDisplay::State::OpenWindow() {
   size = WaylandWindowSize{};
   size.OutputMode(modeWidth, modeHeight);
-  size.OutputScale(outputScale);
+  for (Output& o : outputs) o.showsSurface = false;
+  TakeScale();
   surfaceShows.Forget();
   surface = wl_compositor_create_surface(compositor);
+  wl_surface_add_listener(surface, &SurfaceListener, this);
   titlePending = false;
   if (!decorations) decorated = LibdecorWindow::Make(display, surface, *this);
   if (decorated) {
