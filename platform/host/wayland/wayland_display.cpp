@@ -103,7 +103,7 @@ struct WaylandDisplay::State : LibdecorEvents {
 
   ~State() override {
     CloseWindow();
-    Destroy(keyboard, wl_keyboard_destroy);
+    ReleaseKeyboard();
     Destroy(seat, wl_seat_destroy);
     for (Output& o : outputs) Destroy(o.proxy, wl_output_destroy);
     Destroy(decorations, zxdg_decoration_manager_v1_destroy);
@@ -135,6 +135,14 @@ struct WaylandDisplay::State : LibdecorEvents {
   void ArmRepeat();
   void ToggleFullScreen();
   bool HasWindow() const { return toplevel || decorated; }
+  // From version 3 on the compositor is told, and forgets the keyboard too.
+  void ReleaseKeyboard() {
+    if (keyboard && wl_keyboard_get_version(keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
+      wl_keyboard_release(keyboard);
+      keyboard = nullptr;
+    }
+    Destroy(keyboard, wl_keyboard_destroy);
+  }
   void SendTitle() {
     if (!titlePending || !HasWindow() || lost) return;
     titlePending = false;
@@ -278,7 +286,7 @@ const wl_seat_listener WaylandDisplay::State::SeatListener = {
             wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(s.keyboard), s.keyQueue);
             wl_keyboard_add_listener(s.keyboard, &KeyboardListener, &s);
           } else if (!hasKeyboard && s.keyboard) {
-            Destroy(s.keyboard, wl_keyboard_destroy);
+            s.ReleaseKeyboard();
           }
         },
     .name = [](void*, wl_seat*, const char*) {},
