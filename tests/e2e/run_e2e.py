@@ -521,7 +521,9 @@ def case_window_destroyed(ctx, x):
 
 def case_parent_gone(ctx, x):
     """Another client takes the window in as its own child, then goes: the server destroys the
-    window with that client's, and the viewer ends as its close button ends it."""
+    window with that client's, and the viewer ends as its close button ends it. The grace is
+    made an hour long, so that a way out stuck on the gone window fails the case."""
+    x.env["TARVENOX_BREAK_GRACE_MS"] = "3600000"
     def adopt_and_leave(window, _process):
         other = _xlib.XOpenDisplay(x.display.encode())
         check(other, "no second connection to the server")
