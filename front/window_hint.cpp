@@ -10,6 +10,9 @@
 
 namespace {
 
+// Longer than a command a user types; the check beyond it is named, not written out.
+constexpr std::size_t LongestCheckShown = 256;
+
 std::string Variable(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
@@ -64,11 +67,13 @@ void WriteNoWindowHint(const WindowSystemNames& names, const std::vector<std::st
     hints << "; TARVENOX_BACKEND=" << Printable(names.backend) << ' '
           << BackendWords(names.backend, names.displays);
   }
-  // The check takes every command line the viewer takes.
+  // The check takes every command line the viewer takes; a long one (the shell's expansion of
+  // a folder of photos) is named, not written out again.
   if (!arguments.empty()) {
+    const std::string check = CommandLine("tarvenox --check", arguments.front(),
+                                          {arguments.begin() + 1, arguments.end()});
     hints << "; "
-          << CommandLine("tarvenox --check", arguments.front(),
-                         {arguments.begin() + 1, arguments.end()})
+          << (check.size() <= LongestCheckShown ? check : "tarvenox --check with the same words")
           << " reports on the pictures without one";
   }
   hints << '\n';

@@ -434,6 +434,13 @@ TEST(FrontDoor, NoWindowHintFollowsTheEnvironment) {
   EXPECT_EQ(
       hints.str(),
       none + "; tarvenox --check A.IMG B.IMG C.IMG D.IMG reports on the pictures without one\n");
+  // A folder's worth of names, as the shell expands them: the hint stays a line to read.
+  std::vector<std::string> many;
+  for (int i = 0; i < 5000; ++i) many.push_back("PHOTO" + std::to_string(i) + ".JPG");
+  std::ostringstream longHints;
+  WriteNoWindowHint({}, many, longHints);
+  EXPECT_EQ(longHints.str(),
+            none + "; tarvenox --check with the same words reports on the pictures without one\n");
 }
 
 // A display added to the table is named by the hint without words of its own there.
