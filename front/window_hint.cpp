@@ -1,6 +1,6 @@
 #include "front/window_hint.h"
 
-#include <cstdlib>
+#include <span>
 #include <string_view>
 
 #include "front/hint_line.h"
@@ -12,11 +12,6 @@ namespace {
 
 // Longer than a command a user types; the check beyond it is named, not written out.
 constexpr std::size_t LongestCheckShown = 256;
-
-std::string Variable(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
 
 // What TARVENOX_BACKEND set to the one word `backend` does, in the words of the display it
 // names, or the names it could have given.
@@ -35,10 +30,6 @@ std::string BackendWords(std::string_view backend, std::span<const NamedDisplay>
 }
 
 }  // namespace
-
-WindowSystemNames WindowSystemNamesOfEnvironment() {
-  return {Variable("DISPLAY"), Variable("WAYLAND_DISPLAY"), Variable("TARVENOX_BACKEND")};
-}
 
 bool FoundNoScreen() {
   // The adapter detection gives no mode with no adapter; a window that failed to open later

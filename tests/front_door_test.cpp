@@ -421,7 +421,7 @@ TEST(FrontDoor, NoWindowHintFollowsTheEnvironment) {
            check},
   };
   // The names and their words are the program's table of displays.
-  const std::vector<NamedDisplay> displays = NamedDisplays(ProgramDisplays());
+  const std::vector<NamedDisplay> displays = WindowSystemNamesOf(ProgramDisplays(), {}).displays;
   for (auto [names, expected] : cases) {
     names.displays = displays;
     std::ostringstream hints;
@@ -445,7 +445,7 @@ TEST(FrontDoor, NoWindowHintFollowsTheEnvironment) {
 
 // A display added to the table is named by the hint without words of its own there.
 TEST(FrontDoor, NoWindowHintNamesTheDisplaysOfItsTable) {
-  const NamedDisplay displays[] = {{"first", ""}, {"second", ""}, {"third", ""}};
+  const std::vector<NamedDisplay> displays = {{"first", ""}, {"second", ""}, {"third", ""}};
   const std::string none =
       "tarvenox: no window system to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is "
       "set): run it in a desktop session, or over ssh with X forwarding (ssh -X)";
