@@ -27,10 +27,11 @@ struct NamedDisplay {
 // What decided where the window goes, as the program read it (empty for unset), for the hint
 // of a run that found no screen.
 struct WindowSystemNames {
-  std::string display;                      // DISPLAY
-  std::string waylandDisplay;               // WAYLAND_DISPLAY
-  std::string backend;                      // TARVENOX_BACKEND
-  std::vector<NamedDisplay> displays = {};  // what TARVENOX_BACKEND can name, in order
+  std::string display;                       // DISPLAY
+  std::string waylandDisplay;                // WAYLAND_DISPLAY
+  std::string backend;                       // TARVENOX_BACKEND
+  std::vector<NamedDisplay> displays = {};   // what TARVENOX_BACKEND can name, in order
+  std::vector<std::string_view> named = {};  // what it names, as the choice took it
 };
 
 // Runs the program for `setup`; the hints go to `hints`.

@@ -79,6 +79,7 @@ WindowSystemNames WindowSystemNamesOf(std::span<const DisplayRow> table,
   WindowSystemNames names{std::string(environment.display), std::string(environment.waylandDisplay),
                           std::string(environment.backend)};
   for (const DisplayRow& row : table) names.displays.push_back({row.name, row.alone});
+  for (const DisplayRow* row : DisplaysNamed(table, environment)) names.named.push_back(row->name);
   return names;
 }
 

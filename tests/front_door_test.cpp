@@ -419,14 +419,21 @@ TEST(FrontDoor, NoWindowHintFollowsTheEnvironment) {
            "; TARVENOX_BACKEND=sdl,terminal allows the displays it names alone, in its order; "
            "unset it to let the viewer choose" +
            check},
+      {{"", "", "wayland,gl"},
+       none +
+           "; TARVENOX_BACKEND=wayland,gl names none of x11, sdl and terminal and chooses "
+           "nothing" +
+           check},
   };
-  // The names and their words are the program's table of displays.
-  const std::vector<NamedDisplay> displays = WindowSystemNamesOf(ProgramDisplays(), {}).displays;
-  for (auto [names, expected] : cases) {
-    names.displays = displays;
+  // The names, their words and what the list names are the program's table of displays'.
+  for (const auto& [variables, expected] : cases) {
+    DisplayEnvironment environment;
+    environment.display = variables.display;
+    environment.waylandDisplay = variables.waylandDisplay;
+    environment.backend = variables.backend;
     std::ostringstream hints;
-    WriteNoWindowHint(names, arguments, hints);
-    EXPECT_EQ(hints.str(), expected);
+    WriteNoWindowHint(WindowSystemNamesOf(ProgramDisplays(), environment), arguments, hints);
+    EXPECT_EQ(hints.str(), expected) << variables.backend;
   }
   // A list of four names is a command line the check takes too.
   std::ostringstream hints;
@@ -449,16 +456,25 @@ TEST(FrontDoor, NoWindowHintNamesTheDisplaysOfItsTable) {
   const std::string none =
       "tarvenox: no window system to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is "
       "set): run it in a desktop session, or over ssh with X forwarding (ssh -X)";
-  const std::pair<const char*, std::string> cases[] = {
-      {"second", none + "; TARVENOX_BACKEND=second allows that display alone; unset it to let "
-                        "the viewer choose\n"},
-      {"fourth", none + "; TARVENOX_BACKEND=fourth is none of first, second and third and "
-                        "chooses nothing\n"},
+  struct Case {
+    std::string backend;
+    std::vector<std::string_view> named;  // as the choice took it
+    std::string expected;
   };
-  for (const auto& [backend, expected] : cases) {
+  const Case cases[] = {
+      {"second",
+       {"second"},
+       none + "; TARVENOX_BACKEND=second allows that display alone; unset it to let the viewer "
+              "choose\n"},
+      {"fourth",
+       {},
+       none + "; TARVENOX_BACKEND=fourth is none of first, second and third and chooses "
+              "nothing\n"},
+  };
+  for (const Case& c : cases) {
     std::ostringstream hints;
-    WriteNoWindowHint({"", "", backend, displays}, {}, hints);
-    EXPECT_EQ(hints.str(), expected);
+    WriteNoWindowHint({"", "", c.backend, displays, c.named}, {}, hints);
+    EXPECT_EQ(hints.str(), c.expected);
   }
 }
 
