@@ -49,6 +49,9 @@ ALLOWED = {
     "platform/host/headless/": ["platform/host/display.h"],
     "platform/host/sdl/": HOST_INTERFACE,
     "platform/host/x11/": HOST_INTERFACE,
+    # The X11 display's table of Linux key codes and its record of the rows shown serve here too.
+    "platform/host/wayland/": HOST_INTERFACE + ["platform/host/x11/x11_keyboard.h",
+                                                "platform/host/x11/x11_shown_screen.h"],
     "platform/host/terminal/": HOST_INTERFACE,
     "platform/machine/": ["platform/adapter/", "platform/names/", "platform/host/display.h",
                           "platform/host/display_loss.h", "platform/host/forced_end.h"],
@@ -70,6 +73,7 @@ ALLOWED = {
                "platform/adapter/palette_file.h", "platform/adapter/adapter.h"],
     "program/": ["front/front_door.h", "platform/machine/run.h",
                         "platform/machine/host_process.h", "platform/host/x11/x11_display.h",
+                        "platform/host/wayland/wayland_display.h",
                         "platform/host/terminal/terminal_at_hand.h",
                         "platform/host/display.h", "platform/host/module_interface.h",
                         "platform/host/forced_end.h", "platform/files/checked_module.h"],

@@ -402,6 +402,11 @@ TEST(FrontDoor, NoWindowHintFollowsTheEnvironment) {
        "tarvenox: no window could be opened on WAYLAND_DISPLAY=wayland-1; check that its "
        "server runs and lets this user in (over ssh, keep the DISPLAY that ssh -X sets)" +
            check},
+      {{"", "", "wayland"},
+       none +
+           "; TARVENOX_BACKEND=wayland allows the Wayland display alone, unset it to try X11's "
+           "and SDL's too" +
+           check},
       {{"", "", "x11"},
        none + "; TARVENOX_BACKEND=x11 allows the X11 display alone, unset it to try SDL's too" +
            check},
@@ -412,7 +417,8 @@ TEST(FrontDoor, NoWindowHintFollowsTheEnvironment) {
        none + "; TARVENOX_BACKEND=terminal draws in a terminal alone, and standard output is none" +
            check},
       {{"", "", "X11"},
-       none + "; TARVENOX_BACKEND=X11 is none of x11, sdl and terminal and chooses nothing" +
+       none +
+           "; TARVENOX_BACKEND=X11 is none of wayland, x11, sdl and terminal and chooses nothing" +
            check},
       {{"", "", "sdl,terminal"},
        none +

@@ -161,7 +161,7 @@ def case_no_display(ctx):
     none = expected.split("; tarvenox --check")[0]
     for backend, words in (
             ("x11", "allows the X11 display alone, unset it to try SDL's too"),
-            ("X11", "is none of x11, sdl and terminal and chooses nothing")):
+            ("X11", "is none of wayland, x11, sdl and terminal and chooses nothing")):
         done = subprocess.run([ctx.program, card], capture_output=True, timeout=30,
                               env=dict(no_display_env(), TARVENOX_BACKEND=backend))
         check(done.stderr.decode().startswith(f"{none}; TARVENOX_BACKEND={backend} {words};"),
