@@ -425,9 +425,9 @@ TEST(FrontDoor, NoWindowHintFollowsTheEnvironment) {
            "; TARVENOX_BACKEND=sdl,terminal allows the displays it names alone, in its order; "
            "unset it to let the viewer choose" +
            check},
-      {{"", "", "wayland,gl"},
+      {{"", "", "mir,gl"},
        none +
-           "; TARVENOX_BACKEND=wayland,gl names none of x11, sdl and terminal and chooses "
+           "; TARVENOX_BACKEND=mir,gl names none of wayland, x11, sdl and terminal and chooses "
            "nothing" +
            check},
   };
