@@ -386,6 +386,45 @@ def main():
         add(table(["program", "first picture", "vs imv"], rows))
         add("")
 
+    # The native Wayland display beside a bare wl_shm client, imv and SDL's display.
+    native = figures_by_program(os.path.join(work, "wayland_native.out"), "wayland_native")
+    if native:
+        bare = native["bare"]
+        add("## The Wayland display beside a bare wl_shm client")
+        add("")
+        add(f"`bench/wayland_native.py`. Compared: the viewer's native Wayland display, "
+            f"`bench/bare_wl_shm.c` (a plain C program on libwayland-client and libxkbcommon: "
+            f"xdg-shell, two wl_shm buffers on memfds, a commit after each configure, frame "
+            f"callbacks; it shows the very frames the viewer shows, read as raw pixels after its "
+            f"exec), imv (`imv-wayland`, the pictures as PNGs in the same colours, fitted with "
+            f"nearest neighbour) and the viewer's SDL display, each in a 1280×960 window at scale "
+            f"2 on a private headless sway of 1920×1200 (wlroots, software rendering). Pictures: "
+            f"`CARD.IMG`, then `SUNSET.IMG` after a key (Return; Right for imv) typed by wtype, "
+            f"timed from wtype's exec. End point, the same for all: the last row of the picture "
+            f"that differs from what was shown before, seen by a 1×1 grim capture polled in a "
+            f"loop. Peak RSS: VmHWM after the second picture; wake-ups: the process's context "
+            f"switches over one second of waiting for a key. Repetitions: "
+            f"{plural(bare['runs'], 'warm run')} each, interleaved, the order turned every "
+            f"round, medians. Goal: within 1.1× of the bare client for both pictures, peak RSS "
+            f"within 1.5×, no wake-ups while waiting. {load('wayland_native')}.")
+        add("")
+        labels = {"native": "tarvenox, Wayland display", "bare": "bare_wl_shm",
+                  "imv": LABELS["imv"], "sdl": LABELS["sdl"]}
+        rows = []
+        for p in ("native", "bare", "imv", "sdl"):
+            if p not in native:
+                continue
+            f = native[p]
+            rows.append([labels[p], fmt_ms(float(f["first_ms"])),
+                         ratio(float(f["first_ms"]), float(bare["first_ms"])),
+                         fmt_ms(float(f["next_ms"])),
+                         ratio(float(f["next_ms"]), float(bare["next_ms"])),
+                         f"{float(f['rss_kb']) / 1024:.1f} MB",
+                         ratio(float(f["rss_kb"]), float(bare["rss_kb"])), f["wakeups"]])
+        add(table(["program", "first picture", "vs bare", "key to next picture", "vs bare",
+                   "peak RSS", "vs bare", "wake-ups/s while waiting"], rows))
+        add("")
+
     # The window: paging.
     paging = figure_lines(os.path.join(work, "paging.out"))
     if paging:
