@@ -19,6 +19,8 @@ ENTER = b"\x1b[?1049h\x1b[?25l"
 LEAVE = b"\x1b[?25h\x1b[?1049l"
 # A hang guard only: every wait below ends on what the terminal received.
 GUARD_SECONDS = 60
+# What a terminal that takes sixel images of up to 2000x2000 answers after its attributes.
+GRAPHICS_2000 = b"\x1b[?2;0;2000;2000S\x1b[?62;4c"
 
 
 def viewer(build):
@@ -74,6 +76,11 @@ class Run:
 
     def type(self, keys):
         os.write(self.master, keys)
+
+    def answer(self, answer=GRAPHICS_2000):
+        """Answers the viewer's questions, as a terminal does, once the last is out."""
+        self.read_until(b"\x1b[c")
+        self.type(answer)
 
     def finish(self):
         """The status; the output read to the end."""
@@ -163,6 +170,8 @@ def changed_rows_sent_in_pixels(args):
     for mode, image in images.items():
         run = Run(args.build, args.work,
                   {"TARVENOX_BACKEND": "terminal", "TARVENOX_TERMINAL_PIXELS": mode}, names)
+        if mode == "sixel":
+            run.answer()
         for shown, following in zip(names, names[1:]):
             run.read_until(b"TARVENOX - " + shown.encode())
             run.type(b"\r")
@@ -213,9 +222,9 @@ def size_asked_when_not_known(args):
     picture, and an answer that comes late redraws it."""
     sixel_at_first_cell = b'\x1b[1;1H\x1bP0;1;0q"1;1;1280;960'
     cases = [
-        ("answers", b"\r\x1b[4;976;1280t\x1b[?62;4c", None),
+        ("answers", b"\r\x1b[4;976;1280t" + GRAPHICS_2000, None),
         ("silent", None, None),
-        ("garbled, then late", b"\x1b[4;;t\r\x1b[?62;4c", b"\x1b[6;16;8t"),
+        ("garbled, then late", b"\x1b[4;;t\r" + GRAPHICS_2000, b"\x1b[6;16;8t"),
     ]
     for name, answer, late in cases:
         run = Run(args.build, args.samples,

@@ -1,6 +1,7 @@
 #include "platform/host/terminal/terminal_sixel.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -16,28 +17,77 @@ void AppendRun(std::string& out, char sixel, int count) {
   }
 }
 
+struct Use {
+  std::uint32_t colour;
+  std::size_t count;
+  std::size_t first;
+};
+
+int Distance(std::uint32_t a, std::uint32_t b) {
+  int sum = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    sum += d * d;
+  }
+  return sum;
+}
+
 }  // namespace
 
-std::string SixelImage(const std::uint32_t* pixels, int width, int height, std::size_t pitch) {
-  // The registers: each colour the pixels use, in the order first met.
-  std::vector<std::uint32_t> colours;
-  std::vector<std::uint8_t> registers(static_cast<std::size_t>(width) * height, 0xFF);
-  std::uint32_t last = 0;
-  std::uint8_t lastRegister = 0xFF;
+std::string SixelImage(const std::uint32_t* pixels, int width, int height, std::size_t pitch,
+                       int registers) {
+  registers = std::clamp(registers, 1, 1024);
+  // The colours the pixels use, in the order first met, and how often.
+  std::unordered_map<std::uint32_t, std::size_t> found;
+  std::vector<Use> uses;
   for (int y = 0; y < height; ++y) {
+    const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * pitch;
+    for (int x = 0; x < width;) {
+      const std::uint32_t colour = row[x] & 0xFFFFFFu;
+      int run = x + 1;
+      while (run < width && (row[run] & 0xFFFFFFu) == colour) ++run;
+      const auto [at, added] = found.try_emplace(colour, uses.size());
+      if (added) uses.push_back(Use{colour, 0, uses.size()});
+      uses[at->second].count += static_cast<std::size_t>(run - x);
+      x = run;
+    }
+  }
+  // Too many: the most used keep a register of their own (in the order first met).
+  std::vector<Use> kept = uses;
+  if (kept.size() > static_cast<std::size_t>(registers)) {
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const Use& a, const Use& b) { return a.count > b.count; });
+    kept.resize(static_cast<std::size_t>(registers));
+    std::sort(kept.begin(), kept.end(),
+              [](const Use& a, const Use& b) { return a.first < b.first; });
+  }
+  std::vector<std::uint32_t> colours;
+  for (const Use& use : kept) colours.push_back(use.colour);
+  // Each colour's register: its own, or the nearest.
+  std::unordered_map<std::uint32_t, std::uint16_t> registerOf;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    registerOf.emplace(colours[i], static_cast<std::uint16_t>(i));
+  }
+  for (const Use& use : uses) {
+    if (registerOf.contains(use.colour)) continue;
+    std::size_t nearest = 0;
+    for (std::size_t i = 1; i < colours.size(); ++i) {
+      if (Distance(use.colour, colours[i]) < Distance(use.colour, colours[nearest])) nearest = i;
+    }
+    registerOf.emplace(use.colour, static_cast<std::uint16_t>(nearest));
+  }
+  std::vector<std::uint16_t> registerAt(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * pitch;
+    std::uint32_t last = ~0u;
+    std::uint16_t lastRegister = 0;
     for (int x = 0; x < width; ++x) {
-      const std::uint32_t colour = pixels[static_cast<std::size_t>(y) * pitch + x] & 0xFFFFFFu;
-      if (lastRegister == 0xFF || colour != last) {
-        auto found = std::find(colours.begin(), colours.end(), colour);
-        if (found == colours.end()) {
-          if (colours.size() == 255) continue;
-          colours.push_back(colour);
-          found = colours.end() - 1;
-        }
+      const std::uint32_t colour = row[x] & 0xFFFFFFu;
+      if (colour != last) {
         last = colour;
-        lastRegister = static_cast<std::uint8_t>(found - colours.begin());
+        lastRegister = registerOf.at(colour);
       }
-      registers[static_cast<std::size_t>(y) * width + x] = lastRegister;
+      registerAt[static_cast<std::size_t>(y) * width + x] = lastRegister;
     }
   }
   // P2 = 1: a pixel no colour sets is left as it was; the raster gives the size at 1:1.
@@ -58,8 +108,7 @@ std::string SixelImage(const std::uint32_t* pixels, int width, int height, std::
     std::fill(used.begin(), used.end(), 0);
     for (int y = top; y < top + rows; ++y) {
       for (int x = 0; x < width; ++x) {
-        const std::uint8_t r = registers[static_cast<std::size_t>(y) * width + x];
-        if (r != 0xFF) used[r] = 1;
+        used[registerAt[static_cast<std::size_t>(y) * width + x]] = 1;
       }
     }
     bool first = true;
@@ -68,7 +117,7 @@ std::string SixelImage(const std::uint32_t* pixels, int width, int height, std::
       for (int x = 0; x < width; ++x) {
         int bits = 0;
         for (int dy = 0; dy < rows; ++dy) {
-          if (registers[static_cast<std::size_t>(top + dy) * width + x] == r) bits |= 1 << dy;
+          if (registerAt[static_cast<std::size_t>(top + dy) * width + x] == r) bits |= 1 << dy;
         }
         line[static_cast<std::size_t>(x)] = static_cast<char>('?' + bits);
       }
