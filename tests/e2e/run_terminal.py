@@ -6,6 +6,7 @@ import argparse
 import fcntl
 import os
 import re
+import resource
 import select
 import shutil
 import signal
@@ -36,7 +37,7 @@ def windowless_env():
 
 class Run:
     def __init__(self, build, samples, environment, pictures, stdin=None,
-                 size=(49, 128, 1280, 980)):
+                 size=(49, 128, 1280, 980), memory=None):
         self.master, self.slave = os.openpty()
         # 128x49 cells of 10x20 pixels: the screen fits at 2x.
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", *size))
@@ -49,6 +50,8 @@ class Run:
         def own_terminal():
             os.setsid()
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+            if memory is not None:
+                resource.setrlimit(resource.RLIMIT_AS, (memory, memory))
 
         self.process = subprocess.Popen(
             [viewer(build)] + [os.path.join(samples, p) for p in pictures],
@@ -330,6 +333,98 @@ def stalled_terminal_given_back(args):
     run.expect_given_back()
 
 
+def wait_raw(run):
+    """Until the viewer has put the terminal in raw mode (its screen is open)."""
+    deadline = time.monotonic() + GUARD_SECONDS
+    while termios.tcgetattr(run.slave)[3] & termios.ICANON:
+        check(time.monotonic() < deadline and run.process.poll() is None, "raw mode never came")
+        time.sleep(0.01)
+
+
+def stalled_terminal_keys_end(args):
+    """A terminal that takes no more, and Esc or Ctrl+C typed at it (keys still come through a
+    stalled ssh link's other way, or a paused tmux pane's): the viewer reads them while it
+    waits to write, abandons the frame and ends, nothing read meanwhile."""
+    for key in (b"\x1b", b"\x03"):
+        run = Run(args.build, args.samples, {"TARVENOX_BACKEND": "terminal"}, ["RINGS.IMG"],
+                  size=(73, 192, 1920, 1460))
+        wait_raw(run)
+        run.type(key)
+        try:
+            status = run.process.wait(timeout=GUARD_SECONDS)
+        except subprocess.TimeoutExpired:
+            run.process.kill()
+            raise AssertionError(f"{key!r}: the viewer did not end while its terminal was stalled")
+        run.finish()
+        check(key != b"\x1b" or status == 0, f"Esc: status {status}")
+        run.expect_given_back()
+
+
+def sizes_bounded(args):
+    """Sizes no terminal has, from the kernel or in an answer: the picture drawn within the
+    largest image the terminal takes (1000x1000 where it does not say, never past 8192 a side),
+    Esc ends it at once, the terminal given back."""
+    big = b"\x1b[?2;0;99999999;99999999S\x1b[?62;4c"
+    cases = [
+        ("65535x65535 cells", (65535, 65535, 0, 0), b"\x1b[?62;4c", 1000),
+        ("a text area of 99999999", (49, 128, 0, 0), b"\x1b[4;99999999;99999999t" + big, 8192),
+        ("cells of 65535 pixels", (48, 160, 0, 0), b"\x1b[6;65535;65535t" + big, 8192),
+    ]
+    for name, size, answer, largest in cases:
+        run = Run(args.build, args.samples,
+                  {"TARVENOX_BACKEND": "terminal", "TARVENOX_TERMINAL_PIXELS": "sixel"},
+                  ["RINGS.IMG"], size=size)
+        run.answer(answer)
+        run.read_until(b"\x1bP")
+        run.read_until(b"\x1b\\")
+        run.type(b"\x1b")
+        check(run.finish() == 0, f"{name}: status 0")
+        run.expect_given_back()
+        rasters = [(int(w), int(h)) for w, h in re.findall(rb'"1;1;(\d+);(\d+)', run.output)]
+        check(rasters and all(0 < w <= largest and 0 < h <= largest for w, h in rasters),
+              f"{name}: images within {largest}: {rasters}")
+    # Text cells in the most cells the kernel can say.
+    run = Run(args.build, args.samples, {"TARVENOX_BACKEND": "terminal"}, ["RINGS.IMG"],
+              size=(65535, 65535, 0, 0))
+    run.read_until(b"\x1b[38;2;")
+    run.type(b"\x1b")
+    check(run.finish() == 0, "text cells: status 0")
+    run.expect_given_back()
+
+
+def little_memory_given_back(args):
+    """Under `ulimit -v 16384` a page's drawing may find no memory: the library that would
+    abort on it is not called, the run ends through its exit routine (status 0, as every end
+    with the routine in place), the terminal is given back, and nothing of the library's is
+    said."""
+    for mode in ("symbols", "sixel", "kitty"):
+        run = Run(args.build, args.samples,
+                  {"TARVENOX_BACKEND": "terminal", "TARVENOX_TERMINAL_PIXELS": mode},
+                  ["RINGS.IMG"], memory=16384 * 1024)
+        run.read_until(b"TARVENOX - RINGS.IMG")
+        # Where the page fitted after all, Esc ends the viewer.
+        run.type(b"\x1b")
+        status = run.finish()
+        check(status == 0, f"{mode}: status {status}")
+        check(b"GLib" not in run.output and b"alloc" not in run.output,
+              f"{mode}: a library's words: {run.output[-200:]!r}")
+        run.expect_given_back()
+
+
+def sixel_found_by_asking(args):
+    """TERM=xterm, as ssh passes it from any xterm: the device attributes decide. 4 among them
+    is sixel graphics; without it, text cells."""
+    cases = [("xterm -ti vt340", b"\x1b[?63;1;2;4;6;9;15;16;22;28c", b"\x1bP0;1;0q"),
+             ("a vt220", b"\x1b[?62;1;6c", b"\x1b[38;2;")]
+    for name, answer, drawn in cases:
+        run = Run(args.build, args.samples, {"TERM": "xterm"}, ["RINGS.IMG"])
+        run.answer(answer)
+        run.read_until(drawn)
+        run.type(b"\x1b")
+        check(run.finish() == 0, f"{name}: status 0")
+        run.expect_given_back()
+
+
 def terminal_closed(args):
     run = Run(args.build, args.samples, {"TARVENOX_BACKEND": "terminal"}, ["RINGS.IMG"])
     run.read_until(b"\x1b[38;2;")
@@ -495,7 +590,8 @@ CASES = {f.__name__: f for f in (keys_page_and_quit, keys_from_the_terminal_itse
                                  changed_rows_sent_in_text,
                                  size_asked_when_not_known, resize_redraws, sixel_drawing, chosen_without_window,
                                  not_a_terminal, signals_give_back, stalled_terminal_given_back,
-                                 terminal_closed,
+                                 terminal_closed, stalled_terminal_keys_end, sizes_bounded,
+                                 sixel_found_by_asking, little_memory_given_back,
                                  xterm_sixel_matches_screen, xterm_sixel_size_asked,
                                  kitty_matches_screen)}
 

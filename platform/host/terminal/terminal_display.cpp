@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host/display_loss.h"
 #include "platform/host/forced_end.h"
 #include "platform/host/frame_presentation.h"
 #include "platform/host/terminal/terminal_answers.h"
@@ -316,6 +317,9 @@ struct TerminalDisplay::State {
 TerminalDisplay::TerminalDisplay() : state_(std::make_unique<State>()) {
   static const bool silenced = [] {
     g_log_set_writer_func(Unsaid, nullptr, nullptr);
+    // The library's threads are made by GLib, which aborts where it cannot make one (each
+    // wants a stack of megabytes); a page of 16 colours needs none.
+    chafa_set_n_threads(1);
     return true;
   }();
   (void)silenced;
@@ -431,8 +435,7 @@ namespace {
 // `height` pixel rows of them.
 std::string Drawn(ChafaTermInfo* info, ChafaPixelMode mode, const TerminalFit& fit, int rows,
                   const std::uint32_t* pixels, int height, std::size_t pitch) {
-  // GLib aborts where it has no memory: the memory the library will want is asked for first,
-  // and its lack ends the program as every other lack does.
+  // GLib aborts where it has no memory: the memory the library will want is asked for first.
   const std::size_t wanted = static_cast<std::size_t>(fit.columns) * fit.cellWidth * height * 16;
   if (void* room = std::malloc(wanted + (1u << 20))) {
     std::free(room);
@@ -462,6 +465,17 @@ std::string Drawn(ChafaTermInfo* info, ChafaPixelMode mode, const TerminalFit& f
 }  // namespace
 
 void TerminalDisplay::Present(const FrameView& frame) {
+  // No memory for a page: the display can neither draw nor hand the failure up (the module's
+  // own runtime cannot unwind into the program's), so the run ends from here, through its exit
+  // routine, which gives the terminal back.
+  try {
+    Draw(frame);
+  } catch (const std::bad_alloc&) {
+    EndForLostDisplay();
+  }
+}
+
+void TerminalDisplay::Draw(const FrameView& frame) {
   State& s = *state_;
   if (!s.open || s.gone || frame.width <= 0 || frame.height <= 0) return;
   const TerminalSize size = s.Measure();
