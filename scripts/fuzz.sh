@@ -10,7 +10,7 @@ root=$(pwd)
 seconds=${FUZZ_SECONDS:-8}
 build=$root/${FUZZ_BUILD:-build-fuzz}
 targets=(show_image bit_image fitted_image load_palette names front_door png_picture
-         image_picture picture_png x11_setup)
+         image_picture picture_png x11_setup terminal_answers)
 
 cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
