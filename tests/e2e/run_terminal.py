@@ -486,7 +486,7 @@ def pictures_in_work(args, names):
     return paths
 
 
-def terminal_matches_screen(args, command, env, geometry, scale, prelude=""):
+def terminal_matches_screen(args, command, env, geometry, scale, prelude="", at=(0, 0)):
     """A terminal on a virtual X server running the viewer over three pages: a picture, a new
     one, and the same one under another name (only the panel's name changes, sent as a band).
     Its window, read back, is the headless screen each time at a whole scale; Esc quits, and
@@ -512,7 +512,7 @@ def terminal_matches_screen(args, command, env, geometry, scale, prelude=""):
                 title = "TARVENOX - " + os.path.basename(picture)
                 window = x.wait_window(title, term, timeout=GUARD_SECONDS)
                 left, top, _, _ = x.geometry(window)
-                wait_for_screen(x, left, top, screen, scale, title)
+                wait_for_screen(x, left + at[0], top + at[1], screen, scale, title)
                 x.focus(window)
                 x.keys("Return" if number < len(pictures) - 1 else "Escape")
             term.wait(timeout=GUARD_SECONDS)
@@ -549,6 +549,72 @@ def xterm_sixel_size_asked(args):
     terminal_matches_screen(
         args, answering, {"TARVENOX_BACKEND": "terminal", "TARVENOX_TERMINAL_PIXELS": "sixel"},
         (800, 600), 1, prelude=forget)
+
+
+def skip_without(*programs):
+    missing = [p for p in programs if not shutil.which(p)]
+    if missing:
+        print(f"skipped: {' '.join(missing)} missing")
+        sys.exit(77)
+
+
+# Plain xterm with sixel, as the README names it: no resources but the look (the fixed 6x13
+# font, no border); the viewer reached with TERM=xterm and no DISPLAY, as over ssh.
+XTERM_PLAIN = ["xterm", "-ti", "vt340", "-fn", "fixed", "-b", "0", "-bw", "0"]
+AS_OVER_SSH = "env -u DISPLAY TERM=xterm "
+
+
+def xterm_sixel_large_plain(args):
+    """Plain `xterm -ti vt340` filling a 1920x1200 screen (320x92 cells of 6x13), reached with
+    TERM=xterm as ssh passes it: sixel found by asking, and the picture within the 1000x1000
+    that xterm takes by default, so at 1x, centred in the cells above the row kept free."""
+    left = (320 - -(-640 // 6)) // 2 * 6
+    top = (91 - -(-480 // 13)) // 2 * 13
+    terminal_matches_screen(args, XTERM_PLAIN + ["-geometry", "320x92+0+0", "-e"], {},
+                            (1920, 1200), 1, prelude=AS_OVER_SSH, at=(left, top))
+
+
+def xterm_sixel_ega_every_pixel(args):
+    """The EGA screen (/e) in plain `xterm -ti vt340`, its rows stretched to 480 and blended
+    into more colours than the 16: every pixel of the picture painted, none left in the
+    terminal's background (a colour no picture has), for the samples and a random picture."""
+    skip_without("xterm", "Xvfb", "xdotool", "convert")
+    import xserver
+    os.makedirs(args.work, exist_ok=True)
+    noise = os.path.join(args.work, "noise.png")
+    subprocess.run(["convert", "-size", "640x204", "xc:", "+noise", "Random", "-seed", "7",
+                    noise], check=True, timeout=GUARD_SECONDS)
+    random_picture = os.path.join(args.work, "RANDOM.IMG")
+    subprocess.run([os.path.join(args.build, "companions", "convert", "tarvenox-convert"),
+                    "--ega", "--force", noise, random_picture], check=True, timeout=GUARD_SECONDS)
+    pictures = pictures_in_work(args, ["RINGS.IMG", "TOWER.IMG", "CARD.IMG"]) + [random_picture]
+    background = (0x12, 0x34, 0x56)
+    command = XTERM_PLAIN + ["-geometry", "107x38+0+0", "-bg", "#123456", "-e", "sh", "-c",
+                             AS_OVER_SSH + "TARVENOX_TERMINAL_PIXELS=sixel " + viewer(args.build) +
+                             " /e " + " ".join(pictures)]
+    with xserver.XServer(800, 600) as x:
+        term = subprocess.Popen(command, env=x.env)
+        try:
+            for number, picture in enumerate(pictures):
+                title = "TARVENOX - " + os.path.basename(picture)
+                window = x.wait_window(title, term, timeout=GUARD_SECONDS)
+                left, top, _, _ = x.geometry(window)
+                deadline = time.monotonic() + GUARD_SECONDS
+                while True:
+                    shot = x.grab(left, top, 640, 480).sample(640, 480)
+                    unpainted = sum(1 for i in range(0, len(shot), 3)
+                                    if tuple(shot[i:i + 3]) == background)
+                    if unpainted == 0:
+                        break
+                    if time.monotonic() > deadline:
+                        raise AssertionError(f"{title}: {unpainted} pixels unpainted")
+                    time.sleep(0.2)
+                x.focus(window)
+                x.keys("Return" if number < len(pictures) - 1 else "Escape")
+            term.wait(timeout=GUARD_SECONDS)
+        finally:
+            if term.poll() is None:
+                term.kill()
 
 
 def kitty_matches_screen(args):
@@ -593,6 +659,7 @@ CASES = {f.__name__: f for f in (keys_page_and_quit, keys_from_the_terminal_itse
                                  terminal_closed, stalled_terminal_keys_end, sizes_bounded,
                                  sixel_found_by_asking, little_memory_given_back,
                                  xterm_sixel_matches_screen, xterm_sixel_size_asked,
+                                 xterm_sixel_large_plain, xterm_sixel_ega_every_pixel,
                                  kitty_matches_screen)}
 
 
