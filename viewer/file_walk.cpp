@@ -1,5 +1,9 @@
 // The program's entry: the command line, the first match, then the walk over the rest.
+#include <optional>
+
 #include "platform/graphics.h"
+#include "platform/names/own_palette.h"
+#include "viewer/key_table.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -13,12 +17,13 @@ std::string Cut(std::string text, std::size_t capacity) {
 
 [[noreturn]] void Walk() {
   for (;;) {
-    if (IsBackKey(LastKey)) {
+    const std::optional<KeyAction> action = ActionOfKey(LastKey);
+    if (action == KeyAction::Back) {
       ResetGraphics(GraphMode);
       ShowPreviousPicture();
       continue;
     }
-    if (!IsNextKey(LastKey)) QuitViewer();
+    if (action != KeyAction::Next) QuitViewer();
     ResetGraphics(GraphMode);
     // Once gone back, on through the pictures already shown before searching again.
     if (ShowLaterPicture()) continue;
@@ -42,7 +47,7 @@ bool IsEgaSwitch(std::string_view argument) {
 
 std::string NamedPalette(std::string_view argument) {
   const PathParts palette = SplitPath(argument);
-  return palette.name + (palette.extension.empty() ? ".PAL" : palette.extension);
+  return GivenPaletteName(palette.name + palette.extension);
 }
 
 void WriteUsage() {
@@ -65,11 +70,6 @@ void ReadCommandLine() {
   const std::vector<std::string> words = ArgumentWords();
   ListGiven = IsListCommandLine(words);
   if (ListGiven) ReadGivenList(words);
-}
-
-bool IsPaletteName(std::string_view name) {
-  std::size_t dot = name.find('.');
-  return dot != std::string_view::npos && name.substr(dot) == ".PAL";
 }
 
 bool FindFirstMatch() {

@@ -8,7 +8,7 @@
 #include <ctime>
 #include <utility>
 
-#include "platform/dos/safe_open.h"
+#include "platform/files/safe_open.h"
 
 namespace {
 
@@ -120,12 +120,7 @@ const DirectoryListing* CurrentListing(const std::string& directory) {
   return Current(directory);
 }
 
-std::vector<std::string> HostNamesFor(const std::string& directory, std::string_view name) {
+const DirectoryNames* CurrentNames(const std::string& directory) {
   const DirectoryListing* listing = Current(directory);
-  return listing ? listing->names.HostNamesFor(name) : std::vector<std::string>{};
-}
-
-std::optional<std::string> DosNameIn(const std::string& directory, std::string_view hostName) {
-  const DirectoryListing* listing = Current(directory);
-  return listing ? listing->names.DosNameOf(hostName) : std::nullopt;
+  return listing ? &listing->names : nullptr;
 }
