@@ -99,41 +99,47 @@ std::string SixelImage(const std::uint32_t* pixels, int width, int height, std::
     };
     out += "#" + std::to_string(i) + ";2;" + percent(16) + ";" + percent(8) + ";" + percent(0);
   }
-  std::vector<std::uint8_t> used(colours.size());
-  std::vector<char> line(static_cast<std::size_t>(width));
+  // Each band of 6 rows in one pass: the sixel of each register it uses, a line a register.
+  constexpr int NoSlot = -1;
+  std::vector<int> slotOf(colours.size(), NoSlot);
+  std::vector<std::uint16_t> bandRegisters;
+  std::vector<char> lines;
   for (int top = 0; top < height; top += 6) {
-    // The next band of 6 rows (none after the last: the cursor stays on the picture).
+    // The next band (none after the last: the cursor stays on the picture).
     if (top > 0) out += '-';
     const int rows = std::min(6, height - top);
-    std::fill(used.begin(), used.end(), 0);
-    for (int y = top; y < top + rows; ++y) {
+    for (const std::uint16_t r : bandRegisters) slotOf[r] = NoSlot;
+    bandRegisters.clear();
+    for (int dy = 0; dy < rows; ++dy) {
+      const std::uint16_t* row = registerAt.data() + static_cast<std::size_t>(top + dy) * width;
       for (int x = 0; x < width; ++x) {
-        used[registerAt[static_cast<std::size_t>(y) * width + x]] = 1;
+        int& slot = slotOf[row[x]];
+        if (slot == NoSlot) {
+          slot = static_cast<int>(bandRegisters.size());
+          bandRegisters.push_back(row[x]);
+          lines.resize(bandRegisters.size() * static_cast<std::size_t>(width));
+          std::fill(lines.end() - width, lines.end(), 0);
+        }
+        char& sixel = lines[static_cast<std::size_t>(slot) * width + x];
+        sixel = static_cast<char>(sixel | (1 << dy));
       }
     }
+    // A line holds the six bits of each column; its sixel is '?' + bits.
     bool first = true;
-    for (std::size_t r = 0; r < colours.size(); ++r) {
-      if (!used[r]) continue;
-      for (int x = 0; x < width; ++x) {
-        int bits = 0;
-        for (int dy = 0; dy < rows; ++dy) {
-          if (registerAt[static_cast<std::size_t>(top + dy) * width + x] == r) bits |= 1 << dy;
-        }
-        line[static_cast<std::size_t>(x)] = static_cast<char>('?' + bits);
-      }
+    std::vector<std::uint16_t> order = bandRegisters;
+    std::sort(order.begin(), order.end());
+    for (const std::uint16_t r : order) {
+      const char* line = lines.data() + static_cast<std::size_t>(slotOf[r]) * width;
       // Trailing pixels of other colours need not be sent.
       int end = width;
-      while (end > 0 && line[static_cast<std::size_t>(end - 1)] == '?') --end;
+      while (end > 0 && line[end - 1] == 0) --end;
       if (!first) out += '$';
       first = false;
       out += '#' + std::to_string(r);
       for (int x = 0; x < end;) {
         int run = x + 1;
-        while (run < end &&
-               line[static_cast<std::size_t>(run)] == line[static_cast<std::size_t>(x)]) {
-          ++run;
-        }
-        AppendRun(out, line[static_cast<std::size_t>(x)], run - x);
+        while (run < end && line[run] == line[x]) ++run;
+        AppendRun(out, static_cast<char>('?' + line[x]), run - x);
         x = run;
       }
     }
