@@ -185,6 +185,7 @@ struct TerminalDisplay::State {
   bool shown = false;
   // The picture's cells as drawn, to find the cell rows that changed.
   std::vector<std::uint32_t> shownPixels;
+  std::vector<std::uint32_t> spare;
   // The images of the kitty protocol, with ids of this process's own (the terminal keeps the
   // ids of every program that ran in it).
   KittyImages kitty{static_cast<std::uint32_t>(getpid() % 4000 + 1) << 20};
@@ -507,8 +508,10 @@ void TerminalDisplay::Draw(const FrameView& frame) {
     const int canvasHeight = fit.rows * fit.cellHeight;
     const int width = std::min(fit.width, canvasWidth);
     const int height = std::min(fit.height, canvasHeight);
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(canvasWidth) * canvasHeight,
-                                      0xFF000000u);
+    // The buffer of the page before last, kept: a new one of megabytes each page costs the
+    // kernel's time to map and clear it.
+    std::vector<std::uint32_t> pixels = std::move(s.spare);
+    pixels.assign(static_cast<std::size_t>(canvasWidth) * canvasHeight, 0xFF000000u);
     const std::size_t pitch = static_cast<std::size_t>(canvasWidth) * 4;
     // Opaque colours: a mix of two opaque pixels is opaque, so no pixel needs it afterwards.
     std::array<std::uint32_t, 16> opaque = frame.colours;
@@ -566,6 +569,7 @@ void TerminalDisplay::Draw(const FrameView& frame) {
         out += Drawn(s.info, s.mode, fit, band.rows, top, bandHeight, pitch);
       }
     }
+    s.spare = std::move(s.shownPixels);
     s.shownPixels = std::move(pixels);
     out += "\x1b[0m";
   }

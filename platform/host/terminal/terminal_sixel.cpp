@@ -1,6 +1,7 @@
 #include "platform/host/terminal/terminal_sixel.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 #include <vector>
 
@@ -37,21 +38,41 @@ int Distance(std::uint32_t a, std::uint32_t b) {
 std::string SixelImage(const std::uint32_t* pixels, int width, int height, std::size_t pitch,
                        int registers) {
   registers = std::clamp(registers, 1, 1024);
-  // The colours the pixels use, in the order first met, and how often.
-  std::unordered_map<std::uint32_t, std::size_t> found;
+  // The colours the pixels use, in the order first met, and how often; the pixels as runs of
+  // one colour each. A small cache before the map: a page has few colours, met again and again.
+  std::unordered_map<std::uint32_t, std::uint32_t> found;
   std::vector<Use> uses;
+  struct Cached {
+    std::uint32_t colour = ~0u;
+    std::uint32_t use = 0;
+  };
+  std::array<Cached, 256> cache{};
+  struct Run {
+    std::uint32_t use;
+    int length;
+  };
+  std::vector<Run> runs;
+  // Where each row's runs start, and the end of the last.
+  std::vector<std::size_t> rowRuns(static_cast<std::size_t>(height) + 1);
   for (int y = 0; y < height; ++y) {
+    rowRuns[static_cast<std::size_t>(y)] = runs.size();
     const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * pitch;
     for (int x = 0; x < width;) {
       const std::uint32_t colour = row[x] & 0xFFFFFFu;
-      int run = x + 1;
-      while (run < width && (row[run] & 0xFFFFFFu) == colour) ++run;
-      const auto [at, added] = found.try_emplace(colour, uses.size());
-      if (added) uses.push_back(Use{colour, 0, uses.size()});
-      uses[at->second].count += static_cast<std::size_t>(run - x);
-      x = run;
+      int end = x + 1;
+      while (end < width && (row[end] & 0xFFFFFFu) == colour) ++end;
+      Cached& cached = cache[(colour * 2654435761u) >> 24];
+      if (cached.colour != colour) {
+        const auto [at, added] = found.try_emplace(colour, static_cast<std::uint32_t>(uses.size()));
+        if (added) uses.push_back(Use{colour, 0, uses.size()});
+        cached = Cached{colour, at->second};
+      }
+      uses[cached.use].count += static_cast<std::size_t>(end - x);
+      runs.push_back(Run{cached.use, end - x});
+      x = end;
     }
   }
+  rowRuns.back() = runs.size();
   // Too many: the most used keep a register of their own (in the order first met).
   std::vector<Use> kept = uses;
   if (kept.size() > static_cast<std::size_t>(registers)) {
@@ -64,31 +85,20 @@ std::string SixelImage(const std::uint32_t* pixels, int width, int height, std::
   std::vector<std::uint32_t> colours;
   for (const Use& use : kept) colours.push_back(use.colour);
   // Each colour's register: its own, or the nearest.
-  std::unordered_map<std::uint32_t, std::uint16_t> registerOf;
-  for (std::size_t i = 0; i < colours.size(); ++i) {
-    registerOf.emplace(colours[i], static_cast<std::uint16_t>(i));
+  constexpr std::uint16_t NoRegister = 0xFFFF;
+  std::vector<std::uint16_t> registerOf(uses.size(), NoRegister);
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    registerOf[kept[i].first] = static_cast<std::uint16_t>(i);
   }
-  for (const Use& use : uses) {
-    if (registerOf.contains(use.colour)) continue;
+  for (std::size_t u = 0; u < uses.size(); ++u) {
+    if (registerOf[u] != NoRegister) continue;
     std::size_t nearest = 0;
     for (std::size_t i = 1; i < colours.size(); ++i) {
-      if (Distance(use.colour, colours[i]) < Distance(use.colour, colours[nearest])) nearest = i;
-    }
-    registerOf.emplace(use.colour, static_cast<std::uint16_t>(nearest));
-  }
-  std::vector<std::uint16_t> registerAt(static_cast<std::size_t>(width) * height);
-  for (int y = 0; y < height; ++y) {
-    const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * pitch;
-    std::uint32_t last = ~0u;
-    std::uint16_t lastRegister = 0;
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t colour = row[x] & 0xFFFFFFu;
-      if (colour != last) {
-        last = colour;
-        lastRegister = registerOf.at(colour);
+      if (Distance(uses[u].colour, colours[i]) < Distance(uses[u].colour, colours[nearest])) {
+        nearest = i;
       }
-      registerAt[static_cast<std::size_t>(y) * width + x] = lastRegister;
     }
+    registerOf[u] = static_cast<std::uint16_t>(nearest);
   }
   // P2 = 1: a pixel no colour sets is left as it was; the raster gives the size at 1:1.
   std::string out = "\x1bP0;1;0q\"1;1;" + std::to_string(width) + ";" + std::to_string(height);
@@ -111,17 +121,20 @@ std::string SixelImage(const std::uint32_t* pixels, int width, int height, std::
     for (const std::uint16_t r : bandRegisters) slotOf[r] = NoSlot;
     bandRegisters.clear();
     for (int dy = 0; dy < rows; ++dy) {
-      const std::uint16_t* row = registerAt.data() + static_cast<std::size_t>(top + dy) * width;
-      for (int x = 0; x < width; ++x) {
-        int& slot = slotOf[row[x]];
+      const auto y = static_cast<std::size_t>(top + dy);
+      const char bit = static_cast<char>(1 << dy);
+      int x = 0;
+      for (std::size_t k = rowRuns[y]; k < rowRuns[y + 1]; ++k) {
+        const std::uint16_t r = registerOf[runs[k].use];
+        int& slot = slotOf[r];
         if (slot == NoSlot) {
           slot = static_cast<int>(bandRegisters.size());
-          bandRegisters.push_back(row[x]);
+          bandRegisters.push_back(r);
           lines.resize(bandRegisters.size() * static_cast<std::size_t>(width));
           std::fill(lines.end() - width, lines.end(), 0);
         }
-        char& sixel = lines[static_cast<std::size_t>(slot) * width + x];
-        sixel = static_cast<char>(sixel | (1 << dy));
+        char* line = lines.data() + static_cast<std::size_t>(slot) * width;
+        for (const int end = x + runs[k].length; x < end; ++x) line[x] |= bit;
       }
     }
     // A line holds the six bits of each column; its sixel is '?' + bits.
