@@ -504,15 +504,37 @@ def pictures_in_work(args, names):
     return paths
 
 
+def skip_without(*programs):
+    missing = [p for p in programs if not shutil.which(p)]
+    if missing:
+        print(f"skipped: {' '.join(missing)} missing")
+        sys.exit(77)
+
+
+def page_through(x, command, env, pictures, check_page):
+    """A terminal started on the server `x`, its viewer paged through `pictures`: each page
+    checked once its title shows, then Enter (Esc after the last); until the terminal ends."""
+    term = subprocess.Popen(command, env=env)
+    try:
+        for number, picture in enumerate(pictures):
+            title = "TARVENOX - " + os.path.basename(picture)
+            window = x.wait_window(title, term, timeout=GUARD_SECONDS)
+            left, top, _, _ = x.geometry(window)
+            check_page(left, top, number, title)
+            x.focus(window)
+            x.keys("Return" if number < len(pictures) - 1 else "Escape")
+        term.wait(timeout=GUARD_SECONDS)
+    finally:
+        if term.poll() is None:
+            term.kill()
+
+
 def terminal_matches_screen(args, command, env, geometry, scale, prelude="", at=(0, 0)):
     """A terminal on a virtual X server running the viewer over three pages: a picture, a new
     one, and the same one under another name (only the panel's name changes, sent as a band).
     Its window, read back, is the headless screen each time at a whole scale; Esc quits, and
     the terminal's modes are as they were."""
-    missing = [p for p in (command[0], "Xvfb", "xdotool", "convert") if not shutil.which(p)]
-    if missing:
-        print(f"skipped: {' '.join(missing)} missing")
-        sys.exit(77)
+    skip_without(command[0], "Xvfb", "xdotool", "convert")
     import xserver
     pictures = pictures_in_work(args, ["TOWER.IMG", "A1.IMG=MANDEL.IMG", "A2.IMG=MANDEL.IMG"])
     screens = [expected_screen(args, p) for p in pictures]
@@ -524,19 +546,9 @@ def terminal_matches_screen(args, command, env, geometry, scale, prelude="", at=
     script = (f"stty -g > {modes_file}; {prelude}{viewer(args.build)} {' '.join(pictures)}; "
               f"echo $? > {status_file}; stty -g >> {modes_file}")
     with xserver.XServer(*geometry[:2], *geometry[2:]) as x:
-        term = subprocess.Popen(command + ["sh", "-c", script], env=dict(x.env, **env))
-        try:
-            for number, (picture, screen) in enumerate(zip(pictures, screens)):
-                title = "TARVENOX - " + os.path.basename(picture)
-                window = x.wait_window(title, term, timeout=GUARD_SECONDS)
-                left, top, _, _ = x.geometry(window)
-                wait_for_screen(x, left + at[0], top + at[1], screen, scale, title)
-                x.focus(window)
-                x.keys("Return" if number < len(pictures) - 1 else "Escape")
-            term.wait(timeout=GUARD_SECONDS)
-        finally:
-            if term.poll() is None:
-                term.kill()
+        def matches(left, top, number, title):
+            wait_for_screen(x, left + at[0], top + at[1], screens[number], scale, title)
+        page_through(x, command + ["sh", "-c", script], dict(x.env, **env), pictures, matches)
     with open(status_file) as f:
         check(f.read().strip() == "0", "status 0")
     with open(modes_file) as f:
@@ -567,13 +579,6 @@ def xterm_sixel_size_asked(args):
     terminal_matches_screen(
         args, answering, {"TARVENOX_BACKEND": "terminal", "TARVENOX_TERMINAL_PIXELS": "sixel"},
         (800, 600), 1, prelude=forget)
-
-
-def skip_without(*programs):
-    missing = [p for p in programs if not shutil.which(p)]
-    if missing:
-        print(f"skipped: {' '.join(missing)} missing")
-        sys.exit(77)
 
 
 # Plain xterm with sixel, as the README names it: no resources but the look (the fixed 6x13
@@ -611,37 +616,24 @@ def xterm_sixel_ega_every_pixel(args):
                              AS_OVER_SSH + "TARVENOX_TERMINAL_PIXELS=sixel " + viewer(args.build) +
                              " /e " + " ".join(pictures)]
     with xserver.XServer(800, 600) as x:
-        term = subprocess.Popen(command, env=x.env)
-        try:
-            for number, picture in enumerate(pictures):
-                title = "TARVENOX - " + os.path.basename(picture)
-                window = x.wait_window(title, term, timeout=GUARD_SECONDS)
-                left, top, _, _ = x.geometry(window)
-                deadline = time.monotonic() + GUARD_SECONDS
-                while True:
-                    shot = x.grab(left, top, 640, 480).sample(640, 480)
-                    unpainted = sum(1 for i in range(0, len(shot), 3)
-                                    if tuple(shot[i:i + 3]) == background)
-                    if unpainted == 0:
-                        break
-                    if time.monotonic() > deadline:
-                        raise AssertionError(f"{title}: {unpainted} pixels unpainted")
-                    time.sleep(0.2)
-                x.focus(window)
-                x.keys("Return" if number < len(pictures) - 1 else "Escape")
-            term.wait(timeout=GUARD_SECONDS)
-        finally:
-            if term.poll() is None:
-                term.kill()
+        def all_painted(left, top, _number, title):
+            deadline = time.monotonic() + GUARD_SECONDS
+            while True:
+                shot = x.grab(left, top, 640, 480).sample(640, 480)
+                unpainted = sum(1 for i in range(0, len(shot), 3)
+                                if tuple(shot[i:i + 3]) == background)
+                if unpainted == 0:
+                    return
+                if time.monotonic() > deadline:
+                    raise AssertionError(f"{title}: {unpainted} pixels unpainted")
+                time.sleep(0.2)
+        page_through(x, command, x.env, pictures, all_painted)
 
 
 def kitty_matches_screen(args):
     """kitty, speaking its own graphics protocol (known from TERM=xterm-kitty), on a virtual X
     server with OpenGL done in software: its window is the screen at 1x, page after page."""
-    missing = [p for p in ("kitty", "Xvfb") if not shutil.which(p)]
-    if missing:
-        print(f"skipped: {' '.join(missing)} missing")
-        sys.exit(77)
+    skip_without("kitty", "Xvfb")
     import xserver
     os.makedirs(args.work, exist_ok=True)
     kitty = ["kitty", "--config", "NONE", "-o", "remember_window_size=no",
