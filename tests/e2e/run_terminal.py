@@ -321,6 +321,13 @@ def signals_give_back(args):
         run.process.send_signal(sent)
         run.finish()
         run.expect_given_back()
+    # SIGABRT, as a library that aborts raises it: the process ends by it, the terminal given
+    # back first.
+    run = Run(args.build, args.samples, {"TARVENOX_BACKEND": "terminal"}, ["RINGS.IMG"])
+    run.read_until(b"\x1b[38;2;")
+    run.process.send_signal(signal.SIGABRT)
+    check(run.finish() == -signal.SIGABRT, "ended by SIGABRT")
+    run.expect_given_back()
     # Ctrl+C typed: a break from the keyboard.
     run = Run(args.build, args.samples, {"TARVENOX_BACKEND": "terminal"}, ["RINGS.IMG"])
     run.read_until(b"\x1b[38;2;")
