@@ -421,7 +421,11 @@ def little_memory_given_back(args):
     """Under `ulimit -v 16384` a page's drawing may find no memory: the library that would
     abort on it is not called, the run ends through its exit routine (status 0, as every end
     with the routine in place), the terminal is given back, and nothing of the library's is
-    said."""
+    said. (A sanitizer's run-time needs more address space than that to start at all.)"""
+    with open(viewer(args.build), "rb") as program:
+        if b"__asan_init" in program.read():
+            print("skipped: a sanitizer build cannot start in 16 MiB")
+            sys.exit(77)
     for mode in ("symbols", "sixel", "kitty"):
         run = Run(args.build, args.samples,
                   {"TARVENOX_BACKEND": "terminal", "TARVENOX_TERMINAL_PIXELS": mode},
