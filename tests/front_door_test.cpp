@@ -448,7 +448,8 @@ TEST(FrontDoor, NoWindowHintNamesTheDisplaysOfItsTable) {
   const NamedDisplay displays[] = {{"first", ""}, {"second", ""}, {"third", ""}};
   const std::string none =
       "tarvenox: no window system to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is "
-      "set): run it in a desktop session, or over ssh with X forwarding (ssh -X)";
+      "set): run it in a desktop session, over ssh with X forwarding (ssh -X), or over ssh "
+      "with a terminal to draw in (ssh -t)";
   const std::pair<const char*, std::string> cases[] = {
       {"second", none + "; TARVENOX_BACKEND=second allows that display alone; unset it to let "
                         "the viewer choose\n"},
