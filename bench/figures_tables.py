@@ -123,20 +123,28 @@ def terminal_section(work, load):
     if xterm:
         f = xterm[0]
         sixel, x11 = float(f["page_ms"]), float(f["x11_page_ms"])
+        replay = float(f["replay_page_ms"])
         out += [f"`bench/terminal_xterm.py`. Compared: 100 pictures (the samples over and over, "
                 f"each with its palette) at scale 2 (1280×960) on Xvfb 1920×1200: the viewer in "
                 f"`xterm -ti vt340` drawing sixel (214×75 cells of 6×13, the picture from the "
-                f"first cell) and the viewer's X11 window. End point: Enter pressed through XTEST "
+                f"first cell), the same bytes replayed from a file into the same xterm "
+                f"(`bench/terminal_replay.py`: the xterm's own time for the page; goal: the "
+                f"viewer within 1.3× of it) and the viewer's X11 window. End point: Enter pressed through XTEST "
                 f"until the next picture's probed pixels show their colours, within 3 steps of "
                 f"each of red, green and blue on both sides (sixel gives colours in percent; "
                 f"`bench/screen_probe`). Repetitions: {plural(f['runs'], 'run')} of each, "
                 f"interleaved, the order turned every round; the median over all "
                 f"{f['pages']} pages. The bytes a page are what the viewer writes for these "
-                f"pages in a pseudo-terminal of xterm's size. {load('terminal')}.", ""]
-        out.append(table(["program", "key to next picture", "vs X11 window", "bytes a page"],
-                         [["tarvenox in xterm, sixel", fmt_ms(sixel), ratio(sixel, x11, 1),
+                f"pages in a pseudo-terminal of xterm's size that answers as it does (256 "
+                f"registers, images up to 2000×2000). {load('terminal')}.", ""]
+        out.append(table(["program", "key to next picture", "vs replay", "vs X11 window",
+                          "bytes a page"],
+                         [["tarvenox in xterm, sixel", fmt_ms(sixel), ratio(sixel, replay, 2),
+                           ratio(sixel, x11, 1),
                            f"{f['kib_min']}-{f['kib_max']} KiB (median {f['kib_median']})"],
-                          ["tarvenox, X11 display", fmt_ms(x11), "1.0×", "-"]]))
+                          ["the same bytes replayed into xterm", fmt_ms(replay), "1.00×",
+                           ratio(replay, x11, 1), "the same"],
+                          ["tarvenox, X11 display", fmt_ms(x11), "-", "1.0×", "-"]]))
         out.append("")
     if pty:
         out += [f"`bench/terminal_paging.py`. The viewer in a pseudo-terminal of 128×49 cells "

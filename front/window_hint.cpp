@@ -50,7 +50,8 @@ void WriteNoWindowHint(const WindowSystemNames& names, const std::vector<std::st
   hints << HintPrefix;
   if (names.display.empty() && names.waylandDisplay.empty()) {
     hints << "no window system to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set):"
-             " run it in a desktop session, or over ssh with X forwarding (ssh -X)";
+             " run it in a desktop session, over ssh with X forwarding (ssh -X), or over ssh"
+             " with a terminal to draw in (ssh -t)";
   } else {
     hints << "no window could be opened on "
           << Printable(names.display.empty() ? "WAYLAND_DISPLAY=" + names.waylandDisplay

@@ -380,9 +380,9 @@ TEST(FrontDoor, NoWindowSystem) {
     EXPECT_EQ(run.console, "EGA/VGA graphics required.\n");
     EXPECT_EQ(hints,
               "tarvenox: no window system to open a window on (neither DISPLAY nor "
-              "WAYLAND_DISPLAY is set): run it in a desktop session, or over ssh with X "
-              "forwarding (ssh -X); tarvenox --check A.IMG /e reports on the pictures without "
-              "one\n");
+              "WAYLAND_DISPLAY is set): run it in a desktop session, over ssh with X "
+              "forwarding (ssh -X), or over ssh with a terminal to draw in (ssh -t); tarvenox "
+              "--check A.IMG /e reports on the pictures without one\n");
   }
 }
 
@@ -391,7 +391,8 @@ TEST(FrontDoor, NoWindowHintFollowsTheEnvironment) {
   const std::string check = "; tarvenox --check '*.IMG' reports on the pictures without one\n";
   const std::string none =
       "tarvenox: no window system to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is "
-      "set): run it in a desktop session, or over ssh with X forwarding (ssh -X)";
+      "set): run it in a desktop session, over ssh with X forwarding (ssh -X), or over ssh "
+      "with a terminal to draw in (ssh -t)";
   const std::pair<WindowSystemNames, std::string> cases[] = {
       {{"", "", ""}, none + check},
       {{":10", "", ""},
@@ -461,7 +462,8 @@ TEST(FrontDoor, NoWindowHintNamesTheDisplaysOfItsTable) {
   const std::vector<NamedDisplay> displays = {{"first", ""}, {"second", ""}, {"third", ""}};
   const std::string none =
       "tarvenox: no window system to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is "
-      "set): run it in a desktop session, or over ssh with X forwarding (ssh -X)";
+      "set): run it in a desktop session, over ssh with X forwarding (ssh -X), or over ssh "
+      "with a terminal to draw in (ssh -t)";
   struct Case {
     std::string backend;
     std::vector<std::string_view> named;  // as the choice took it
