@@ -10,6 +10,7 @@
 #include "platform/adapter/palette_file.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/run.h"
+#include "platform/names/own_palette.h"
 #include "platform/system.h"
 #include "viewer/viewer.h"
 
@@ -19,7 +20,6 @@ constexpr std::size_t NameColumn = 12;  // the longest DOS name, 8.3
 constexpr std::size_t SizeColumn = 9;   // width x height
 constexpr std::size_t LengthColumn = 6;
 constexpr std::size_t VerdictColumn = 13;  // "passed over: "
-constexpr std::uint32_t EgaRows = 350;
 
 // What the viewer does with one match.
 struct Verdict {
@@ -99,7 +99,7 @@ Verdict JudgePicture(const SearchRecord& match, bool vga) {
   const std::uint32_t fileLength = FileLength(file);
   verdict.length = std::to_string(fileLength);
   if (!HoldsPictureHeader(fileLength)) {
-    verdict.text = "passed over: too short for a header";
+    verdict.text = "passed over: " + PictureRefusalOf(fileLength, {}).value_or("");
     return verdict;
   }
   std::uint8_t header[BitImageHeaderBytes];
@@ -110,32 +110,15 @@ Verdict JudgePicture(const SearchRecord& match, bool vga) {
   const std::uint32_t width = lastColumn + 1U;
   const std::uint32_t height = lastRow + 1U;
   verdict.size = std::to_string(width) + "x" + std::to_string(height);
-  // The count the graphics library gives for this header (BitImageBytes), with no screen.
-  const std::uint16_t byteCount = BitImageCount(lastColumn, lastRow);
-  switch (PictureFaultOf(fileLength, lastColumn, lastRow, byteCount)) {
-    case PictureFault::TooManyBytes:
-      verdict.text = "passed over: needs " + std::to_string(ImageBytes(lastColumn, lastRow)) +
-                     " bytes, more than " + std::to_string(MaxImageBytes);
-      return verdict;
-    case PictureFault::WrongLength:
-      verdict.text = "passed over: " + verdict.length + " bytes, the header asks for " +
-                     std::to_string(byteCount);
-      return verdict;
-    case PictureFault::TooTall:
-      verdict.text = "passed over: " + std::to_string(height) + " rows, more than " +
-                     std::to_string(MaxLastRow + 1);
-      return verdict;
-    case PictureFault::TooWide:
-      verdict.text = "passed over: " + std::to_string(width) + " pixels wide, more than " +
-                     std::to_string(MaxLastColumn + 1);
-      return verdict;
-    case PictureFault::None:
-      break;
+  if (const auto refusal = PictureRefusalOf(fileLength, header)) {
+    verdict.text = "passed over: " + *refusal;
+    return verdict;
   }
   verdict.passedOver = false;
   verdict.text = Padded("shown", VerdictColumn) + PaletteText(picturePath, vga);
-  if (!vga && height > EgaRows) {
-    verdict.text += "; the EGA screen shows its first " + std::to_string(EgaRows) + " rows";
+  if (!vga && height > std::uint32_t{EgaScreenHeightPx}) {
+    verdict.text +=
+        "; the EGA screen shows its first " + std::to_string(EgaScreenHeightPx) + " rows";
   }
   return verdict;
 }

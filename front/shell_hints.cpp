@@ -12,6 +12,7 @@
 #include "platform/dos/arguments.h"
 #include "platform/dos/host_paths.h"
 #include "platform/names/names.h"
+#include "platform/names/own_palette.h"
 #include "platform/system.h"
 #include "viewer/viewer.h"
 
@@ -170,14 +171,14 @@ void WritePaletteHint(std::ostream& hints) {
   const std::string& argument = words[1];
   if (argument.starts_with('/') || argument.starts_with('-') || IsPictureLike(argument)) return;
   const std::string written = argument.substr(DirectoryPartLength(argument));
-  const std::string meant = written.find('.') == std::string::npos ? written + ".PAL" : written;
+  const std::string meant = GivenPaletteName(written);
   if (PaletteName == meant) return;
   std::vector<std::string> reasons;
   if (SecondArg != argument) {
     reasons.push_back("only 12 characters of the argument are read (" + Printable(SecondArg) + ")");
   }
   const std::string cutName = SecondArg.substr(DirectoryPartLength(SecondArg));
-  if (PaletteName != (cutName.find('.') == std::string::npos ? cutName + ".PAL" : cutName)) {
+  if (PaletteName != GivenPaletteName(cutName)) {
     reasons.emplace_back("a name keeps 8 characters, a dot and 3 more");
   }
   if (written.size() != argument.size()) reasons.emplace_back("a directory is never read");

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
 
 #include "image/bit_image.h"
 
@@ -47,3 +50,9 @@ constexpr PictureFault PictureFaultOf(std::uint64_t fileLength, const BitImageHe
   return PictureFaultOf(fileLength, header.lastColumn, header.lastRow,
                         BitImageCount(header.lastColumn, header.lastRow));
 }
+
+// Why the viewer passes over a file of `fileLength` bytes that begins with `start` (its header,
+// or nothing when the file is too short for one), in words: the first of the steps above that
+// the file fails. Nothing when the viewer shows it. `--check` and the companions both say it.
+std::optional<std::string> PictureRefusalOf(std::uint64_t fileLength,
+                                            std::span<const std::uint8_t> start);

@@ -55,25 +55,25 @@ TEST(CompanionRules, PicturesAreThoseTheViewerShows) {
     EXPECT_EQ(!PictureRefusal(file.size(), header).has_value(), viewerShows);
     EXPECT_EQ(FailureOf([] { ReadPicture("X.IMG"); }).empty(), viewerShows);
   }
-  EXPECT_EQ(LengthRefusal(3), "not a picture: 3 bytes, too short for its header");
+  EXPECT_EQ(LengthRefusal(3), "not a picture: too short for a header");
 }
 
 TEST(CompanionRules, ThumbnailerRejectsANonPictureAtOnce) {
   ScratchDir dir;
-  // A 4 GiB disk image (sparse, so it costs no disk): refused on its length alone.
+  // A 4 GiB disk image (sparse, so it costs no disk): refused on its header, nothing past it
+  // read.
   { std::ofstream("DISK.IMG", std::ios::binary) << "\x00\x00\x00\x00"; }
   ASSERT_EQ(truncate("DISK.IMG", std::int64_t{4} << 30), 0);
   EXPECT_EQ(FailureOf([] { MakeThumbnail("DISK.IMG", 128); }),
-            "DISK.IMG: not a picture: 4294967296 bytes, and a picture has at most 65521");
+            "DISK.IMG: not a picture: 4294967296 bytes, the header asks for 10");
   dir.Write("SHORT.IMG", {1, 0});
   EXPECT_EQ(FailureOf([] { MakeThumbnail("SHORT.IMG", 128); }),
-            "SHORT.IMG: not a picture: 2 bytes, too short for its header");
+            "SHORT.IMG: not a picture: too short for a header");
   Bytes header = Header(639, 203);
   header.resize(1000);
   dir.Write("LIES.IMG", header);
   EXPECT_EQ(FailureOf([] { MakeThumbnail("LIES.IMG", 128); }),
-            "LIES.IMG: not a picture: its header says 640x204, which needs 65286 bytes, but the "
-            "file has 1000");
+            "LIES.IMG: not a picture: 1000 bytes, the header asks for 65286");
   mkfifo("FIFO.IMG", 0600);
   EXPECT_EQ(FailureOf([] { MakeThumbnail("FIFO.IMG", 128); }), "FIFO.IMG: not a regular file");
 }

@@ -207,6 +207,19 @@ TEST(ConvertOutputs, DosNamesAreUniqueAndTakeNoOtherPicturesPalette) {
                                       "IN~1.IMG"}));
 }
 
+TEST(ConvertOutputs, DosNamesPastNineCutTheBaseToStayEightCharacters) {
+  ScratchDir dir;
+  WriteSources(dir);
+  dir.Write("holiday photo.png", ReadBytes("in.png"));
+  std::filesystem::create_directory("out");
+  const std::vector<std::string> inputs(10, "holiday photo.png");
+  const std::vector<std::string> planned = Planned(PlanBatch(inputs, "out", true, false));
+  ASSERT_EQ(planned.size(), 10u);
+  EXPECT_EQ(planned[0], "HOLIDA~1.IMG");
+  EXPECT_EQ(planned[8], "HOLIDA~9.IMG");
+  EXPECT_EQ(planned[9], "HOLID~10.IMG");
+}
+
 TEST(ConvertOutputs, DosNamesPassOverNamesThatAnotherFileOfTheDirectoryIs) {
   ScratchDir dir;
   WriteSources(dir);

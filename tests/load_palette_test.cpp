@@ -192,6 +192,13 @@ const PaletteCase PaletteCases[] = {
        return bytes;
      }(),
      "Invalid palette data", DefaultColours()},
+    {"FortyNineBytesVga", Mode::Vga,
+     [] {
+       Bytes bytes = VgaFile(DistinctTriple);
+       bytes.push_back(63);
+       return bytes;
+     }(),
+     "Invalid palette data", DefaultColours()},
     {"EgaCountZero", Mode::Ega, EgaFile(0, White), "", DefaultColours()},
     {"EgaCount255AsSixteen", Mode::Ega, EgaFile(255, [](int i) { return 63 - i; }), "",
      EgaColours([](int i) { return 63 - i; })},

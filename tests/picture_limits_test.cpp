@@ -173,53 +173,48 @@ INSTANTIATE_TEST_SUITE_P(
         Limit{"Tall272x480", 271, 479, 65286, true, Shown, "", true},
         Limit{"Wide640x204OneByteShort", 639, 203, 65285, false,
               "passed over: 65285 bytes, the header asks for 65286",
-              "not a picture: its header says 640x204, which needs 65286 bytes, but the file has "
-              "65285",
-              false},
+              "not a picture: 65285 bytes, the header asks for 65286", false},
         // No header asks for 65,521 bytes: the longest file the length alone lets through.
         Limit{"Length65521", 303, 430, 65521, false,
               "passed over: 65521 bytes, the header asks for 65518",
-              "not a picture: its header says 304x431, which needs 65518 bytes, but the file has "
-              "65521",
-              false},
+              "not a picture: 65521 bytes, the header asks for 65518", false},
         // The smallest count above the limit; too tall as well, but the count is tested first.
         Limit{"Count65522", 0, 16378, 65522, false,
               "passed over: needs 65522 bytes, more than 65521",
-              "not a picture: 65522 bytes, and a picture has at most 65521", true},
+              "not a picture: needs 65522 bytes, more than 65521", true},
         // 65,526: the one count within the screen that fits 16 bits and is still too many.
         Limit{"Count65526Of280x468", 279, 467, 65526, false,
               "passed over: needs 65526 bytes, more than 65521",
-              "not a picture: 65526 bytes, and a picture has at most 65521", true},
+              "not a picture: needs 65526 bytes, more than 65521", true},
         Limit{"Count65526Of360x364", 359, 363, 65526, false,
               "passed over: needs 65526 bytes, more than 65521",
-              "not a picture: 65526 bytes, and a picture has at most 65521", true},
+              "not a picture: needs 65526 bytes, more than 65521", true},
         // No header asks for 65,535 bytes either: files of that length with headers that
         // fit the limit and that do not.
         Limit{"Length65535Of640x204", 639, 203, 65535, false,
               "passed over: 65535 bytes, the header asks for 65286",
-              "not a picture: 65535 bytes, and a picture has at most 65521", false},
+              "not a picture: 65535 bytes, the header asks for 65286", false},
         Limit{"Length65535Of280x468", 279, 467, 65535, false,
               "passed over: needs 65526 bytes, more than 65521",
-              "not a picture: 65535 bytes, and a picture has at most 65521", false},
+              "not a picture: needs 65526 bytes, more than 65521", false},
         // 640x205 needs 65,606 bytes, more than 16 bits hold: refused at any length.
         Limit{"Length65536Of640x205", 639, 204, 65536, false,
               "passed over: needs 65606 bytes, more than 65521",
-              "not a picture: 65536 bytes, and a picture has at most 65521", false},
+              "not a picture: needs 65606 bytes, more than 65521", false},
         Limit{"Wide640x205", 639, 204, 65606, false,
               "passed over: needs 65606 bytes, more than 65521",
-              "not a picture: 65606 bytes, and a picture has at most 65521", true},
+              "not a picture: needs 65606 bytes, more than 65521", true},
         // 65,606 less 65,536: the count a 16-bit count would wrap round to.
         Limit{"Wide640x205Wrapped", 639, 204, 70, false,
               "passed over: needs 65606 bytes, more than 65521",
-              "not a picture: its header says 640x205, which needs 65606 bytes, more than 65521",
-              false},
+              "not a picture: needs 65606 bytes, more than 65521", false},
         Limit{"Tall273x480", 272, 479, 67206, false,
               "passed over: needs 67206 bytes, more than 65521",
-              "not a picture: 67206 bytes, and a picture has at most 65521", true},
+              "not a picture: needs 67206 bytes, more than 65521", true},
         Limit{"LastColumn640", 640, 0, 330, false, "passed over: 641 pixels wide, more than 640",
-              "not a picture: its header says 641x1, wider than 640", true},
+              "not a picture: 641 pixels wide, more than 640", true},
         Limit{"LastRow480", 0, 480, 1930, false, "passed over: 481 rows, more than 480",
-              "not a picture: its header says 1x481, taller than 480", true}),
+              "not a picture: 481 rows, more than 480", true}),
     [](const auto& limit) { return std::string(limit.param.name); });
 
 // No header gives a count of 65,521 or 65,535, so the rule's own edge is pinned on the rule:
@@ -232,8 +227,8 @@ TEST(PictureRule, TheLargestBlockIs65521Bytes) {
   EXPECT_TRUE(MayBePicture(65521));
   EXPECT_FALSE(MayBePicture(65522));
   EXPECT_FALSE(MayBePicture(3));
-  EXPECT_EQ(LengthRefusal(65521), std::nullopt);
-  EXPECT_EQ(LengthRefusal(65522), "not a picture: 65522 bytes, and a picture has at most 65521");
+  EXPECT_EQ(LengthRefusal(4), std::nullopt);
+  EXPECT_EQ(LengthRefusal(3), "not a picture: too short for a header");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The program's entry: the command line, the first match, then the walk over the rest.
 #include "platform/graphics.h"
+#include "platform/names/own_palette.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -42,7 +43,7 @@ bool IsEgaSwitch(std::string_view argument) {
 
 std::string NamedPalette(std::string_view argument) {
   const PathParts palette = SplitPath(argument);
-  return palette.name + (palette.extension.empty() ? ".PAL" : palette.extension);
+  return GivenPaletteName(palette.name + palette.extension);
 }
 
 void WriteUsage() {
@@ -65,11 +66,6 @@ void ReadCommandLine() {
   const std::vector<std::string> words = ArgumentWords();
   ListGiven = IsListCommandLine(words);
   if (ListGiven) ReadGivenList(words);
-}
-
-bool IsPaletteName(std::string_view name) {
-  std::size_t dot = name.find('.');
-  return dot != std::string_view::npos && name.substr(dot) == ".PAL";
 }
 
 bool FindFirstMatch() {

@@ -15,6 +15,20 @@ void WritePaletteMessage(std::string_view text) {
   WriteText(text);
 }
 
+// The palette file's values through the graphics library's calls.
+class GraphicsTarget final : public PaletteTarget {
+ public:
+  void AllPaletteRegisters(std::uint8_t count, const std::int8_t (&values)[16]) override {
+    PaletteRecord record{count, {}};
+    std::memcpy(record.colours, values, sizeof record.colours);
+    SetAllPaletteRegisters(record);
+  }
+  void PaletteRegister(int n, int value) override { SetPaletteRegister(n, value); }
+  void ColourRegister(int n, int red, int green, int blue) override {
+    SetColourRegister(n, red, green, blue);
+  }
+};
+
 }  // namespace
 
 std::string PalettePathOf(const PathParts& picture) {
@@ -28,22 +42,14 @@ void LoadPalette(std::string_view palettePath) {
     return;
   }
   const PaletteFit fit = PaletteFitOf(FileLength(file), IsVGA);
-  if (fit == PaletteFit::Ega) {
-    std::uint8_t bytes[EgaPaletteBytes];
-    ReadFile(file, bytes, sizeof bytes);
-    PaletteRecord record;
-    std::memcpy(&record, bytes, sizeof record);
-    SetAllPaletteRegisters(record);
-  } else if (fit == PaletteFit::Vga) {
-    std::uint8_t rgb[VgaPaletteBytes];
-    ReadFile(file, rgb, sizeof rgb);
-    // Palette register i to i first, so that colour i shows colour register i.
-    for (int i = 0; i < 16; ++i) {
-      SetPaletteRegister(i, i);
-      SetColourRegister(i, rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
-    }
-  } else {
+  if (fit == PaletteFit::Invalid) {
     WritePaletteMessage("Invalid palette data");
+  } else {
+    std::uint8_t bytes[VgaPaletteBytes];
+    const std::size_t length = fit == PaletteFit::Ega ? EgaPaletteBytes : VgaPaletteBytes;
+    ReadFile(file, bytes, length);
+    GraphicsTarget target;
+    ApplyPaletteFile(target, fit, std::span<const std::uint8_t>(bytes, length));
   }
   CloseFile(file);
 }

@@ -69,8 +69,6 @@ bool IsEgaSwitch(std::string_view argument);
 // The palette name an argument gives: its name and extension (.PAL when it has none), looked
 // for in each picture's directory.
 std::string NamedPalette(std::string_view argument);
-// A name whose extension is .PAL: the walk passes it by.
-bool IsPaletteName(std::string_view name);
 // The first match of the pattern (or of the list) into Search; false, once "No matching
 // files." is said, when there is none.
 bool FindFirstMatch();

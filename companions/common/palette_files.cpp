@@ -1,6 +1,7 @@
 #include "companions/common/palette_files.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "companions/common/host_file.h"
 #include "platform/adapter/adapter.h"
@@ -10,55 +11,41 @@
 #include "platform/names/names.h"
 #include "platform/names/own_palette.h"
 
-namespace {
-
-// `written` and every other spelling of it in upper and lower case, in the order the viewer
-// tries them: as written, then the others in byte order.
-std::vector<std::string> CaseVariants(const std::string& written) {
-  std::vector<std::string> variants{written};
-  for (std::size_t i = 0; i < written.size(); ++i) {
-    const char c = written[i];
-    const char other = c >= 'A' && c <= 'Z'   ? static_cast<char>(c - 'A' + 'a')
-                       : c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A')
-                                              : c;
-    if (other == c) continue;
-    const std::size_t count = variants.size();
-    for (std::size_t v = 0; v < count; ++v) {
-      variants.push_back(variants[v]);
-      variants.back()[i] = other;
-    }
-  }
-  std::sort(variants.begin() + 1, variants.end());
-  return variants;
-}
-
-}  // namespace
-
 std::optional<std::filesystem::path> FindOwnPalette(const std::filesystem::path& picture,
                                                     const DirectoryReader& read) {
   const std::filesystem::path directory = picture.parent_path();
   const std::string name = picture.filename().string();
-  // A picture of a DOS name is found by that name whatever else its directory holds, and
-  // only names of its own palette's name in some case can be that palette, unless the name
-  // has a ~ and so could be the alias of a long one: then no directory is read, and the work
-  // does not grow with the directory.
-  if (IsDosName(name) && name.find('~') == std::string::npos) {
-    const std::string written = OwnPaletteName(DosUpper(name.substr(0, name.find('.'))));
-    for (const std::string& candidate : CaseVariants(written)) {
-      const std::filesystem::path path = directory / candidate;
-      if (IsRegularFile(path.string())) return path;
-    }
-    return std::nullopt;
+  std::optional<DirectoryNames> names;
+  bool readOnce = false;
+  const auto readNames = [&](const NameFilter& keep) -> const DirectoryNames* {
+    if (!std::exchange(readOnce, true)) names = read(directory.string(), keep);
+    return names ? &*names : nullptr;
+  };
+  // A DOS name is its own DOS name whatever its directory holds; a long one's is its alias.
+  std::optional<std::string> dosName;
+  if (IsDosName(name)) {
+    dosName = DosUpper(name);
+  } else if (const DirectoryNames* listed = readNames({})) {
+    dosName = listed->DosNameOf(name);
   }
-  const std::optional<DirectoryNames> names = read(directory.string());
-  if (!names) return std::nullopt;
-  const std::optional<std::string> dosName = names->DosNameOf(name);
   if (!dosName) return std::nullopt;
-  for (const std::string& candidate : OwnPaletteCandidates(*names, *dosName)) {
-    const std::filesystem::path path = directory / candidate;
-    if (IsRegularFile(path.string())) return path;
-  }
-  return std::nullopt;
+  const std::string written = OwnPaletteName(*dosName);
+  const std::string key = LookupKey(written);
+  // Only the palette's spellings in other cases are kept when the picture has a DOS name of its
+  // own: no alias can then be the palette's name, its base being the picture's.
+  const NameFilter spellings = [&](std::string_view hostName) {
+    return hostName.size() == key.size() && DosUpper(hostName) == key;
+  };
+  std::optional<std::filesystem::path> found;
+  LookUpWritten(
+      written, [&] { return readNames(spellings); },
+      [&](const std::string& candidate) {
+        std::filesystem::path path = directory / candidate;
+        if (!IsRegularFile(path.string())) return false;
+        found = std::move(path);
+        return true;
+      });
+  return found;
 }
 
 std::vector<std::uint8_t> ReadPaletteFile(const std::filesystem::path& path) {

@@ -18,15 +18,21 @@ enum class Screen { Vga, Ega };
 // Three 6-bit DAC intensities.
 using DacTriple = std::array<std::uint8_t, 3>;
 
-// How a directory's names are read (a test counts the reads).
-using DirectoryReader = std::function<std::optional<DirectoryNames>(const std::string&)>;
+// How a directory's names are read (a test counts the reads and what they keep).
+using DirectoryReader =
+    std::function<std::optional<DirectoryNames>(const std::string&, const NameFilter&)>;
 
 // The picture's own palette file where the viewer looks for it: the picture's DOS name (its
 // own, or its alias among the names of its directory) with .PAL, found there as the viewer
-// finds it; the first candidate that is a regular file. Looked up by name where the picture
-// has a DOS name of its own; the directory is read, once, only for a long name.
+// finds it (LookUpWritten), the first that is a regular file. The directory is read at most
+// once: for a long name, or when the palette is not a regular file under the name as written.
+// For a picture of a DOS name only the palette name's spellings in other cases are kept of
+// the directory: a big folder costs one pass and no more memory than a small one.
 std::optional<std::filesystem::path> FindOwnPalette(
-    const std::filesystem::path& picture, const DirectoryReader& read = ReadDirectoryNames);
+    const std::filesystem::path& picture,
+    const DirectoryReader& read = [](const std::string& directory, const NameFilter& keep) {
+      return ReadDirectoryNames(directory, keep);
+    });
 
 // A palette file's bytes, as far as a palette's length: a longer file is read as one byte
 // longer than the VGA form, which is as invalid as the whole file. Throws Failure.

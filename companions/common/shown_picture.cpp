@@ -11,46 +11,14 @@
 #include "companions/common/host_file.h"
 #include "image/picture_rule.h"
 
-namespace {
-
-std::string SizeText(std::uint32_t width, std::uint32_t height) {
-  return std::to_string(width) + "x" + std::to_string(height);
-}
-
-}  // namespace
-
 std::optional<std::string> LengthRefusal(std::uint64_t length) {
-  if (!HoldsPictureHeader(length)) {
-    return "not a picture: " + std::to_string(length) + " bytes, too short for its header";
-  }
-  if (!MayBePicture(length)) {
-    return "not a picture: " + std::to_string(length) + " bytes, and a picture has at most " +
-           std::to_string(MaxImageBytes);
-  }
-  return std::nullopt;
+  if (HoldsPictureHeader(length)) return std::nullopt;
+  return "not a picture: " + PictureRefusalOf(length, {}).value_or("");
 }
 
 std::optional<std::string> PictureRefusal(
     std::uint64_t length, std::span<const std::uint8_t, BitImageHeaderBytes> header) {
-  if (auto refusal = LengthRefusal(length)) return refusal;
-  const BitImageHeader size = *ReadBitImageHeader(header);
-  const std::string says =
-      "not a picture: its header says " + SizeText(size.Width(), size.Height());
-  const std::uint64_t needed = ImageBytes(size.lastColumn, size.lastRow);
-  switch (PictureFaultOf(length, size)) {
-    case PictureFault::TooManyBytes:
-      return says + ", which needs " + std::to_string(needed) + " bytes, more than " +
-             std::to_string(MaxImageBytes);
-    case PictureFault::WrongLength:
-      return says + ", which needs " + std::to_string(needed) + " bytes, but the file has " +
-             std::to_string(length);
-    case PictureFault::TooTall:
-      return says + ", taller than " + std::to_string(MaxLastRow + 1);
-    case PictureFault::TooWide:
-      return says + ", wider than " + std::to_string(MaxLastColumn + 1);
-    case PictureFault::None:
-      break;
-  }
+  if (auto refusal = PictureRefusalOf(length, header)) return "not a picture: " + *refusal;
   return std::nullopt;
 }
 

@@ -1,5 +1,5 @@
 // The pictures the viewer shows, checked by the viewer's own rule (image/picture_rule.h) before
-// more than the header is read, with the reason in words.
+// more than the header is read, with its reason in its words after "not a picture: ".
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,8 @@
 
 #include "image/bit_image.h"
 
-// Why the viewer passes over a file of `length` bytes whatever it holds; nothing when the
-// length alone does not rule it out.
+// Why the viewer passes over a file of `length` bytes whatever it holds (too short for a
+// header); nothing when the length alone does not rule it out.
 std::optional<std::string> LengthRefusal(std::uint64_t length);
 // Why the viewer passes over a file of `length` bytes that begins with `header`; nothing when
 // it shows it.

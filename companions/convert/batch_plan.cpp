@@ -34,14 +34,14 @@ std::string BaseOf(const std::string& input) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-// Whether the picture `path` goes under its own name with its palette beside it as NAME.PAL,
-// replacing no other picture's palette (unless forced).
+// Whether the picture `path` is found as `dosName` with its own palette beside it, replacing
+// no other picture's palette (unless forced).
 bool PairsAsNamed(const std::string& path, const DirectoryNames& directory,
-                  const std::string& dosBase, bool force) {
+                  const std::string& dosName, bool force) {
   try {
     const OutputNames names = PlanOutputs(path, directory, force);
-    return names.pictureDosName == dosBase + ".IMG" &&
-           std::filesystem::path(names.palette).filename() == dosBase + ".PAL";
+    return names.pictureDosName == dosName &&
+           std::filesystem::path(names.palette).filename() == OwnPaletteName(dosName);
   } catch (const Failure&) {
     return false;
   }
@@ -92,13 +92,9 @@ std::vector<BatchItem> PlanBatch(const std::vector<std::string>& inputs,
       name.clear();
       // The name itself when it is an 8.3 one, else (or when it is taken) its alias base
       // with the first free ~N.
-      for (std::uint32_t n = IsDosName(base + ".IMG") ? 0 : 1; n < 1000000 && !aliasBase.empty();
+      for (unsigned n = IsDosName(base + ".IMG") ? 0 : 1; n <= MaxAliasTail && !aliasBase.empty();
            ++n) {
-        std::string dosBase = DosUpper(base);
-        if (n > 0) {
-          const std::string number = "~" + std::to_string(n);
-          dosBase = aliasBase.substr(0, 8 - number.size()) + number;
-        }
+        const std::string dosBase = n == 0 ? DosUpper(base) : TailedAliasBase(aliasBase, n);
         const std::string candidate = dosBase + DosUpper(extension);
         if (taken.count(candidate) ||
             inputIds.count(IdOf((into / candidate).string()).value_or(FileId{0, 0}))) {
@@ -107,10 +103,11 @@ std::vector<BatchItem> PlanBatch(const std::vector<std::string>& inputs,
         // Another file of the directory that DOS sees as this name (photo.img beside
         // PHOTO.IMG) would meet it on a DOS disk.
         if (!existing->HostNamesFor(candidate).empty() ||
-            (item.toPicture && !existing->HostNamesFor(OwnPaletteName(dosBase)).empty())) {
+            (item.toPicture && !existing->HostNamesFor(OwnPaletteName(candidate)).empty())) {
           continue;
         }
-        if (item.toPicture && !PairsAsNamed((into / candidate).string(), *existing, dosBase, force))
+        if (item.toPicture &&
+            !PairsAsNamed((into / candidate).string(), *existing, candidate, force))
           continue;
         name = candidate;
         break;

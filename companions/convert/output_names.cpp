@@ -15,11 +15,6 @@
 
 namespace {
 
-bool EndsInPal(const std::string& dosName) {
-  const std::size_t dot = dosName.find('.');
-  return dot != std::string::npos && dosName.substr(dot) == ".PAL";
-}
-
 // Whether the viewer shows `path` as a picture, judged by its length and header alone.
 bool ShownAsPicture(const std::string& path) {
   try {
@@ -48,7 +43,7 @@ std::optional<std::string> PictureShownIn(const DirectoryNames& names,
     if (entry.dosName.empty() || entry.hostName == ownPicture || entry.hostName == target) {
       continue;
     }
-    const std::string own = OwnPaletteName(entry.dosName.substr(0, entry.dosName.find('.')));
+    const std::string own = OwnPaletteName(entry.dosName);
     if (own != folded && own != alias) continue;
     for (const std::string& candidate : OwnPaletteCandidates(names, entry.dosName)) {
       if (candidate == target) {
@@ -83,7 +78,7 @@ OutputNames PlanOutputs(const std::string& output, const DirectoryNames& names, 
                   ": the viewer finds no file of this name (it has no DOS name); "
                   "name the picture otherwise");
   }
-  if (EndsInPal(place.pictureDosName)) {
+  if (IsPaletteName(place.pictureDosName)) {
     throw Failure(output + ": the viewer passes over .PAL files; name the picture otherwise");
   }
   if (place.paletteHostName.empty()) {

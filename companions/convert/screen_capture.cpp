@@ -92,7 +92,7 @@ ScreenShot ViewerScreen(const std::string& picture, const std::optional<std::str
     } catch (const Failure&) {
       if (palette) throw;
     }
-    if (bytes) stage.Write(OwnPaletteName(dosName->substr(0, dosName->find('.'))), *bytes);
+    if (bytes) stage.Write(OwnPaletteName(*dosName), *bytes);
   }
 
   HeadlessDisplay display;

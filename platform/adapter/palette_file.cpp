@@ -23,16 +23,42 @@ void LoadColourRegister(ColourRegisters& colours, int n, int red, int green, int
                                               static_cast<std::uint8_t>(blue & 0x3F)};
 }
 
-void ApplyPaletteFile(Adapter& adapter, PaletteFit fit, std::span<const std::uint8_t> bytes) {
+void ApplyPaletteFile(PaletteTarget& target, PaletteFit fit, std::span<const std::uint8_t> bytes) {
   if (fit == PaletteFit::Ega && bytes.size() == EgaPaletteBytes) {
     std::int8_t values[16];
     for (std::size_t i = 0; i < 16; ++i) values[i] = static_cast<std::int8_t>(bytes[1 + i]);
-    LoadAllPaletteRegisters(adapter.palette, bytes[0], values);
+    target.AllPaletteRegisters(bytes[0], values);
   } else if (fit == PaletteFit::Vga && bytes.size() == VgaPaletteBytes) {
     for (int i = 0; i < 16; ++i) {
       const auto at = static_cast<std::size_t>(3 * i);
-      LoadPaletteRegister(adapter.palette, i, i);
-      LoadColourRegister(adapter.colours, i, bytes[at], bytes[at + 1], bytes[at + 2]);
+      target.PaletteRegister(i, i);
+      target.ColourRegister(i, bytes[at], bytes[at + 1], bytes[at + 2]);
     }
   }
+}
+
+namespace {
+
+class AdapterTarget final : public PaletteTarget {
+ public:
+  explicit AdapterTarget(Adapter& adapter) : adapter_(adapter) {}
+  void AllPaletteRegisters(std::uint8_t count, const std::int8_t (&values)[16]) override {
+    LoadAllPaletteRegisters(adapter_.palette, count, values);
+  }
+  void PaletteRegister(int n, int value) override {
+    LoadPaletteRegister(adapter_.palette, n, value);
+  }
+  void ColourRegister(int n, int red, int green, int blue) override {
+    LoadColourRegister(adapter_.colours, n, red, green, blue);
+  }
+
+ private:
+  Adapter& adapter_;
+};
+
+}  // namespace
+
+void ApplyPaletteFile(Adapter& adapter, PaletteFit fit, std::span<const std::uint8_t> bytes) {
+  AdapterTarget target(adapter);
+  ApplyPaletteFile(target, fit, bytes);
 }

@@ -34,7 +34,22 @@ void LoadPaletteRegister(PaletteRegisters& palette, int n, int value);
 // One DAC register; the DAC keeps the low 6 bits of each intensity.
 void LoadColourRegister(ColourRegisters& colours, int n, int red, int green, int blue);
 
+// Where a palette file's values go: the graphics library's calls in the viewer, an adapter's
+// registers where no program runs.
+class PaletteTarget {
+ public:
+  virtual void AllPaletteRegisters(std::uint8_t count, const std::int8_t (&values)[16]) = 0;
+  virtual void PaletteRegister(int n, int value) = 0;
+  virtual void ColourRegister(int n, int red, int green, int blue) = 0;
+
+ protected:
+  ~PaletteTarget() = default;
+};
+
 // What the viewer does to the registers with a palette file of this form: the EGA form
-// through the attribute controller, the VGA form by routing colour i to colour register i and
-// setting that to triple i. `bytes` is the whole file; an Invalid fit changes nothing.
+// through the attribute controller at once, the VGA form for each colour i by routing it to
+// colour register i first and then setting that register to triple i. `bytes` is the whole
+// file; an Invalid fit, or bytes not of the fit's length, change nothing.
+void ApplyPaletteFile(PaletteTarget& target, PaletteFit fit, std::span<const std::uint8_t> bytes);
+// The same straight into an adapter's registers.
 void ApplyPaletteFile(Adapter& adapter, PaletteFit fit, std::span<const std::uint8_t> bytes);

@@ -120,9 +120,9 @@ const DirectoryListing* CurrentListing(const std::string& directory) {
   return Current(directory);
 }
 
-std::vector<std::string> HostNamesFor(const std::string& directory, std::string_view name) {
+const DirectoryNames* CurrentNames(const std::string& directory) {
   const DirectoryListing* listing = Current(directory);
-  return listing ? listing->names.HostNamesFor(name) : std::vector<std::string>{};
+  return listing ? &listing->names : nullptr;
 }
 
 std::optional<std::string> DosNameIn(const std::string& directory, std::string_view hostName) {

@@ -22,8 +22,8 @@ const DirectoryListing* ReadDirectory(const std::string& directory);
 // linear. nullptr when it cannot be read.
 const DirectoryListing* CurrentListing(const std::string& directory);
 
-// DirectoryNames::HostNamesFor of `directory` as it is now.
-std::vector<std::string> HostNamesFor(const std::string& directory, std::string_view name);
+// The names of CurrentListing, for LookUpWritten; nullptr when it cannot be read.
+const DirectoryNames* CurrentNames(const std::string& directory);
 
 // DirectoryNames::DosNameOf of `directory` as it is now.
 std::optional<std::string> DosNameIn(const std::string& directory, std::string_view hostName);

@@ -100,16 +100,26 @@ int OpenFile(FileHandle& file, std::string_view path) {
   if (name.empty()) return DosFileNotFound;
   const PathParts parts = SplitPath(path);
   const std::string known = parts.name + parts.extension;
-  // The name as written first; where it is missing or not a regular file, the regular files it
-  // names without regard to case or as an alias, in byte order.
-  Opened opened = OpenRegular(directory + std::string(name));
-  if (opened.descriptor >= 0 || !NotThere(opened.error)) return Adopt(file, opened, known);
-  for (const std::string& hostName : HostNamesFor(directory, name)) {
-    const Opened variant = OpenRegular(directory + hostName);
-    if (variant.descriptor >= 0) return Adopt(file, variant, known);
-    if (opened.error == DosFileNotFound) opened.error = variant.error;
-  }
-  return opened.error;
+  // Where the name as written is missing or not a regular file, the first regular file it
+  // names otherwise; the error is the written name's unless that was only missing.
+  Opened opened;
+  bool first = true;
+  LookUpWritten(
+      name, [&] { return CurrentNames(directory); },
+      [&](const std::string& hostName) {
+        const Opened tried = OpenRegular(directory + hostName);
+        if (std::exchange(first, false)) {
+          opened = tried;
+          return tried.descriptor >= 0 || !NotThere(tried.error);
+        }
+        if (tried.descriptor >= 0) {
+          opened = tried;
+          return true;
+        }
+        if (opened.error == DosFileNotFound) opened.error = tried.error;
+        return false;
+      });
+  return Adopt(file, opened, known);
 }
 
 int OpenFoundFile(FileHandle& file, const SearchRecord& record) {

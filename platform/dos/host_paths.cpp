@@ -31,12 +31,19 @@ std::string Joined(std::string_view directory, std::string_view name) {
 std::string Resolved(const std::string& parent, std::string_view component, bool directory) {
   std::string exact(component);
   if (exact == "." || exact == "..") return exact;
-  const std::string path = Joined(parent, exact);
-  if (directory ? IsDirectory(path) : Exists(path)) return exact;
-  for (std::string& name : HostNamesFor(parent, component)) {
-    if (!directory || IsDirectory(Joined(parent, name))) return name;
-  }
-  return exact;
+  // The name as written when it is there (a directory, where one is wanted), else the first
+  // it stands for that is.
+  std::string found = exact;
+  LookUpWritten(
+      component, [&] { return CurrentNames(parent); },
+      [&](const std::string& name) {
+        const std::string path = Joined(parent, name);
+        const bool fits = name == exact ? (directory ? IsDirectory(path) : Exists(path))
+                                        : !directory || IsDirectory(path);
+        if (fits) found = name;
+        return fits;
+      });
+  return found;
 }
 
 std::string_view WithoutDrive(std::string_view dosPath) {

@@ -54,14 +54,15 @@ OpenedRegular OpenRegularFile(const std::string& name, int directory, int proces
   return {.descriptor = descriptor, .error = error, .length = static_cast<long long>(info.st_size)};
 }
 
-std::optional<DirectoryNames> ReadDirectoryNames(const std::string& directory) {
+std::optional<DirectoryNames> ReadDirectoryNames(const std::string& directory,
+                                                 const NameFilter& keep) {
   const int fd = open(directory.empty() ? "." : directory.c_str(),
                       O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
-  return ReadDirectoryNamesOf(fd);
+  return ReadDirectoryNamesOf(fd, keep);
 }
 
-std::optional<DirectoryNames> ReadDirectoryNamesOf(int fd) {
+std::optional<DirectoryNames> ReadDirectoryNamesOf(int fd, const NameFilter& keep) {
   DIR* dir = fdopendir(fd);
   if (!dir) {
     close(fd);
@@ -70,6 +71,7 @@ std::optional<DirectoryNames> ReadDirectoryNamesOf(int fd) {
   std::vector<std::string> names;
   std::vector<unsigned char> types;
   while (dirent* entry = readdir(dir)) {
+    if (keep && !keep(entry->d_name)) continue;
     names.emplace_back(entry->d_name);
     types.push_back(entry->d_type);
   }

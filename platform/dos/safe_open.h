@@ -5,8 +5,10 @@
 
 #include <fcntl.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/names/directory_names.h"
 
@@ -27,8 +29,12 @@ int OpenProcessDescriptors();
 OpenedRegular OpenRegularFile(const std::string& name, int directory = AT_FDCWD,
                               int processDescriptors = -1, int access = O_RDONLY);
 
-// The names of a host directory ("" for the current one) as DOS sees them, read once; nothing
-// when it cannot be read.
-std::optional<DirectoryNames> ReadDirectoryNames(const std::string& directory);
+// Which names of a directory are kept; all when empty.
+using NameFilter = std::function<bool(std::string_view)>;
+
+// The names of a host directory ("" for the current one) as DOS sees them, read once, those
+// that `keep` takes; nothing when it cannot be read.
+std::optional<DirectoryNames> ReadDirectoryNames(const std::string& directory,
+                                                 const NameFilter& keep = {});
 // The same for a directory open for reading, which it takes over and closes.
-std::optional<DirectoryNames> ReadDirectoryNamesOf(int fd);
+std::optional<DirectoryNames> ReadDirectoryNamesOf(int fd, const NameFilter& keep = {});

@@ -62,3 +62,15 @@ std::optional<std::string> DirectoryNames::DosNameOf(std::string_view hostName) 
   }
   return std::nullopt;
 }
+
+bool LookUpWritten(std::string_view written,
+                   const std::function<const DirectoryNames*()>& readNames,
+                   const std::function<bool(const std::string&)>& take) {
+  if (take(std::string(written))) return true;
+  const DirectoryNames* names = readNames();
+  if (!names) return false;
+  for (const std::string& hostName : names->HostNamesFor(written)) {
+    if (take(hostName)) return true;
+  }
+  return false;
+}

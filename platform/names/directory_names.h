@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,3 +48,12 @@ class DirectoryNames {
   mutable bool indexed_ = false;
   mutable std::unordered_map<std::string, std::vector<std::uint32_t>> byKey_;
 };
+
+// Looks a name written in DOS form up in a directory the way DOS opens it: `take` gets the
+// name as written, then, while it declines, the other host names that it stands for
+// (HostNamesFor) in byte order. `readNames` gives the directory's names (nullptr when it
+// cannot be read) and is called only once the name as written is declined, so a file found
+// under its own name costs no read of its directory. Whether one was taken.
+bool LookUpWritten(std::string_view written,
+                   const std::function<const DirectoryNames*()>& readNames,
+                   const std::function<bool(const std::string&)>& take);

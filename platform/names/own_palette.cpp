@@ -5,20 +5,33 @@
 
 #include "platform/names/names.h"
 
-std::string OwnPaletteName(std::string_view baseName) {
-  return std::string(baseName) + ".PAL";
+std::string OwnPaletteName(std::string_view pictureDosName) {
+  return std::string(pictureDosName.substr(0, pictureDosName.find('.'))) + ".PAL";
+}
+
+std::string GivenPaletteName(std::string_view name) {
+  return std::string(name) + (name.find('.') == std::string_view::npos ? ".PAL" : "");
+}
+
+bool IsPaletteName(std::string_view dosName) {
+  const std::size_t dot = dosName.find('.');
+  return dot != std::string_view::npos && dosName.substr(dot) == ".PAL";
 }
 
 std::vector<std::string> OwnPaletteCandidates(const DirectoryNames& directory,
                                               std::string_view pictureDosName) {
-  const std::string written = OwnPaletteName(pictureDosName.substr(0, pictureDosName.find('.')));
-  std::vector<std::string> candidates;
+  const std::string written = OwnPaletteName(pictureDosName);
   const auto& entries = directory.entries();
-  if (std::any_of(entries.begin(), entries.end(),
-                  [&](const NamedEntry& entry) { return entry.hostName == written; })) {
-    candidates.push_back(written);
-  }
-  for (std::string& name : directory.HostNamesFor(written)) candidates.push_back(std::move(name));
+  const bool holdsWritten =
+      std::any_of(entries.begin(), entries.end(),
+                  [&](const NamedEntry& entry) { return entry.hostName == written; });
+  std::vector<std::string> candidates;
+  LookUpWritten(
+      written, [&] { return &directory; },
+      [&](const std::string& name) {
+        if (name != written || holdsWritten) candidates.push_back(name);
+        return false;
+      });
   return candidates;
 }
 
@@ -28,8 +41,7 @@ namespace {
 std::vector<std::string> PaletteNamesToTry(const DirectoryNames& directory,
                                            const std::string& picture,
                                            std::string_view pictureDosName) {
-  const std::string_view dosBase = pictureDosName.substr(0, pictureDosName.find('.'));
-  if (IsDosName(picture)) return {OwnPaletteName(dosBase)};
+  if (IsDosName(picture)) return {OwnPaletteName(pictureDosName)};
   std::vector<std::string> names;
   const std::size_t dot = picture.rfind('.');
   const std::string longBase = picture.substr(0, dot);

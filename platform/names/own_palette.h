@@ -8,8 +8,17 @@
 
 #include "platform/names/directory_names.h"
 
-// The name of the own palette of a picture whose DOS base name is `baseName` (no extension).
-std::string OwnPaletteName(std::string_view baseName);
+// The name of the own palette of the picture found as `pictureDosName`: its base, up to the
+// first dot, with .PAL.
+std::string OwnPaletteName(std::string_view pictureDosName);
+
+// The palette file a name given for one stands for (no directory): the name, with .PAL when
+// it has no dot (GREY is GREY.PAL, GREY. stays GREY.).
+std::string GivenPaletteName(std::string_view name);
+
+// A DOS name whose extension (from its first dot to its end) is exactly .PAL: a palette
+// file, which the walk passes over and no picture may be named.
+bool IsPaletteName(std::string_view dosName);
 
 // The host names of `directory` that the picture found there as `pictureDosName` takes as its
 // own palette, in the order they are tried: the name as written when the directory holds it,

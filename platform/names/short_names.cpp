@@ -14,7 +14,6 @@ namespace {
 constexpr std::size_t BaseChars = 6;
 constexpr std::size_t ExtensionChars = 3;
 constexpr std::size_t NameChars = 8;
-constexpr unsigned MaxTail = 999999;
 
 // One part of a host name as a DOS name holds it, cut to `width` characters.
 std::string Cleaned(std::string_view part, std::size_t width) {
@@ -48,12 +47,6 @@ Stem StemOf(std::string_view hostName) {
   if (dot == std::string_view::npos) return {Cleaned(hostName, BaseChars), {}};
   return {Cleaned(hostName.substr(0, dot), BaseChars),
           Cleaned(hostName.substr(dot + 1), ExtensionChars)};
-}
-
-// The alias's base: the cleaned base, cut shorter when N has more digits, and `~N`.
-std::string TailedBase(const std::string& base, unsigned n) {
-  const std::string tail = "~" + std::to_string(n);
-  return base.substr(0, std::min(BaseChars, NameChars - tail.size())) + tail;
 }
 
 struct LongName {
@@ -97,8 +90,8 @@ void SplitIntoUnits(std::span<LongName> names, std::vector<std::size_t>& order) 
 // an alias never takes a real DOS name and a picture never meets another long base's palette.
 void GiveTail(std::span<const LongName> names, std::span<const std::size_t> unit, unsigned& last,
               std::unordered_set<std::string>& takenBases, std::vector<std::string>& dosNames) {
-  for (unsigned n = last + 1; n <= MaxTail; ++n) {
-    std::string base = TailedBase(names[unit.front()].stem.base, n);
+  for (unsigned n = last + 1; n <= MaxAliasTail; ++n) {
+    std::string base = TailedAliasBase(names[unit.front()].stem.base, n);
     if (!takenBases.insert(base).second) continue;
     for (std::size_t i : unit) {
       const std::string& extension = names[i].stem.extension;
@@ -107,10 +100,15 @@ void GiveTail(std::span<const LongName> names, std::span<const std::size_t> unit
     last = n;
     return;
   }
-  last = MaxTail;
+  last = MaxAliasTail;
 }
 
 }  // namespace
+
+std::string TailedAliasBase(std::string_view base, unsigned n) {
+  const std::string tail = "~" + std::to_string(n);
+  return std::string(base.substr(0, std::min(BaseChars, NameChars - tail.size()))) + tail;
+}
 
 std::string AliasStem(std::string_view hostName) {
   const Stem stem = StemOf(hostName);

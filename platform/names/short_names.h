@@ -30,6 +30,13 @@
 // An empty result is no DOS name.
 std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames);
 
+// The largest N of an alias's ~N.
+constexpr unsigned MaxAliasTail = 999999;
+
+// An alias base with its ~N: `base` (a cleaned base, see AliasStem) cut shorter when N has
+// more digits, so that the whole stays eight characters (HOLIDA~9, HOLID~10).
+std::string TailedAliasBase(std::string_view base, unsigned n);
+
 // The alias a host name starts from, before its ~N: the cleaned base (up to six characters)
 // and extension (up to three), joined by a dot when there is an extension; empty when the
 // name can get no alias.
