@@ -10,6 +10,7 @@
 
 #include "companions/common/source_image.h"
 #include "companions/convert/fit.h"
+#include "companions/convert/output_names.h"
 
 struct ToPictureOptions {
   bool ega = false;               // the 17-byte EGA palette of 16 of the 64 EGA colours
@@ -48,7 +49,7 @@ std::vector<std::string> ConvertImageToPicture(const std::string& input, const s
 // the two files to go into place, against what it holds then (a --dos-names batch's 8.3 name).
 std::vector<std::string> ConvertImageToChosenPicture(const std::string& input,
                                                      const std::string& directory,
-                                                     const std::function<std::string()>& choose,
+                                                     const std::function<ChosenOutput()>& choose,
                                                      const ToPictureOptions& options);
 // The same from an image already open (standard input's bytes).
 std::vector<std::string> ConvertImageToPicture(SourceImage& source, const std::string& output,
