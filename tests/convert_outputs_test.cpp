@@ -232,8 +232,9 @@ TEST(ConvertOutputs, DosNamesAreUniqueAndTakeNoOtherPicturesPalette) {
   EXPECT_EQ(Planned(PlanBatch(inputs, "out", true, false)),
             (std::vector<std::string>{"HOLIDA~2.IMG", "HOLIDA~3.IMG", "HOLIDAY.IMG", "IN.IMG",
                                       "IN~1.IMG"}));
+  // A name made unique is never one the directory holds, forced or not.
   EXPECT_EQ(Planned(PlanBatch(inputs, "out", true, true)),
-            (std::vector<std::string>{"HOLIDA~1.IMG", "HOLIDA~2.IMG", "HOLIDAY.IMG", "IN.IMG",
+            (std::vector<std::string>{"HOLIDA~2.IMG", "HOLIDA~3.IMG", "HOLIDAY.IMG", "IN.IMG",
                                       "IN~1.IMG"}));
 }
 
