@@ -41,7 +41,8 @@ MadePicture PictureFromSource(SourceImage& source, const ToPictureOptions& optio
                               SourceLimits limits = {});
 
 // Reads `input`, writes the picture to `output` and its palette beside it under the name the
-// viewer pairs with it (see PlanOutputs), each whole or not at all. Returns notes for the user
+// viewer pairs with it (see PlanOutputs), the two whole or not at all, and the palette into
+// place first: a viewer that finds the new picture finds its new palette beside it. Returns notes for the user
 // (the alias the viewer shows a long name as). Throws Failure.
 std::vector<std::string> ConvertImageToPicture(const std::string& input, const std::string& output,
                                                const ToPictureOptions& options);
