@@ -37,9 +37,10 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(ROOT, "tools", "python"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "python"))
 sys.path.insert(0, os.path.join(ROOT, "bench"))
 from built_program import built  # noqa: E402  (tools/python)
-from xserver import XServer  # noqa: E402  (tools/python)
+from xserver import XServer  # noqa: E402  (tests/python)
 from paging_time import (ScreenProbe, find_window, picture_size, probes_for,  # noqa: E402
                          wait_until)
 
@@ -50,7 +51,7 @@ SERVERS = {"shm": ([], False), "noshm": (["-extension", "MIT-SHM"], False),
            "tcp": (["-listen", "tcp"], True)}
 # Each screen with the scale the viewer's window takes on it, and the servers tried there.
 SCREENS = {"1920x1200": ((1920, 1200), 2, ["shm", "noshm", "tcp"]),
-           "800x600": ((800, 600), 1, ["shm"])}
+           "800x600": ((800, 600), 1, ["shm", "noshm", "tcp"])}
 PROGRAMS = ["x11", "bare"]
 
 

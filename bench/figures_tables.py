@@ -573,12 +573,18 @@ def main():
                 parts = line.split()
                 if len(parts) in (5, 6) and parts[3].isdigit() and parts[-1] != "total":
                     calls[parts[-1]] = int(parts[3])
-            per_match = {name: n / 10000 for name, n in calls.items() if n >= 5000}
-            rows.append(["system calls of `--check` a match, over 10,000 non-pictures "
-                         "(`strace -f -c`, the calls made at least once every two matches)",
-                         f"{sum(per_match.values()):.1f}: " +
+            # Every call of the run counts, the start's and the rare ones' too: a figure of the
+            # frequent ones alone would leave out what a match also costs now and then.
+            per_match = {name: n / 10000 for name, n in calls.items()}
+            frequent = {name: n for name, n in per_match.items() if n >= 0.5}
+            rest = sum(n for name, n in per_match.items() if name not in frequent)
+            rows.append(["system calls of `--check` a match, over 10,000 files of 2 bytes "
+                         "(`strace -f -c`, every call of the run over the matches; too short "
+                         "for a header, they are never read: a file with one adds its read)",
+                         f"{sum(per_match.values()):.2f} in all: " +
                          ", ".join(f"`{name}` {n:.1f}" for name, n in
-                                   sorted(per_match.items(), key=lambda kv: -kv[1]))])
+                                   sorted(frequent.items(), key=lambda kv: -kv[1])) +
+                         f", the other {len(per_match) - len(frequent)} kinds {rest:.2f}"])
         if rows:
             add(table(["work", "figure (the times: medians of the iterations)"], rows))
             add("")

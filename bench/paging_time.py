@@ -39,8 +39,9 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(ROOT, "tools", "python"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "python"))
 from built_program import built  # noqa: E402  (tools/python)
-from xserver import XServer  # noqa: E402  (tools/python)
+from xserver import XServer  # noqa: E402  (tests/python)
 
 PICTURES = 100
 # The viewer's window by its title: "TARVENOX", then "TARVENOX - NAME.EXT" once a picture shows.

@@ -9,5 +9,5 @@ cmake --preset dev -B "$build" >/dev/null
 cmake --build "$build" --target tarvenox tarvenox_sdl_module render_frames \
   screen_probe >/dev/null
 # The X-server helper it shares with the end-to-end tests.
-export PYTHONPATH=$PWD/tools/python${PYTHONPATH:+:$PYTHONPATH}
+export PYTHONPATH=$PWD/tests/python:$PWD/tools/python${PYTHONPATH:+:$PYTHONPATH}
 exec python3 bench/paging_time.py --build "$build" "$@"

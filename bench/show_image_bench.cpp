@@ -44,7 +44,7 @@ void ShowRepeatedly() {
   }
   for (auto _ : *runningState) {
     ShowImage(match);
-    if (LastKey != KeyEnter) runningState->SkipWithError("the picture was passed over");
+    if (LastKey == PassedOver) runningState->SkipWithError("the picture was passed over");
   }
   QuitViewer();
 }

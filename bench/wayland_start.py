@@ -11,7 +11,7 @@ show their colours; a run ends at the middle of the first capture that has them 
 resolution is one capture (its median duration is reported). Runs interleaved, the order
 turned every round, warm (files cached, the compositor kept running), medians over all runs.
 
-  PYTHONPATH=tools/python bench/wayland_start.py --build <build dir> [--runs N]
+  bench/wayland_start.py --build <build dir> [--runs N]
 
 The last lines ("figure: ...") are what bench/figures.sh puts in docs/figures.md.
 """
@@ -27,12 +27,12 @@ import tempfile
 import time
 
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools",
-                                "python"))
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tools", "python"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "python"))
 from built_program import built  # noqa: E402
 from sway_session import SwaySession, read_ppm  # noqa: E402
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SCALE = 2
 WINDOW = (640 * SCALE, 480 * SCALE)
 

@@ -1,5 +1,6 @@
-// `tarvenox --check PATTERN [palfile] [/e]`: without a window, one line per match in the walk's
-// order, saying what the viewer would do with it and why, decided by the viewer's own rules.
+// `tarvenox --check PATTERN [palfile] [/e]`, or any other command line the viewer takes (a list
+// of files and folders): without a window, one line per match in the walk's order, saying what
+// the viewer would do with it and why, decided by the viewer's own rules.
 #pragma once
 
 #include <ostream>

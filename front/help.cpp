@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/system.h"
+#include "viewer/key_table.h"
 #include "viewer/viewer.h"
 
 #ifndef TARVENOX_VERSION
@@ -16,10 +17,9 @@ void WriteHelp() {
   WriteLine("  Quote the pattern, so that the shell hands it over as it stands:");
   WriteLine("    tarvenox 'pics/*.img' [palfile] [/e]");
   WriteLine("  Or name the files or folders to show, in order: tarvenox pics/*.img more/");
-  // The letters are the capitals DOS read, so the help names the Shift.
-  WriteLine("  Keys: Enter, PgDn or Shift+Q the next picture;");
-  WriteLine("    BackSpace or PgUp the picture before;");
-  WriteLine("    Esc, Alt+X, F10, - or Shift+D quit; Ctrl+C quit at once;");
+  WriteLine("  Keys: " + KeyNamesFor(KeyAction::Next) + " the next picture;");
+  WriteLine("    " + KeyNamesFor(KeyAction::Back) + " the picture before;");
+  WriteLine("    " + KeyNamesFor(KeyAction::Quit) + " quit; Ctrl+C quit at once;");
   WriteLine("    Alt+Enter full screen.");
   WriteLine("  tarvenox --check PATTERN [palfile] [/e]");
   WriteLine("    without a window: what the viewer would do with each match, and why.");

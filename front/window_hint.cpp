@@ -45,6 +45,10 @@ void WriteNoWindowHint(const WindowSystemNames& names, const std::vector<std::st
     hints << "; TARVENOX_BACKEND=sdl allows SDL's display alone, unset it to try X11 first";
   } else if (names.backend == "terminal") {
     hints << "; TARVENOX_BACKEND=terminal draws in a terminal alone, and standard output is none";
+  } else if (names.backend.find(',') != std::string::npos) {
+    hints << "; TARVENOX_BACKEND=" << Printable(names.backend)
+          << " allows the displays it names alone, in its order; unset it to let the viewer"
+             " choose";
   } else if (!names.backend.empty()) {
     hints << "; TARVENOX_BACKEND=" << Printable(names.backend)
           << " is none of x11, sdl and terminal and chooses nothing";

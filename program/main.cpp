@@ -1,64 +1,24 @@
-#include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <memory>
-#include <string_view>
 
 #include "front/front_door.h"
-#include "platform/host/display_module.h"
-#include "platform/host/fallback_display.h"
-#include "platform/host/terminal/terminal_at_hand.h"
-#include "platform/host/x11/x11_display.h"
 #include "platform/machine/host_process.h"
 #include "platform/machine/run.h"
+#include "program/display_table.h"
+#include "program/displays.h"
 #include "program/error_stream.h"
 
 namespace {
 
-std::unique_ptr<Display> LoadSdlDisplay() {
-  std::unique_ptr<Display> display =
-      LoadDisplayModule("tarvenox-sdl.so", "TarvenoxMakeSdlDisplay", TARVENOX_MODULE_DIR);
-  if (!display) std::fprintf(stderr, "tarvenox: the SDL display module cannot be loaded\n");
-  return display;
+void TakeBreakSignalsAtStart(int, char**, char**) {
+  TakeBreakSignals();
 }
 
-std::unique_ptr<Display> LoadTerminalDisplay() {
-  std::unique_ptr<Display> display =
-      LoadDisplayModule("tarvenox-terminal.so", "TarvenoxMakeTerminalDisplay", TARVENOX_MODULE_DIR);
-  if (!display) std::fprintf(stderr, "tarvenox: the terminal display module cannot be loaded\n");
-  return display;
-}
-
-// SDL's window where it can show one, else the terminal itself when standard output is one.
-std::unique_ptr<Display> LoadSdlOrTerminal() {
-  std::unique_ptr<Display> sdl = LoadSdlDisplay();
-  if ((sdl && sdl->CanShowScreen()) || !TerminalAtHand()) return sdl;
-  std::unique_ptr<Display> terminal = LoadTerminalDisplay();
-  return terminal ? std::move(terminal) : std::move(sdl);
-}
-
-// The native X11 window wherever an X server is named and serves, else SDL's (Wayland, or an
-// X server the native display cannot use), and the terminal when neither can show a window.
-// TARVENOX_BACKEND=x11, =sdl or =terminal takes one of them only.
-// The X11 display starts connecting at once, while the viewer searches and reads, unless the
-// command line asks for nothing that needs a screen; then it is made only if one is asked for.
-FallbackDisplay ChooseDisplay(bool screenLikely) {
-  const char* chosen = std::getenv("TARVENOX_BACKEND");
-  const std::string_view backend = chosen ? chosen : "";
-  if (backend == "sdl") return FallbackDisplay(nullptr, LoadSdlDisplay);
-  if (backend == "terminal") {
-    return FallbackDisplay(nullptr, LoadTerminalDisplay);
-  }
-  const char* named = std::getenv("DISPLAY");
-  if (backend != "x11" && !(named && *named)) return FallbackDisplay(nullptr, LoadSdlOrTerminal);
-  const FallbackDisplay::Maker other = backend == "x11" ? nullptr : LoadSdlOrTerminal;
-  if (screenLikely) return FallbackDisplay(std::make_unique<X11Display>(), other);
-  return FallbackDisplay(nullptr, [other]() -> std::unique_ptr<Display> {
-    auto x11 = std::make_unique<X11Display>();
-    if (x11->CanShowScreen() || !other) return x11;
-    return other();
-  });
-}
+// Run by the dynamic loader before any library's initialiser and before main: a signal sent as
+// the program starts is a break from its first instruction on, never the end by the signal.
+[[gnu::used,
+  gnu::section(".preinit_array")]] void (*const takeBreakSignals)(int, char**,
+                                                                  char**) = TakeBreakSignalsAtStart;
 
 }  // namespace
 
@@ -70,8 +30,9 @@ int main(int argc, char** argv) {
   ErrorStream errors;
   RunSetup setup;
   setup.arguments.assign(argv + 1, argv + argc);
-  FallbackDisplay display = ChooseDisplay(CommandOf(setup.arguments) == FrontCommand::Viewer);
-  setup.display = &display;
+  const std::unique_ptr<Display> display = ChooseDisplay(
+      ProgramDisplays(), EnvironmentOfProcess(CommandOf(setup.arguments) == FrontCommand::Viewer));
+  setup.display = display.get();
   setup.console = &std::cout;
   return RunFrontDoor(std::move(setup), errors).status;
 }

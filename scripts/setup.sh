@@ -1,21 +1,41 @@
 #!/usr/bin/env bash
-# Installs, only when missing, every Debian package that building, testing and the end-to-end
-# tests need. Works as root, or through sudo for another user.
+# Installs, only when missing, the Debian packages a set of work needs. Works as root, or
+# through sudo for another user.
+#
+#   scripts/setup.sh build   building and running the viewer and its companions (the demo)
+#   scripts/setup.sh         that and what the tests, benchmarks and packaging checks add
 set -euo pipefail
 
-packages=(
-  build-essential git cmake ninja-build pkg-config clang clang-format libclang-rt-dev
-  libsdl2-dev libx11-dev libsdl2-image-dev zlib1g-dev libpng-dev libcli11-dev libimagequant-dev
-  libjpeg62-turbo-dev libwebp-dev libgif-dev libtiff-dev liblcms2-dev libvips-dev
-  libxcb1-dev libxcb-shm0-dev libxcb-xkb-dev libxcb-render0-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+# Building and running: the compiler and build tools, the window and terminal libraries, the
+# converter's formats, and the console font the emulated adapter's text is drawn in.
+build_packages=(
+  build-essential cmake ninja-build pkg-config
+  libsdl2-dev libx11-dev libxcb1-dev libxcb-shm0-dev libxcb-xkb-dev libchafa-dev
+  zlib1g-dev libpng-dev libcli11-dev libimagequant-dev
+  libjpeg62-turbo-dev libwebp-dev libgif-dev libtiff-dev liblcms2-dev
+  console-setup-linux
+)
+# What the tests add: the test and benchmark libraries, the programs the end-to-end tests meet
+# (X servers, terminals, a Wayland compositor, the desktop's own tools, the package checks) and
+# the ones the figures are measured against.
+test_packages=(
+  git clang clang-format libclang-rt-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libsdl2-image-dev libxcb-render0-dev libvips-dev
   shared-mime-info libglib2.0-bin xdg-utils tumbler dbus-daemon dbus-bin
-  console-setup-linux libchafa-dev
   xvfb xterm xdotool libxtst6 x11-apps x11-utils imagemagick feh pngquant strace python3 groff-base
-  fonts-dejavu-core time
+  fonts-dejavu-core time webp
   desktop-file-utils dpkg-dev file lintian appstream
   sway grim wtype imv kitty libgl1-mesa-dri
 )
+
+case "${1:-all}" in
+  build) packages=("${build_packages[@]}") ;;
+  all) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: scripts/setup.sh [build]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -140,6 +140,7 @@ TEST(CollectionCheck, StatusesAndUsage) {
   dir.Write("B.PAL", Bytes(17));
   dir.Write("GREY.PAL", Bytes(48));
   dir.Write("pics/c.img", MakeFilledImage(8, 8, 1));
+  dir.Write("BAD.IMG", {6, 0, 0, 0, 1, 2, 3, 4, 5});
 
   struct Case {
     std::vector<std::string> arguments;
@@ -174,12 +175,20 @@ TEST(CollectionCheck, StatusesAndUsage) {
       {{"NODIR/*.*"}, 1, "No matching files.\n", ""},
       {{}, 2, "", usage},
       {{" "}, 2, "", usage},
-      {{"A.IMG", "B.IMG", "C.IMG", "D.IMG"},
-       2,
-       "",
+      // More than three words: the viewer's reading of them, a list here ...
+      {{"A.IMG", "BAD.IMG", "A.PAL", "pics"},
+       1,
+       "A.IMG         8x8           38 bytes  shown        palette: A.PAL (VGA form)\n"
+       "BAD.IMG       7x1            9 bytes  passed over: 9 bytes, the header asks for 10\n"
+       "A.PAL                                 skipped:     a palette file\n"
+       "C.IMG         8x8           38 bytes  shown        palette: none\n",
+       ""},
+      // ... and the DOS form, which reads three, when the fourth names nothing.
+      {{"A.IMG", "B", "/e", "D.IMG"},
+       0,
+       "A.IMG         8x8           38 bytes  shown        palette: B.PAL (EGA form)\n",
        "tarvenox: 4 arguments arrived, and only three are read (the pattern, a palette, /e); if "
-       "the shell expanded the pattern, quote it: tarvenox --check A.IMG\n" +
-           usage},
+       "the shell expanded the pattern, quote it: tarvenox --check A.IMG\n"},
   };
   for (const Case& c : cases) {
     std::string words;

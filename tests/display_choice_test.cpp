@@ -9,10 +9,10 @@
 #include <memory>
 #include <thread>
 
-#include "platform/host/fallback_display.h"
 #include "platform/host/wake_pipe.h"
 #include "platform/machine/run.h"
 #include "platform/system.h"
+#include "program/fallback_display.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -94,9 +94,9 @@ TEST(FileWalk, NextKeyAfterTheLastPictureEndsWithNoMoreFiles) {
     const char* console;
   };
   const std::vector<KeyCase> cases = {
-      {"Enter", keys::Enter, NoMoreFiles},
-      {"PgDn", keys::PgDn, NoMoreFiles},
-      {"Q", keys::CapitalQ, NoMoreFiles},
+      {"Enter", keys::Enter, NoMoreFiles}, {"PgDn", keys::PgDn, NoMoreFiles},
+      {"Q", keys::CapitalQ, NoMoreFiles},  {"Space", keys::Space, NoMoreFiles},
+      {"Right", keys::Right, NoMoreFiles},
   };
   ScratchDir dir;
   dir.Write("ONE.IMG", MakeFilledImage(8, 8, 5));

@@ -42,8 +42,11 @@ TEST(FrontDoor, HelpIsTheUsageThenTheLinuxSection) {
     ASSERT_TRUE(run.console.starts_with(UsageText)) << run.console;
     const std::string linux = run.console.substr(std::string(UsageText).size());
     EXPECT_TRUE(linux.starts_with("\nOn Linux:\n")) << linux;
-    for (const char* part : {"tarvenox 'pics/*.img'", "tarvenox --check PATTERN", "Alt+Enter",
-                             "man tarvenox", "Shift+Q the next picture", "Shift+D quit"}) {
+    for (const char* part :
+         {"tarvenox 'pics/*.img'", "tarvenox --check PATTERN", "Alt+Enter", "man tarvenox",
+          "  Keys: Enter, PgDn, Shift+Q, Space or Right the next picture;\n"
+          "    BackSpace, PgUp or Left the picture before;\n"
+          "    Esc, Alt+X, -, F10, Shift+D or q quit; Ctrl+C quit at once;\n"}) {
       EXPECT_NE(linux.find(part), std::string::npos) << part;
     }
     EXPECT_EQ(hints, "");
@@ -409,6 +412,11 @@ TEST(FrontDoor, NoWindowHintFollowsTheEnvironment) {
       {{"", "", "X11"},
        none + "; TARVENOX_BACKEND=X11 is none of x11, sdl and terminal and chooses nothing" +
            check},
+      {{"", "", "sdl,terminal"},
+       none +
+           "; TARVENOX_BACKEND=sdl,terminal allows the displays it names alone, in its order; "
+           "unset it to let the viewer choose" +
+           check},
   };
   for (const auto& [names, expected] : cases) {
     std::ostringstream hints;
@@ -452,7 +460,8 @@ TEST(FrontDoor, CheckHasThePaletteHint) {
             "alone, GREY.PAL: it is looked for in each picture's directory\n");
 }
 
-// A pattern the shell expanded in a huge directory: every name is looked at once.
+// A pattern the shell expanded in a huge directory: every name is looked at once. None of them
+// is there, so the check, which reads them as the viewer does, finds nothing (1).
 TEST(FrontDoor, HundredThousandArguments) {
   ScratchDir dir;
   std::vector<std::string> arguments;
@@ -466,7 +475,7 @@ TEST(FrontDoor, HundredThousandArguments) {
     HeadlessDisplay display;
     std::string hints;
     const RunResult run = RunTarvenox(display, arguments, hints);
-    EXPECT_EQ(run.status, check ? 2 : 0);
+    EXPECT_EQ(run.status, check ? 1 : 0);
     EXPECT_TRUE(hints.starts_with("tarvenox: 100000 arguments arrived")) << hints;
   }
 }

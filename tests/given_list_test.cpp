@@ -243,4 +243,20 @@ TEST(PreviousPicture, BackAndOnAgain) {
   }
 }
 
+// The keys a Linux viewer has walk as the DOS keys and the back keys do: Left does nothing at
+// the first picture, Space and Right go on, Left goes back, q quits.
+TEST(PreviousPicture, TheLinuxKeysWalkLikeTheirDosPeers) {
+  ScratchDir dir;
+  WritePictures(dir);
+  HeadlessDisplay display;
+  display.Keys({keys::Left, keys::Space, keys::Left, keys::Right, keys::LetterQ});
+  const RunResult run = RunViewer(display, {"*.IMG"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, "");
+  const Stop a{"A.IMG", 1, Red};
+  const Stop b{"B.IMG", 2, Standard2};
+  EXPECT_EQ(Stops(display), (std::vector<Stop>{a, a, b, a, b}));
+  EXPECT_FALSE(display.screenOpen);
+}
+
 }  // namespace

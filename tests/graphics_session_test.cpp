@@ -39,11 +39,8 @@ TEST(GraphicsSession, QuitKeyLeavesGraphicsSilently) {
     const char* name;
     KeyPress key;
   };
-  const Case cases[] = {{"Esc", keys::Esc},
-                        {"Alt+X", keys::AltX},
-                        {"F10", keys::F10},
-                        {"minus", keys::Minus},
-                        {"D", keys::CapitalD}};
+  const Case cases[] = {{"Esc", keys::Esc},     {"Alt+X", keys::AltX}, {"F10", keys::F10},
+                        {"minus", keys::Minus}, {"D", keys::CapitalD}, {"q", keys::LetterQ}};
   ScratchDir dir;
   WritePicture(dir, "A.IMG");
   WritePicture(dir, "B.IMG");

@@ -21,14 +21,14 @@ constexpr KeyPress Typing(KeyPlace place, char character, bool shift = false) {
 // Keys that end no wait, among them keys whose BIOS codes only look like a wait key's: x and d
 // share their scan codes with Alt+X and D, Ctrl+Enter and Alt+Esc have the scan codes of Enter
 // and Esc, but with a character code the character is what counts (a capital I has PgUp's
-// scan code as its character).
+// scan code as its character, a capital M Right's, a capital K Left's).
 const KeyPress IgnoredKeys[] = {
     keys::LetterA,
     {.place = KeyPlace::F1},
     {.place = KeyPlace::Up},
     {.place = KeyPlace::A, .ctrl = true, .letter = 'a'},
     {.place = KeyPlace::A, .alt = true, .letter = 'a', .character = 'a'},
-    {.place = KeyPlace::Q, .letter = 'q', .character = 'q'},
+    {.place = KeyPlace::M, .shift = true, .letter = 'm', .character = 'M'},
     {.place = KeyPlace::X, .letter = 'x', .character = 'x'},
     {.place = KeyPlace::D, .letter = 'd', .character = 'd'},
     {.place = KeyPlace::Home},
@@ -37,7 +37,7 @@ const KeyPress IgnoredKeys[] = {
     {.place = KeyPlace::F9},
     {.place = KeyPlace::Enter, .ctrl = true},
     {.place = KeyPlace::Escape, .alt = true},
-    Typing(KeyPlace::Space, ' '),
+    {.place = KeyPlace::K, .shift = true, .letter = 'k', .character = 'K'},
     {.place = KeyPlace::E, .letter = 'e', .character = 'e'},
     {.place = KeyPlace::Down},
     {.place = KeyPlace::Delete},

@@ -1,10 +1,11 @@
-// The manual's list of keys against the product's key path, from SDL's events through the
-// keyboard BIOS: every key
-// the manual names does what it says, and no combination of a PC keyboard's keys (a US
-// layout's) acts like a wait key without the manual naming a key of that code.
+// The key table against the manual's list of keys and the product's key path, from SDL's events
+// through the keyboard BIOS: the manual names the table's keys, every key named does what its
+// row says, and no combination of a PC keyboard's keys (a US layout's) acts like a key of the
+// table without a row naming a key of that code.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <fstream>
@@ -18,18 +19,29 @@
 #include "platform/dos/bios_keyboard.h"
 #include "platform/host/sdl/sdl_keys.h"
 #include "platform/machine/machine.h"
-#include "viewer/viewer.h"
+#include "viewer/key_table.h"
 
 namespace {
 
 enum class Does { Nothing, Next, Quit, Back };
 
+Does Doing(std::optional<KeyAction> action) {
+  if (!action) return Does::Nothing;
+  switch (*action) {
+    case KeyAction::Next:
+      return Does::Next;
+    case KeyAction::Back:
+      return Does::Back;
+    case KeyAction::Quit:
+      return Does::Quit;
+  }
+  return Does::Nothing;
+}
+
 // What the viewer's key wait makes of a BIOS key: the character, or the scan code after a 0.
 Does WhatItDoes(BiosKey key) {
-  const std::uint8_t code = key.character != 0 ? key.character : key.scan;
-  if (IsBackPress(code, key.character == 0)) return Does::Back;
-  if (IsNextKey(code)) return Does::Next;
-  return IsWaitKey(code) ? Does::Quit : Does::Nothing;
+  const bool extended = key.character == 0;
+  return Doing(ActionOfPress(extended ? key.scan : key.character, extended));
 }
 
 // One key of a US PC keyboard: where it is, its key symbol and the text it types alone and
@@ -133,7 +145,7 @@ const PcKey* Find(const std::vector<PcKey>& keys, SDL_Scancode code) {
 }
 
 // The press that a key's name in the manual stands for: "Ctrl+M", "keypad 3" (Num Lock off),
-// "Q" (a capital: with Shift).
+// "Q" (a capital: with Shift), "q".
 std::optional<std::pair<SDL_Scancode, Uint16>> Named(const std::string& name) {
   static const std::map<std::string, SDL_Scancode> keys = {
       {"Enter", SDL_SCANCODE_RETURN},
@@ -149,6 +161,11 @@ std::optional<std::pair<SDL_Scancode, Uint16>> Named(const std::string& name) {
       {"BackSpace", SDL_SCANCODE_BACKSPACE},
       {"PgUp", SDL_SCANCODE_PAGEUP},
       {"keypad 9", SDL_SCANCODE_KP_9},
+      {"Space", SDL_SCANCODE_SPACE},
+      {"Right", SDL_SCANCODE_RIGHT},
+      {"keypad 6", SDL_SCANCODE_KP_6},
+      {"Left", SDL_SCANCODE_LEFT},
+      {"keypad 4", SDL_SCANCODE_KP_4},
   };
   Uint16 mod = KMOD_NONE;
   std::string rest = name;
@@ -164,6 +181,9 @@ std::optional<std::pair<SDL_Scancode, Uint16>> Named(const std::string& name) {
   if (rest.size() == 1 && rest[0] >= 'A' && rest[0] <= 'Z') {
     if (mod == KMOD_NONE) mod = KMOD_LSHIFT;
     return {{static_cast<SDL_Scancode>(SDL_SCANCODE_A + (rest[0] - 'A')), mod}};
+  }
+  if (rest.size() == 1 && rest[0] >= 'a' && rest[0] <= 'z') {
+    return {{static_cast<SDL_Scancode>(SDL_SCANCODE_A + (rest[0] - 'a')), mod}};
   }
   return std::nullopt;
 }
@@ -229,22 +249,77 @@ KeyList ReadKeyList() {
   return list;
 }
 
-TEST(KeyList, TheManualNamesEveryKeyThatEndsTheWait) {
+TEST(KeyList, TheManualNamesTheTablesKeys) {
   const KeyList list = ReadKeyList();
   ASSERT_FALSE(list.names.empty()) << "no key list in the manual";
+  std::map<Does, std::multiset<std::string>> inTable;
+  for (const KeyRow& row : KeyTable()) {
+    for (const std::string_view name : KeyNames(row.manualNames)) {
+      inTable[Doing(row.action)].emplace(name);
+    }
+  }
+  std::map<Does, std::multiset<std::string>> inManual;
+  for (const auto& [does, names] : list.names) inManual[does] = {names.begin(), names.end()};
+  EXPECT_EQ(inManual, inTable);
+}
+
+// The README's table of keys names every key that --help names, in the row of its action: a
+// cell's names, ", " between them, each without its backquotes and its note in brackets.
+TEST(KeyList, TheReadmeNamesTheKeysHelpNames) {
+  std::ifstream readme(std::string(TARVENOX_SOURCE_DIR) + "/README.md");
+  std::map<Does, std::set<std::string>> inReadme;
+  const std::map<std::string, Does> rows = {{"next picture", Does::Next},
+                                            {"quit", Does::Quit},
+                                            {"the previous picture again", Does::Back}};
+  for (std::string line; std::getline(readme, line);) {
+    if (!line.starts_with("| ")) continue;
+    const std::size_t split = line.find(" | ");
+    if (split == std::string::npos) continue;
+    const std::string does = line.substr(split + 3, line.find(" |", split + 3) - split - 3);
+    const auto row = std::find_if(rows.begin(), rows.end(),
+                                  [&](const auto& r) { return does.starts_with(r.first); });
+    if (row == rows.end() || inReadme.contains(row->second)) continue;
+    for (std::string_view named : KeyNames(std::string_view(line).substr(2, split - 2))) {
+      std::string name(named.substr(0, named.find(" (")));
+      std::erase(name, '`');
+      inReadme[row->second].insert(name);
+    }
+  }
+  ASSERT_EQ(inReadme.size(), rows.size()) << "no table of keys in the README";
+  for (const KeyRow& row : KeyTable()) {
+    for (const std::string_view name : KeyNames(row.helpNames)) {
+      EXPECT_TRUE(inReadme[Doing(row.action)].contains(std::string(name))) << name;
+    }
+  }
+}
+
+// Two rows of one code would leave the walk, which sees the code alone, to guess.
+TEST(KeyList, NoCodeHasTwoActions) {
+  std::map<int, KeyAction> actions;
+  for (const KeyRow& row : KeyTable()) {
+    const auto [at, added] = actions.emplace(row.code, row.action);
+    EXPECT_TRUE(added || at->second == row.action) << "code " << int{row.code};
+    EXPECT_EQ(ActionOfKey(row.code), row.action) << "code " << int{row.code};
+  }
+}
+
+TEST(KeyList, EveryNamedKeyDoesWhatItsRowSays) {
   const std::vector<PcKey> keys = PcKeys();
   std::map<Does, std::set<std::pair<int, int>>> namedCodes;
-  for (const auto& [does, names] : list.names) {
-    for (const std::string& name : names) {
+  for (const KeyRow& row : KeyTable()) {
+    for (const std::string_view named : KeyNames(row.manualNames)) {
+      const std::string name(named);
       SCOPED_TRACE(name);
       const auto press = Named(name);
-      ASSERT_TRUE(press) << "the manual names a key the test does not know";
+      ASSERT_TRUE(press) << "the table names a key the test does not know";
       const PcKey* key = Find(keys, press->first);
       ASSERT_NE(key, nullptr);
       const std::vector<BiosKey> typed = Typed(*key, press->second);
       ASSERT_EQ(typed.size(), 1u);
-      EXPECT_EQ(WhatItDoes(typed[0]), does);
-      namedCodes[does].insert({typed[0].character, typed[0].scan});
+      const bool extended = typed[0].character == 0;
+      EXPECT_EQ(extended ? typed[0].scan : typed[0].character, row.code);
+      EXPECT_EQ(WhatItDoes(typed[0]), Doing(row.action));
+      namedCodes[Doing(row.action)].insert({typed[0].character, typed[0].scan});
     }
   }
   // Every key alone and with each modifier (and the keypad with Num Lock on too).

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "companions/common/palette_files.h"
-#include "platform/dos/safe_open.h"
+#include "platform/files/safe_open.h"
 #include "platform/names/own_palette.h"
 #include "tests/support/test_support.h"
 

@@ -191,6 +191,9 @@ TEST_P(ShowImageKeys, WaitEndsOnlyOnItsKeys) {
 constexpr KeyPress CapitalA{.place = KeyPlace::A, .shift = true, .letter = 'a', .character = 'A'};
 constexpr KeyPress Up{.place = KeyPlace::Up};
 constexpr KeyPress F1{.place = KeyPlace::F1};
+// The characters with the codes of Right and Left.
+constexpr KeyPress CapitalM{.place = KeyPlace::M, .shift = true, .letter = 'm', .character = 'M'};
+constexpr KeyPress CapitalK{.place = KeyPlace::K, .shift = true, .letter = 'k', .character = 'K'};
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, ShowImageKeys,
@@ -199,7 +202,12 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"PgDn", {keys::PgDn}, 81, true}, KeyCase{"CapitalQ", {keys::CapitalQ}, 81, true},
         KeyCase{"F10", {keys::F10}, 68, false}, KeyCase{"CapitalD", {keys::CapitalD}, 68, false},
         KeyCase{"AltX", {keys::AltX}, 45, false}, KeyCase{"Minus", {keys::Minus}, 45, false},
-        KeyCase{"Esc", {keys::LetterA, keys::Esc}, 27, false}),
+        KeyCase{"Esc", {keys::LetterA, keys::Esc}, 27, false},
+        KeyCase{"Space", {keys::Space}, 32, true}, KeyCase{"Right", {keys::Right}, 77, true},
+        KeyCase{"LetterQ", {keys::LetterQ}, 113, false},
+        // Left goes back, and there is nothing before the first picture.
+        KeyCase{
+            "LookalikesAndLeftIgnored", {CapitalM, CapitalK, keys::Left, keys::Enter}, 13, true}),
     [](const auto& key) { return std::string(key.param.name); });
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The program's entry: the command line, the first match, then the walk over the rest.
+#include <optional>
+
 #include "platform/graphics.h"
 #include "platform/names/own_palette.h"
+#include "viewer/key_table.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -14,12 +17,13 @@ std::string Cut(std::string text, std::size_t capacity) {
 
 [[noreturn]] void Walk() {
   for (;;) {
-    if (IsBackKey(LastKey)) {
+    const std::optional<KeyAction> action = ActionOfKey(LastKey);
+    if (action == KeyAction::Back) {
       ResetGraphics(GraphMode);
       ShowPreviousPicture();
       continue;
     }
-    if (!IsNextKey(LastKey)) QuitViewer();
+    if (action != KeyAction::Next) QuitViewer();
     ResetGraphics(GraphMode);
     // Once gone back, on through the pictures already shown before searching again.
     if (ShowLaterPicture()) continue;

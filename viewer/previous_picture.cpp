@@ -1,6 +1,6 @@
-// A Linux addition: the previous picture. The DOS viewer's keys only go on or quit; here
-// BackSpace and PgUp show the picture before the current one again, as ShowImage showed it
-// (its palette and panel come from its name, as they did), and Enter or PgDn go on from there.
+// A Linux addition: the previous picture. The DOS viewer's keys only go on or quit; here the
+// key table's back keys show the picture before the current one again, as ShowImage showed it
+// (its palette and panel come from its name, as they did), and its next keys go on from there.
 // Only pictures that were shown are stops; files passed over are not.
 #include <cstddef>
 #include <vector>
@@ -23,14 +23,6 @@ void ShowAgain(std::size_t at) {
 }
 
 }  // namespace
-
-bool IsBackPress(std::uint8_t code, bool extended) {
-  return extended ? code == ScanPgUp : code == KeyBackSpace;
-}
-
-bool IsBackKey(std::uint8_t key) {
-  return key == KeyBackSpace || key == ScanPgUp;
-}
 
 void ForgetShownPictures() {
   Shown.clear();

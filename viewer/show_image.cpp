@@ -1,9 +1,11 @@
 // One found file: checked, read whole, shown with its palette and panel, then the key wait.
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "image/picture_rule.h"
 #include "platform/graphics.h"
+#include "viewer/key_table.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -38,10 +40,20 @@ std::uint8_t WaitForKey() {
     std::uint8_t key = ReadKeyByte();
     const bool extended = key == 0;
     if (extended) key = ReadKeyByte();
-    if (IsWaitKey(key)) return key;
-    // A Linux addition beside the DOS viewer's keys; nothing before the first picture.
-    if (IsBackPress(key, extended) && CanGoBack()) return key;
+    const std::optional<KeyAction> action = ActionOfPress(key, extended);
+    if (!action) continue;
+    // At the first picture there is nothing to go back to: the key is ignored like any other.
+    if (*action == KeyAction::Back && !CanGoBack()) continue;
+    return key;
   }
+}
+
+// Looked at only for whoever asked (NoteRefusedFile), by a read that neither moves the file
+// nor ends the program.
+void TellRefused(const SearchRecord& match, FileHandle& file) {
+  if (!NoteRefusedFile) return;
+  std::uint8_t first[FirstBytesNoted];
+  NoteRefusedFile(match, {first, PeekFile(file, first, sizeof first)});
 }
 
 }  // namespace
@@ -66,6 +78,7 @@ void ShowImage(const SearchRecord& match) {
   const std::uint16_t lastRow = ReadWord(file);
   const std::uint16_t byteCount = BitImageBytes(0, 0, lastColumn, lastRow);
   if (PictureFaultOf(fileLength, lastColumn, lastRow, byteCount) != PictureFault::None) {
+    TellRefused(match, file);
     LastKey = PassedOver;
     CloseFile(file);
     return;

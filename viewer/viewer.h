@@ -2,32 +2,19 @@
 // ResetViewerGlobals, so the whole program can run again in the same process.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/system.h"
 
-// The key codes that end the wait after a picture.
-constexpr std::uint8_t KeyEnter = 13;
-constexpr std::uint8_t KeyEsc = 27;
-constexpr std::uint8_t KeyAltXOrMinus = 45;
-constexpr std::uint8_t KeyF10OrD = 68;
-constexpr std::uint8_t KeyPgDnOrQ = 81;
-constexpr std::uint8_t PassedOver = KeyPgDnOrQ;  // the LastKey of a file that was not shown
-
-bool IsWaitKey(std::uint8_t key);
-bool IsNextKey(std::uint8_t key);
-
-// The Linux additions to the keys, kept apart from the DOS viewer's: BackSpace (character 8)
-// and PgUp (extended, scan 73) show the picture before the current one again. A capital I,
-// which has PgUp's code as a character, does nothing.
-constexpr std::uint8_t KeyBackSpace = 8;
-constexpr std::uint8_t ScanPgUp = 73;
-bool IsBackPress(std::uint8_t code, bool extended);
-// LastKey after a wait that a back key ended.
-bool IsBackKey(std::uint8_t key);
+// The LastKey of a file that was not shown: PgDn's code, so the walk goes on. What each key
+// does is the key table's (key_table.h).
+constexpr std::uint8_t PassedOver = 81;
 
 // Written by the command line.
 extern std::string FilePattern;
@@ -47,6 +34,12 @@ extern std::uint8_t LastKey;
 // given, when the command line is a list rather than the DOS form.
 extern bool ListGiven;
 extern std::vector<std::string> GivenNames;
+
+// A Linux addition, set by the front door: told of each file that was opened but refused as
+// no picture, with its first bytes (up to FirstBytesNoted), so that it can say what the file
+// is. Unset, as in every run of the viewer alone, the DOS reads stay as they were.
+constexpr std::size_t FirstBytesNoted = 16;
+extern std::function<void(const SearchRecord&, std::span<const std::uint8_t>)> NoteRefusedFile;
 
 void ResetViewerGlobals();
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "companions/common/failure.h"
-#include "platform/dos/safe_open.h"
+#include "platform/files/safe_open.h"
 
 std::string ErrnoText(int error) {
   return std::strerror(error);
@@ -84,10 +84,6 @@ std::size_t HostFile::ReadAt(void* into, std::size_t count, std::uint64_t offset
     done += static_cast<std::size_t>(got);
   }
   return done;
-}
-
-void HostFile::Rewind() {
-  if (lseek(descriptor_, 0, SEEK_SET) != 0) throw Failure(path_ + ": " + ErrnoText(errno));
 }
 
 void HostFile::ExpectEnd() {

@@ -22,8 +22,6 @@ class HostFile {
   std::size_t ReadUpTo(void* into, std::size_t count);
   // Up to `count` bytes from `offset`, where the next read begins left unmoved.
   std::size_t ReadAt(void* into, std::size_t count, std::uint64_t offset);
-  // Reads from the start again.
-  void Rewind();
   // Fails when the file holds more than was read: it grew after its length was taken.
   void ExpectEnd();
   // Gives the descriptor up to the caller, who closes it.

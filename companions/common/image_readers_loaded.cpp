@@ -6,7 +6,7 @@
 
 #include "companions/common/failure.h"
 #include "companions/common/image_readers.h"
-#include "platform/dos/checked_module.h"
+#include "platform/files/checked_module.h"
 
 namespace {
 

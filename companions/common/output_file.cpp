@@ -13,7 +13,7 @@
 #include "companions/common/failure.h"
 #include "companions/common/host_file.h"
 #include "companions/common/stop_cleanup.h"
-#include "platform/dos/safe_open.h"
+#include "platform/files/safe_open.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "platform/adapter/adapter.h"
 #include "platform/adapter/colour_model.h"
 #include "platform/adapter/palette_file.h"
-#include "platform/dos/safe_open.h"
+#include "platform/files/safe_open.h"
 #include "platform/names/names.h"
 #include "platform/names/own_palette.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/safe_open.h"
+#include "platform/files/safe_open.h"
 
 enum class Screen { Vga, Ega };
 

@@ -15,7 +15,7 @@
 #include "companions/common/source_image.h"
 #include "companions/convert/output_names.h"
 #include "image/format_sniff.h"
-#include "platform/dos/safe_open.h"
+#include "platform/files/safe_open.h"
 #include "platform/names/names.h"
 #include "platform/names/own_palette.h"
 #include "platform/names/short_names.h"

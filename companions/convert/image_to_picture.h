@@ -42,8 +42,8 @@ MadePicture PictureFromSource(SourceImage& source, const ToPictureOptions& optio
 
 // Reads `input`, writes the picture to `output` and its palette beside it under the name the
 // viewer pairs with it (see PlanOutputs), the two whole or not at all, and the palette into
-// place first: a viewer that finds the new picture finds its new palette beside it. Returns notes for the user
-// (the alias the viewer shows a long name as). Throws Failure.
+// place first: a viewer that finds the new picture finds its new palette beside it. Returns notes
+// for the user (the alias the viewer shows a long name as). Throws Failure.
 std::vector<std::string> ConvertImageToPicture(const std::string& input, const std::string& output,
                                                const ToPictureOptions& options);
 // The same with the output's path chosen by `choose` only once the directory is locked for

@@ -9,7 +9,7 @@
 #include "companions/common/host_file.h"
 #include "companions/common/output_file.h"
 #include "companions/common/shown_picture.h"
-#include "platform/dos/safe_open.h"
+#include "platform/files/safe_open.h"
 #include "platform/names/names.h"
 #include "platform/names/own_palette.h"
 #include "platform/names/short_names.h"

@@ -8,7 +8,7 @@
 #include "companions/common/png_writer.h"
 #include "companions/common/screen_rows.h"
 #include "companions/common/shown_picture.h"
-#include "companions/convert/screen_capture.h"
+#include "companions/screen/screen_capture.h"
 #include "platform/names/names.h"
 
 namespace {

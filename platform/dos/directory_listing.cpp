@@ -8,7 +8,7 @@
 #include <ctime>
 #include <utility>
 
-#include "platform/dos/safe_open.h"
+#include "platform/files/safe_open.h"
 
 namespace {
 
@@ -123,9 +123,4 @@ const DirectoryListing* CurrentListing(const std::string& directory) {
 const DirectoryNames* CurrentNames(const std::string& directory) {
   const DirectoryListing* listing = Current(directory);
   return listing ? &listing->names : nullptr;
-}
-
-std::optional<std::string> DosNameIn(const std::string& directory, std::string_view hostName) {
-  const DirectoryListing* listing = Current(directory);
-  return listing ? listing->names.DosNameOf(hostName) : std::nullopt;
 }

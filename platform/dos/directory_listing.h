@@ -24,6 +24,3 @@ const DirectoryListing* CurrentListing(const std::string& directory);
 
 // The names of CurrentListing, for LookUpWritten; nullptr when it cannot be read.
 const DirectoryNames* CurrentNames(const std::string& directory);
-
-// DirectoryNames::DosNameOf of `directory` as it is now.
-std::optional<std::string> DosNameIn(const std::string& directory, std::string_view hostName);

@@ -10,7 +10,7 @@
 
 #include "platform/dos/directory_listing.h"
 #include "platform/dos/host_paths.h"
-#include "platform/dos/safe_open.h"
+#include "platform/files/safe_open.h"
 #include "platform/machine/machine.h"
 #include "platform/system.h"
 
@@ -143,6 +143,19 @@ void ReadFile(FileHandle& file, void* destination, std::size_t count) {
     if (got == 0) EndProgram(DiskReadError);
     done += static_cast<std::size_t>(got);
   }
+}
+
+std::size_t PeekFile(FileHandle& file, void* destination, std::size_t count) {
+  auto* bytes = static_cast<unsigned char*>(destination);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got =
+        pread(file.descriptor, bytes + done, count - done, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
 }
 
 void SeekFile(FileHandle& file, std::uint32_t position) {

@@ -11,5 +11,5 @@ void SetForcedEndUndo(ForcedEndUndo undo);
 void RunForcedEndUndo();
 
 // In a module, which has its own copy of this: every SetForcedEndUndo handed on to the
-// program's (display_module.h), where the end at once looks.
+// program's (module_interface.h), where the end at once looks.
 void HandForcedEndUndoTo(void (*programsSet)(ForcedEndUndo undo));

@@ -3,7 +3,7 @@
 // and undoes at a forced end as the program's own does.
 #pragma once
 
-#include "platform/host/display_module.h"
+#include "platform/host/module_interface.h"
 
 #define TARVENOX_MODULE_ENTRY extern "C" __attribute__((visibility("default")))
 

@@ -65,7 +65,7 @@ void ArmGrace() {
 
 void OnBreakSignal(int) {
   if (breakSignals.fetch_add(1, std::memory_order_relaxed) > 0) EndAtOnce();
-  RequestBreak();
+  RequestProcessBreak();
   ArmGrace();
 }
 
@@ -92,16 +92,26 @@ void Handle(int signal, void (*handler)(int)) {
 
 }  // namespace
 
-void GuardHostProcess() {
-  ReopenClosedStandardDescriptors();
-  graceMs = GraceFromEnvironment();
+void TakeBreakSignals() {
   Handle(SIGPIPE, SIG_IGN);
   Handle(SIGALRM, OnGraceOver);
   // The signals that end a process by default and that a user or a session manager sends to
   // stop it: each ends the run as Ctrl-Break does, through the exit routine.
+  sigset_t taken;
+  sigemptyset(&taken);
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2}) {
     Handle(signal, OnBreakSignal);
+    sigaddset(&taken, signal);
   }
+  // A launcher may leave them blocked (the mask outlives an exec); one sent meanwhile is
+  // pending and is taken here.
+  sigprocmask(SIG_UNBLOCK, &taken, nullptr);
+}
+
+void GuardHostProcess() {
+  ReopenClosedStandardDescriptors();
+  graceMs = GraceFromEnvironment();
+  TakeBreakSignals();
   SetDisplayLostAction(EndForLostDisplayInPlace);
   // A break the display reported (its close button, its window destroyed) has the same grace.
   SetEndGrace(ArmGrace);

@@ -17,5 +17,8 @@
 // 86,400,000): made an hour long, a process that ends after a second signal shows that the
 // signal ended it, not the grace.
 void GuardHostProcess();
+// The break signals' part of it alone, for the program to take them before anything else runs
+// (before the libraries' initialisers): a signal then already ends the run as a break.
+void TakeBreakSignals();
 
 constexpr int BreakGraceMs = 1000;

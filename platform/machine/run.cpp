@@ -14,6 +14,9 @@ std::atomic<Machine*> running{nullptr};
 static_assert(std::atomic<Machine*>::is_always_lock_free);
 // The status the last run ended with.
 std::atomic<int> endedStatus{BreakStatus};
+// A break from a signal taken before the run began, for the run to find.
+std::atomic<bool> breakBeforeRun{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
 
 // What a run leaves behind when it ends: no window, and its console text written out.
@@ -68,6 +71,13 @@ void RequestBreak() {
   }
 }
 
+void RequestProcessBreak() {
+  // Kept before the running machine is looked at: either the run that begins meanwhile finds it
+  // or this call finds the run.
+  if (!running.load()) breakBeforeRun.store(true);
+  RequestBreak();
+}
+
 int ForcedEndStatus() {
   Machine* machine = running.load(std::memory_order_relaxed);
   if (!machine) return endedStatus.load(std::memory_order_relaxed);
@@ -102,6 +112,7 @@ void EndRun(int status) {
 RunEnd RunProgram(RunSetup setup, const std::function<void()>& entry) {
   Machine machine(std::move(setup));
   Machine* outer = running.exchange(&machine);
+  if (breakBeforeRun.exchange(false)) machine.breakRequested.store(true);
   RunEnd result;
   try {
     entry();

@@ -31,6 +31,9 @@ constexpr int BreakStatus = 255;
 // Marks a break (Ctrl-C, SIGINT, SIGTERM) from outside the display; async-signal-safe, and
 // nothing when no program runs.
 void RequestBreak();
+// The same for the process's one run, from a signal: before the run has begun, the break is
+// kept for it, so that a signal taken at the process's start still ends the run as a break.
+void RequestProcessBreak();
 
 // A way out has begun (a break noticed, the window system lost): the process it runs in may
 // bound how long the rest takes (platform/machine/host_process.h sets what does it). Nothing

@@ -116,6 +116,35 @@ def case_signals(ctx):
             check(out.endswith(b"^C\n"), f"{name}: the report ends {out[-40:]!r}")
 
 
+def pending(signal_number):
+    """In the child before its exec: the signal blocked and sent to itself, so that it is
+    pending when the program's first instruction runs."""
+    signal.pthread_sigmask(signal.SIG_BLOCK, {signal_number})
+    os.kill(os.getpid(), signal_number)
+
+
+def case_signals_at_start(ctx):
+    """A signal sent before the program's first instruction (pending from the exec on: blocked,
+    as a careless launcher leaves it, and sent) is taken before the libraries' initialisers,
+    main and the run, and is a Ctrl-Break as any other: "^C" and status 255, every time
+    (status 0 once the viewer's exit routine is in place); never the end by the signal, never
+    lost, never left blocked."""
+    card = os.path.join(SAMPLES, "CARD.IMG")
+    # The check has no exit routine; the viewer installs its own before its first word.
+    for words, status in (([card], 0), (["--check", card], 255)):
+        for signal_number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT,
+                              signal.SIGUSR1, signal.SIGUSR2):
+            name = signal.Signals(signal_number).name
+            for attempt in range(3):
+                process = subprocess.Popen(
+                    [ctx.program, *words], env=no_display_env(), stdout=subprocess.PIPE,
+                    stderr=subprocess.PIPE, preexec_fn=lambda n=signal_number: pending(n))
+                out, _ = process.communicate(timeout=30)
+                check(process.returncode == status and out.endswith(b"^C\n"),
+                      f"{words[0]}, {name}, run {attempt}: status {process.returncode}, "
+                      f"wrote {out!r}")
+
+
 def case_no_display(ctx):
     """`env -u DISPLAY tarvenox x.img` over ssh: the DOS line and status, and on standard error
     one line that says what to try; nothing a library printed on its own."""
@@ -218,6 +247,7 @@ CASES = {
     "unreachable_wayland": case_unreachable_wayland,
     "option_hints": case_option_hints,
     "signals": case_signals,
+    "signals_at_start": case_signals_at_start,
 }
 
 

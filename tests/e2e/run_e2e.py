@@ -5,8 +5,8 @@ Every screen is judged whole: the window is read back at the centre of each emul
 compared with the frame the headless display shows for the same arguments and keys
 (render_frames). A mismatch leaves actual.ppm and expected.ppm in the work directory.
 
-  PYTHONPATH=tools/python run_e2e.py --build <build dir> --work <scratch dir> <case>...
-  PYTHONPATH=tools/python run_e2e.py --build <build dir> --work <scratch dir> screenshots
+  PYTHONPATH=tests/python run_e2e.py --build <build dir> --work <scratch dir> <case>...
+  PYTHONPATH=tests/python run_e2e.py --build <build dir> --work <scratch dir> screenshots
 """
 
 import argparse
@@ -23,8 +23,8 @@ import threading
 import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-from xserver import XServer, _xlib, running  # noqa: E402  (tools/python)
-from sway_session import CannotStart, SwaySession  # noqa: E402  (tools/python)
+from xserver import XServer, _xlib, running  # noqa: E402  (tests/python)
+from sway_session import CannotStart, SwaySession  # noqa: E402  (tests/python)
 
 # The window's name: the program's alone before the first picture, then with the picture's.
 TITLE = "TARVENOX( - [^ ]+)?"
@@ -45,7 +45,8 @@ SAMPLES = os.path.join(ROOT, "samples")
 KEYS = {
     "Return": "enter", "Next": "pgdn", "shift+q": "q", "Escape": "esc", "alt+x": "altx",
     "F10": "f10", "minus": "minus", "shift+d": "d", "a": "a", "shift+a": "a",
-    "Prior": "pgup", "BackSpace": "backspace",
+    "Prior": "pgup", "BackSpace": "backspace", "q": "letterq", "space": "space",
+    "Right": "right", "Left": "left",
 }
 
 
@@ -189,8 +190,8 @@ class Context:
     def __init__(self, build, work, case):
         self.build = build
         self.viewer = os.path.join(build, "program", "tarvenox")
-        self.renderer = os.path.join(build, "tools", "render_frames")
-        self.oracle = os.path.join(build, "tools", "oracle_colours")
+        self.renderer = os.path.join(build, "tests", "tools", "render_frames")
+        self.oracle = os.path.join(build, "tests", "tools", "oracle_colours")
         self.work = work
         self.case = case
         self.made = []  # scratch directories, removed when the case passes
@@ -402,6 +403,21 @@ def case_list_and_back(ctx, x):
     check(console == "No more files.\n\n", f"console {console!r}")
 
 
+def case_linux_keys(ctx, x):
+    """The keys other Linux viewers have: Left does nothing at the first picture, Space and
+    Right go on, Left goes back, q quits."""
+    cwd = ctx.directory({"A.IMG": "MANDEL.IMG", "B.IMG": "RINGS.IMG", "C.IMG": "TOWER.IMG"})
+    run = Run(ctx, x, cwd, ["*.IMG"], ["Left", "space", "Right", "Left", "q"])
+    frames = run.frames()
+    check(len(frames) == 5, f"{len(frames)} screens, want 5")
+    distinct(frames, 0, 2)
+    distinct(frames, 2, 3)
+    for again, first in [(1, 0), (4, 2)]:
+        check(frames[again] == frames[first], f"frame {again} is not frame {first} again")
+    _status, console, _geometry = run.play()
+    check(console == "", f"console {console!r}")
+
+
 def xprop(x, window, *names):
     return subprocess.run(["xprop", "-id", str(window), *names], env=x.env, capture_output=True,
                           text=True, check=True, timeout=10).stdout
@@ -447,6 +463,34 @@ def case_huge_window(ctx, x):
     run.play(before_key=resize)
 
 
+def root_cardinals(x, name, values):
+    subprocess.run(["xprop", "-root", "-f", name, "32c", "-set", name, values], env=x.env,
+                   check=True, timeout=10)
+
+
+def case_hostile_work_area(ctx, x):
+    """Root properties any client may set, naming a desktop far past the work areas listed:
+    the first desktop's area is taken, and the window opens in it at its default size."""
+    root_cardinals(x, "_NET_CURRENT_DESKTOP", "4294967283")
+    root_cardinals(x, "_NET_WORKAREA", "0,0,1920,1200")
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    seen = {}
+    status, _console, _geometry = Run(ctx, x, cwd, ["ICON.IMG"], ["Escape"]).play(
+        before_key=lambda _i, window: seen.setdefault("geometry", x.geometry(window)))
+    check(status == 0, f"status {status}")
+    check(seen["geometry"][2:] == (1280, 960), f"window {seen['geometry']}, want 1280x960")
+
+
+def case_large_desktop(ctx, x):
+    """A desktop with room for a 13x window: the first window is the largest multiple of
+    640x480 within 8192 a side, 7680x5760, not one past the limit."""
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    seen = {}
+    Run(ctx, x, cwd, ["ICON.IMG"], ["Escape"]).play(
+        before_key=lambda _i, window: seen.setdefault("geometry", x.geometry(window)))
+    check(seen["geometry"][2:] == (7680, 5760), f"window {seen['geometry']}, want 7680x5760")
+
+
 # Every way out of a picture's key wait gives status 0 and no text but the viewer's own, the
 # headless run's for a break: the window system going away under it, and signals.
 def ending_case(ctx, x, end):
@@ -477,7 +521,9 @@ def case_window_destroyed(ctx, x):
 
 def case_parent_gone(ctx, x):
     """Another client takes the window in as its own child, then goes: the server destroys the
-    window with that client's, and the viewer ends as its close button ends it."""
+    window with that client's, and the viewer ends as its close button ends it. The grace is
+    made an hour long, so that a way out stuck on the gone window fails the case."""
+    x.env["TARVENOX_BREAK_GRACE_MS"] = "3600000"
     def adopt_and_leave(window, _process):
         other = _xlib.XOpenDisplay(x.display.encode())
         check(other, "no second connection to the server")
@@ -702,6 +748,101 @@ def case_hint_while_refused(ctx, _x):
     check(b"Authorization" not in err, f"libxcb's words reached the user: {err!r}")
 
 
+def chosen_env(display):
+    """The viewer's environment with `display` as its X server, no Wayland compositor and the
+    display left to the viewer's own choice."""
+    env = viewer_env(dict(os.environ, DISPLAY=display))
+    env.pop("WAYLAND_DISPLAY", None)
+    env.pop("TARVENOX_BACKEND", None)
+    return env
+
+
+def check_refused_alone(ctx, env, what):
+    """Where an X server refuses and no compositor is named, the viewer says it has no screen
+    in its own words only, and never loads SDL's display, which could only try the same server
+    again."""
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    result = subprocess.run([ctx.viewer, "ICON.IMG"], cwd=cwd, env=env, capture_output=True,
+                            timeout=30)
+    check((result.returncode, result.stdout) == (0, b"EGA/VGA graphics required.\n"),
+          f"{what}: status {result.returncode}, wrote {result.stdout!r}")
+    others = [line for line in result.stderr.splitlines() if not line.startswith(b"tarvenox: ")]
+    check(not others, f"{what}: a library wrote {result.stderr!r} on the standard error")
+    # The loader's own account of what it maps, on the standard error of this run alone.
+    traced = subprocess.run([ctx.viewer, "ICON.IMG"], cwd=cwd, env=dict(env, LD_DEBUG="files"),
+                            capture_output=True, timeout=30)
+    check(b"libSDL2" not in traced.stderr and b"tarvenox-sdl.so" not in traced.stderr,
+          f"{what}: SDL's display was loaded")
+
+
+def case_refused_by_server(ctx, _x):
+    """A real X server that lets no client in without a cookie, and none given."""
+    cookies = os.path.join(ctx.work, "server-cookies")
+    # One cookie for any display (the wild family, an empty address and number), of which the
+    # viewer is given nothing.
+    field = lambda data: struct.pack(">H", len(data)) + data  # noqa: E731
+    with open(cookies, "wb") as out:
+        out.write(struct.pack(">H", 0xFFFF) + field(b"") + field(b"")
+                  + field(b"MIT-MAGIC-COOKIE-1") + field(os.urandom(16)))
+    with XServer(640, 480, ["-auth", cookies], connect=False) as refusing:
+        env = chosen_env(refusing.display)
+        env["XAUTHORITY"] = os.path.join(ctx.work, "no-such-cookies")
+        check_refused_alone(ctx, env, "a refused authorization")
+
+
+def case_dead_display(ctx, _x):
+    """A DISPLAY that names no server at all."""
+    with StalledDisplay(accepting=False) as unused:
+        check_refused_alone(ctx, chosen_env(unused.display), "no server")
+
+
+def case_refused_beside_wayland(ctx, x):
+    """With a compositor named beside an X server that refuses, the viewer's own choice goes on
+    to SDL's display on Wayland alone: the picture is shown, and nothing of the refusal (SDL's
+    X11 would have asked again, and libX11 written the reason) is on the standard error."""
+    global BACKEND
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    reason = "Authorization required, but no authorization protocol specified\n"
+    chosen, BACKEND = BACKEND, None
+    saved = x.env
+    try:
+        with StalledDisplay(refusal=reason) as refusing:
+            x.env = dict(saved, DISPLAY=refusing.display)
+            x.env.pop("TARVENOX_BACKEND", None)
+            Run(ctx, x, cwd, ["ICON.IMG"], ["Escape"]).play()
+    finally:
+        BACKEND = chosen
+        x.env = saved
+
+
+def case_little_memory(ctx, x):
+    """Under `ulimit -v 32768` SDL on Wayland cannot make its window: the viewer ends as the
+    spec has a failed InitGraph end, with status 0, and nothing that SDL, libEGL or Mesa's
+    loader say reaches the standard error. (A sanitizer's run-time needs more address space
+    than that to start at all: such a build checks only that it ends.)"""
+    import resource
+
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    env = viewer_env(x.env)
+    env.pop("TARVENOX_BACKEND", None)
+    limit = 32768 * 1024
+
+    def little():
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+    with open(ctx.viewer, "rb") as program:
+        sanitized = b"__asan_init" in program.read()
+    result = subprocess.run([ctx.viewer, "ICON.IMG"], cwd=cwd, env=env, preexec_fn=little,
+                            capture_output=True, timeout=PATIENCE)
+    if sanitized:
+        return
+    check(result.returncode == 0, f"status {result.returncode}")
+    check(result.stdout in (b"Graphics Error: Graphics not initialized (use InitGraph)\n",
+                            b"EGA/VGA graphics required.\n"), f"wrote {result.stdout!r}")
+    others = [line for line in result.stderr.splitlines() if not line.startswith(b"tarvenox: ")]
+    check(not others, f"a library wrote {result.stderr!r} on the standard error")
+
+
 def case_loaded_server(ctx, x):
     """A server that refuses the first connections as a loaded one can (EAGAIN): the viewer
     tries again and shows its picture; where no server is at all, it says so at once."""
@@ -857,6 +998,8 @@ CASES = {
     "palette_argument": (case_palette_argument, (1280, 1024)),
     "window": (case_window, (800, 600)),
     "huge_window": (case_huge_window, (1280, 1024)),
+    "hostile_work_area": (case_hostile_work_area, (1920, 1200)),
+    "large_desktop": (case_large_desktop, (8320, 6240)),
     "x_server_killed": (case_x_server_killed, (800, 600)),
     "x_client_killed": (case_x_client_killed, (800, 600)),
     "window_destroyed": (case_window_destroyed, (800, 600)),
@@ -869,12 +1012,17 @@ CASES = {
     "loaded_server": (case_loaded_server, (800, 600)),
     "refused_display": (case_refused_display, None),
     "hint_while_refused": (case_hint_while_refused, None),
+    "refused_by_server": (case_refused_by_server, None),
+    "dead_display": (case_dead_display, None),
+    "refused_beside_wayland": (case_refused_beside_wayland, (1280, 1024)),
+    "little_memory": (case_little_memory, (1280, 1024)),
     "busy_type_ahead": (case_busy_type_ahead, (1280, 1024)),
     "held_key": (case_held_key, (1280, 1024)),
     "resize": (case_resize, (1280, 1024)),
     "expose": (case_expose, (1280, 1024)),
     "full_screen": (case_full_screen, (1280, 1024)),
     "list_and_back": (case_list_and_back, (1280, 1024)),
+    "linux_keys": (case_linux_keys, (1280, 1024)),
     "no_shared_memory": (case_no_shared_memory, (1280, 1024), ["-extension", "MIT-SHM"]),
     "tcp_display": (case_tcp_display, (1280, 1024), ["-listen", "tcp"]),
 }

@@ -120,6 +120,24 @@ def keys_page_and_quit(args):
     run.expect_given_back()
 
 
+def linux_keys(args):
+    """Space and Right go on, Left goes back, q quits, as a terminal sends them."""
+    run = Run(args.build, args.samples, {"TARVENOX_BACKEND": "terminal"},
+              ["RINGS.IMG", "TOWER.IMG", "CARD.IMG"])
+    run.read_until(b"TARVENOX - RINGS.IMG")
+    run.type(b" ")
+    run.read_until(b"TARVENOX - TOWER.IMG")
+    run.type(b"\x1b[D")  # Left
+    run.read_until(b"TARVENOX - RINGS.IMG", times=2)
+    run.type(b"\x1b[C")  # Right
+    run.read_until(b"TARVENOX - TOWER.IMG", times=2)
+    run.type(b"q")
+    status = run.finish()
+    check(status == 0, f"status {status}")
+    check(b"CARD.IMG" not in run.output, "q went on instead of quitting")
+    run.expect_given_back()
+
+
 def keys_from_the_terminal_itself(args):
     # Standard input elsewhere (as under xargs): the keys come from the controlling terminal.
     run = Run(args.build, args.samples, {"TARVENOX_BACKEND": "terminal"},
@@ -481,7 +499,7 @@ def kitty_matches_screen(args):
         (1024, 768, ["+extension", "GLX"]), 1)
 
 
-CASES = {f.__name__: f for f in (keys_page_and_quit, keys_from_the_terminal_itself,
+CASES = {f.__name__: f for f in (keys_page_and_quit, linux_keys, keys_from_the_terminal_itself,
                                  unchanged_screen_not_sent, changed_rows_sent_in_pixels,
                                  changed_rows_sent_in_text,
                                  size_asked_when_not_known, resize_redraws, sixel_drawing, chosen_without_window,

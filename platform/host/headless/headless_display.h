@@ -67,4 +67,8 @@ constexpr KeyPress CapitalQ{.place = KeyPlace::Q, .shift = true, .letter = 'q', 
 constexpr KeyPress LetterA{.place = KeyPlace::A, .letter = 'a', .character = 'a'};
 constexpr KeyPress PgUp{.place = KeyPlace::PageUp};
 constexpr KeyPress BackSpace{.place = KeyPlace::Backspace};
+constexpr KeyPress LetterQ{.place = KeyPlace::Q, .letter = 'q', .character = 'q'};
+constexpr KeyPress Space{.place = KeyPlace::Space, .character = ' '};
+constexpr KeyPress Right{.place = KeyPlace::Right};
+constexpr KeyPress Left{.place = KeyPlace::Left};
 }  // namespace keys

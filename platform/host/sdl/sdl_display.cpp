@@ -12,9 +12,11 @@
 #include <thread>
 #include <utility>
 
+#include "platform/host/busy_server.h"
 #include "platform/host/display_loss.h"
 #include "platform/host/frame_presentation.h"
 #include "platform/host/picture_rect.h"
+#include "platform/host/sdl/quiet_library.h"
 #include "platform/host/sdl/sdl_keys.h"
 #include "platform/host/sdl/sdl_x11_connection.h"
 #include "platform/host/wake_pipe.h"
@@ -24,16 +26,8 @@ namespace {
 
 constexpr int ReferenceWidth = ReferenceWidthPx;
 constexpr int ReferenceHeight = ReferenceHeightPx;
-// The widest and tallest a window's surface may be, in pixels: SDL sizes a surface in an int of
-// bytes, which 23171 x 23171 pixels overflow. 8192 a side still spans an 8K screen.
-constexpr int LargestSurfaceSide = 8192;
 // Console output looks for window events at most this often, so that it stays cheap.
 constexpr Uint64 OutputPumpMs = 10;
-// A video start that failed while the display may still answer is tried again this often, the
-// wait doubling each time (10, 20, 40, 80 ms): a loaded X server can refuse a connection now and
-// take it a moment later.
-constexpr int VideoStartAttempts = 5;
-constexpr Uint32 FirstRetryDelayMs = 10;
 
 // Set once the window system has gone away under the window: from then on nothing of SDL is
 // called again, as SDL's every call would go to the dead connection.
@@ -107,15 +101,17 @@ void LimitSize(SDL_Window* window) {
   SDL_GetWindowSize(window, &units, nullptr);
   SDL_GetWindowSizeInPixels(window, &pixels, nullptr);
   const int density = units > 0 ? std::max(1, (pixels + units - 1) / units) : 1;
-  SDL_SetWindowMaximumSize(window, LargestSurfaceSide / density, LargestSurfaceSide / density);
+  SDL_SetWindowMaximumSize(window, LargestWindowSide / density, LargestWindowSide / density);
 }
 
 }  // namespace
 
 struct SdlDisplay::State {
+  std::string onlyDriver;  // the one driver the program allows, or none
   bool videoStarted = false;
   bool videoFailed = false;
   SDL_Window* window = nullptr;
+  bool surfaceMade = false;  // the window's surface has been had once
   // For a window surface that is not 32 bits a pixel: the picture at its size on the window.
   SDL_Surface* staging = nullptr;
   int width = 0;
@@ -157,15 +153,28 @@ struct SdlDisplay::State {
   bool StartVideo() {
     if (videoStarted) return true;
     if (videoFailed) return false;
+    const QuietLibrary quiet;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The screen saver may run while a picture waits for its key, as with any viewer.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // A desktop's compositor may stay on; the window is an ordinary one.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     RouteX11FailuresTo(OnWindowSystemLost);
-    const char* chosen = std::getenv("SDL_VIDEODRIVER");
-    const bool driverChosen = chosen && *chosen;
-    if (driverChosen && std::string_view(chosen) == "x11") SkipComposeTable(true);
+    // Above the user's SDL_VIDEODRIVER too: the program asks for one driver only where the
+    // others are known not to serve (another X11 attempt after a refusal).
+    if (onlyDriver == "wayland" && !WaylandDisplayNamed()) {
+      videoFailed = true;
+      return false;
+    }
+    if (!onlyDriver.empty()) {
+      SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, onlyDriver.c_str(), SDL_HINT_OVERRIDE);
+    }
+    const char* userDriver = std::getenv("SDL_VIDEODRIVER");
+    const std::string_view chosen = !onlyDriver.empty() ? std::string_view(onlyDriver)
+                                    : userDriver        ? userDriver
+                                                        : "";
+    const bool driverChosen = !chosen.empty();
+    if (chosen == "x11") SkipComposeTable(true);
     if (!driverChosen && !StartX11()) LeaveOutWaylandWithoutDisplay();
     const bool started = SDL_WasInit(SDL_INIT_VIDEO) ||
                          (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 &&
@@ -198,8 +207,8 @@ struct SdlDisplay::State {
     bool started = false;
     for (int attempt = 1; !started; ++attempt) {
       started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-      if (started || attempt == VideoStartAttempts || !X11DisplayMayAnswer()) break;
-      SDL_Delay(FirstRetryDelayMs << (attempt - 1));
+      if (started || attempt == BusyServerAttempts || !X11DisplayMayAnswer()) break;
+      SDL_Delay(static_cast<Uint32>(BusyServerWait(attempt).count()));
     }
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     if (!started) SkipComposeTable(false);
@@ -229,14 +238,22 @@ struct SdlDisplay::State {
     // hold the limit, the window is brought back within it and presented when it gets there.
     int pixelWidth = 0, pixelHeight = 0;
     SDL_GetWindowSizeInPixels(window, &pixelWidth, &pixelHeight);
-    if (pixelWidth > LargestSurfaceSide || pixelHeight > LargestSurfaceSide) {
+    if (pixelWidth > LargestWindowSide || pixelHeight > LargestWindowSide) {
       int maxWidth = 0, maxHeight = 0;
       SDL_GetWindowMaximumSize(window, &maxWidth, &maxHeight);
       SDL_SetWindowSize(window, maxWidth, maxHeight);
       return;
     }
     // The surface is in pixels, not window units: sharp on a HiDPI screen too.
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    // Made the first time through a renderer (EGL) where the driver has no surface of its own.
+    SDL_Surface* surface = nullptr;
+    if (surfaceMade) {
+      surface = SDL_GetWindowSurface(window);
+    } else {
+      const QuietLibrary quiet;
+      surface = SDL_GetWindowSurface(window);
+      surfaceMade = surface != nullptr;
+    }
     if (!surface || surface->w <= 0 || surface->h <= 0) return;
     const SDL_Rect picture = PictureRectOf(surface->w, surface->h);
     FillBars(surface, picture);
@@ -373,7 +390,9 @@ struct SdlDisplay::State {
   }
 };
 
-SdlDisplay::SdlDisplay() : state_(std::make_unique<State>()) {}
+SdlDisplay::SdlDisplay(const char* onlyDriver) : state_(std::make_unique<State>()) {
+  if (onlyDriver) state_->onlyDriver = onlyDriver;
+}
 
 SdlDisplay::~SdlDisplay() {
   state_->StopWatching();
@@ -393,6 +412,7 @@ bool SdlDisplay::OpenScreen(int width, int height) {
     SDL_GetDisplayUsableBounds(0, &usable);
     const int scale = DefaultWindowScale(usable.w, usable.h);
     s.title = ProgramTitle;
+    const QuietLibrary quiet;
     s.window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 ReferenceWidth * scale, ReferenceHeight * scale,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -412,11 +432,14 @@ void SdlDisplay::CloseScreen() {
   // A lost window went with its connection; only its traces here are dropped.
   if (s.staging && !WindowSystemLost()) SDL_FreeSurface(s.staging);
   if (s.window && !WindowSystemLost()) {
+    // A window another client destroyed is taken for hidden first (X11WindowDestroyed).
+    if (s.windowGone) SDL_PumpEvents();
     SDL_StopTextInput();
     SDL_DestroyWindow(s.window);
   }
   s.staging = nullptr;
   s.window = nullptr;
+  s.surfaceMade = false;
   s.xConnection = -1;
   s.windowGone = false;
   s.width = 0;

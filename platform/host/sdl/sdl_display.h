@@ -7,7 +7,8 @@
 
 class SdlDisplay : public Display {
  public:
-  SdlDisplay();
+  // `onlyDriver`, when not null, is the one SDL video driver to start ("wayland").
+  explicit SdlDisplay(const char* onlyDriver = nullptr);
   ~SdlDisplay() override;
 
   bool CanShowScreen() override;

@@ -4,5 +4,5 @@
 
 TARVENOX_MODULE_ENTRY Display* TarvenoxMakeSdlDisplay(const ModuleServices* services) {
   TakeProgramServices(services);
-  return new SdlDisplay;
+  return new SdlDisplay(services->windowSystem);
 }

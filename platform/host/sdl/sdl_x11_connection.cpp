@@ -1,5 +1,6 @@
 #include "platform/host/sdl/sdl_x11_connection.h"
 
+#include "platform/host/busy_server.h"
 #include "platform/host/sdl/host_key_event.h"
 
 #include <SDL.h>
@@ -70,6 +71,16 @@ bool X11WindowDestroyed(const SDL_Event& event, SDL_Window* window) {
     return false;
   }
   goneWindow.store(x.xdestroywindow.window);
+  // Destroyed with a parent, the window was never unmapped itself, so the server sent it no
+  // UnmapNotify: SDL still takes it for shown, and destroying it would hide it first and wait
+  // for an UnmapNotify that never comes (whenever its map state, read back from a refused
+  // request, says mapped). The notice is given here, for SDL's next pump to take it as hidden.
+  XEvent unmap{};
+  unmap.xunmap.type = UnmapNotify;
+  unmap.xunmap.display = system.info.x11.display;
+  unmap.xunmap.event = x.xdestroywindow.window;
+  unmap.xunmap.window = x.xdestroywindow.window;
+  XPutBackEvent(system.info.x11.display, &unmap);
   return true;
 #else
   (void)event;
@@ -94,7 +105,7 @@ bool X11DisplayMayAnswer() {
     XCloseDisplay(display);
     return true;
   }
-  return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+  return ConnectFailurePasses(errno);
 #else
   return false;
 #endif

@@ -1,12 +1,13 @@
-#include "platform/host/display_module.h"
+#include "program/display_module.h"
 
 #include <cstdio>
 
-#include "platform/dos/checked_module.h"
+#include "platform/files/checked_module.h"
 #include "platform/host/forced_end.h"
+#include "platform/host/module_interface.h"
 
 std::unique_ptr<Display> LoadDisplayModule(const char* fileName, const char* entryName,
-                                           const char* libraryDir) {
+                                           const char* libraryDir, const char* windowSystem) {
   const CheckedModule module =
       LoadCheckedModule(fileName, libraryDir, ModuleInterfaceEntry, ModuleInterface);
   auto make = reinterpret_cast<MakeModuleDisplay>(ModuleFunction(module, entryName));
@@ -19,6 +20,6 @@ std::unique_ptr<Display> LoadDisplayModule(const char* fileName, const char* ent
     }
     return nullptr;
   }
-  const ModuleServices services{CurrentDisplayLostAction(), SetForcedEndUndo};
+  const ModuleServices services{CurrentDisplayLostAction(), SetForcedEndUndo, windowSystem};
   return std::unique_ptr<Display>(make(&services));
 }

@@ -1,4 +1,4 @@
-#include "platform/host/fallback_display.h"
+#include "program/fallback_display.h"
 
 #include <utility>
 

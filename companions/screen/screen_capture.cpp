@@ -1,4 +1,4 @@
-#include "companions/convert/screen_capture.h"
+#include "companions/screen/screen_capture.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include "companions/common/palette_files.h"
 #include "companions/common/shown_picture.h"
 #include "companions/common/stop_cleanup.h"
-#include "platform/dos/safe_open.h"
+#include "platform/files/safe_open.h"
 #include "platform/host/headless/headless_display.h"
 #include "platform/machine/run.h"
 #include "platform/names/own_palette.h"

@@ -1,4 +1,4 @@
-#include "platform/dos/safe_open.h"
+#include "platform/files/safe_open.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

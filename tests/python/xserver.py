@@ -1,7 +1,7 @@
 """A private Xvfb for one run, and what the end-to-end tests and the paging benchmark need of X
 beyond xdotool: screenshots of a rectangle, keys through XTEST and the close-button message.
 Python's standard library only; Xlib through ctypes. Its users import it as `xserver`, with
-tools/python on PYTHONPATH (set by ctest and bench/paging_time.sh)."""
+tests/python on PYTHONPATH (set by ctest and bench/paging_time.sh)."""
 
 import contextlib
 import ctypes
@@ -151,8 +151,9 @@ class XServer:
     """Xvfb on a free display number, with an Xlib connection of its own. Use as a context
     manager: the server is killed on the way out, whatever happened."""
 
-    def __init__(self, width, height, arguments=()):
+    def __init__(self, width, height, arguments=(), connect=True):
         self.width = width
+        self.connect = connect
         self.height = height
         self.arguments = list(arguments)
         self.process = None
@@ -175,6 +176,8 @@ class XServer:
         self.env = dict(os.environ, DISPLAY=self.display)
         self.env.pop("SDL_VIDEODRIVER", None)
         self.env.pop("WAYLAND_DISPLAY", None)
+        if not self.connect:
+            return self
         self.connection = _xlib.XOpenDisplay(self.display.encode())
         if not self.connection:
             self.__exit__(None, None, None)
@@ -199,13 +202,17 @@ class XServer:
             raise RuntimeError(f"xdotool {' '.join(args)}: {result.stderr.strip()}")
         return result
 
-    def find_windows(self, name):
-        """The ids of the windows whose whole name is `name`."""
-        result = self.xdotool("search", "--name", f"^{name}$", check=False)
+    def find_windows(self, name, viewable=False):
+        """The ids of the windows whose whole name is `name`; with `viewable`, only those
+        mapped with all their ancestors (map state IsViewable), which alone take the focus."""
+        only = ["--onlyvisible"] if viewable else []
+        result = self.xdotool("search", *only, "--name", f"^{name}$", check=False)
         return [int(w) for w in result.stdout.split()]
 
     def wait_window(self, name, process=None, timeout=10):
-        return wait_window(self.find_windows, name, process, timeout)
+        """The first viewable window named `name`: one found but not yet mapped refuses the
+        focus (BadMatch)."""
+        return wait_window(lambda n: self.find_windows(n, viewable=True), name, process, timeout)
 
     def geometry(self, window):
         """x, y, width, height of a window on the screen."""

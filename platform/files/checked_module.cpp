@@ -1,4 +1,4 @@
-#include "platform/dos/checked_module.h"
+#include "platform/files/checked_module.h"
 
 #include <dlfcn.h>
 #include <elf.h>
@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/dos/safe_open.h"
+#include "platform/files/safe_open.h"
 
 namespace {
 

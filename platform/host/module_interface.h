@@ -1,9 +1,6 @@
-// A display backend built as a loadable module, loaded only when it is the one needed: the SDL
-// window library alone pulls in some fifty shared libraries (audio, Wayland, D-Bus ...), the
-// terminal's libchafa its GLib, whose loading would otherwise come before every start.
+// What the program and a display module built as a loadable module agree on: the services the
+// program hands it, the entries it exports and the number of the interface between them.
 #pragma once
-
-#include <memory>
 
 #include "platform/host/display.h"
 #include "platform/host/display_loss.h"
@@ -11,10 +8,12 @@
 
 // What the program hands a module: the module has its own copy of the host library, so the
 // program's own ending for a lost window system (display_loss.h), and the program's own place
-// for what is undone when the process ends at once (forced_end.h).
+// for what is undone when the process ends at once (forced_end.h); and the one window system
+// the display may use (SDL's name of its driver), or null for the display's own choice.
 struct ModuleServices {
   DisplayLostAction onLost = nullptr;
   void (*setForcedEndUndo)(ForcedEndUndo undo) = nullptr;
+  const char* windowSystem = nullptr;
 };
 
 // The functions every display module exports: its interface number, and a new display, owned
@@ -31,11 +30,3 @@ constexpr const char* ModuleInterfaceEntry = "TarvenoxModuleInterface";
 #ifdef TARVENOX_MODULE_INTERFACE
 constexpr unsigned ModuleInterface = TARVENOX_MODULE_INTERFACE;
 #endif
-
-// Loads the module `fileName` from beside the program or from the program's library directory
-// (`libraryDir`, relative to the program's directory) and makes its display through
-// `entryName`. Null, with a line on standard error, for a module that is not a regular file,
-// not a whole shared object, or of another interface: it is neither waited on nor mapped. The
-// module stays loaded until the process ends.
-std::unique_ptr<Display> LoadDisplayModule(const char* fileName, const char* entryName,
-                                           const char* libraryDir);

@@ -5,8 +5,9 @@
 //
 //   render_frames <out-dir> <keys> [viewer arguments...]
 //
-// <keys> is a comma-separated list of enter, pgdn, q, esc, altx, f10, minus, d, a, pgup,
-// backspace (or "" for none); after the last key the display reports a break.
+// <keys> is a comma-separated list of enter, pgdn, q (a capital), esc, altx, f10, minus, d, a,
+// pgup, backspace, letterq, space, right, left (or "" for none); after the last key the display
+// reports a break.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,10 +23,11 @@ namespace {
 
 bool ParseKeys(const std::string& list, HeadlessDisplay& display) {
   static const std::map<std::string, KeyPress> names{
-      {"enter", keys::Enter}, {"pgdn", keys::PgDn},          {"q", keys::CapitalQ},
-      {"esc", keys::Esc},     {"altx", keys::AltX},          {"f10", keys::F10},
-      {"minus", keys::Minus}, {"d", keys::CapitalD},         {"a", keys::LetterA},
-      {"pgup", keys::PgUp},   {"backspace", keys::BackSpace}};
+      {"enter", keys::Enter}, {"pgdn", keys::PgDn},           {"q", keys::CapitalQ},
+      {"esc", keys::Esc},     {"altx", keys::AltX},           {"f10", keys::F10},
+      {"minus", keys::Minus}, {"d", keys::CapitalD},          {"a", keys::LetterA},
+      {"pgup", keys::PgUp},   {"backspace", keys::BackSpace}, {"letterq", keys::LetterQ},
+      {"space", keys::Space}, {"right", keys::Right},         {"left", keys::Left}};
   std::stringstream words(list);
   std::string word;
   while (std::getline(words, word, ',')) {

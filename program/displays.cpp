@@ -1,0 +1,64 @@
+#include "program/displays.h"
+
+#include <cstdio>
+
+#include "platform/host/x11/x11_display.h"
+#include "program/display_module.h"
+
+namespace {
+
+std::unique_ptr<Display> LoadModule(const char* fileName, const char* entryName, const char* what,
+                                    const char* windowSystem = nullptr) {
+  std::unique_ptr<Display> display =
+      LoadDisplayModule(fileName, entryName, TARVENOX_MODULE_DIR, windowSystem);
+  if (!display) std::fprintf(stderr, "tarvenox: the %s display module cannot be loaded\n", what);
+  return display;
+}
+
+bool XServerNamed(const DisplayEnvironment& environment) {
+  return !environment.display.empty();
+}
+
+std::unique_ptr<Display> MakeX11(const DisplayEnvironment&) {
+  return std::make_unique<X11Display>();
+}
+
+// Where an X server is named, the native display has tried it: SDL's own X11 driver would only
+// try it again (and write a refused authorization's reason on the standard error), so SDL then
+// helps only through Wayland.
+bool SdlServes(const DisplayEnvironment& environment) {
+  return environment.display.empty() || !environment.waylandDisplay.empty();
+}
+
+std::unique_ptr<Display> MakeSdl(const DisplayEnvironment& environment) {
+  return LoadModule("tarvenox-sdl.so", "TarvenoxMakeSdlDisplay", "SDL",
+                    SdlWindowSystem(environment));
+}
+
+// Only after every window display, where none can show one: the terminal the user typed in.
+bool TerminalServes(const DisplayEnvironment& environment) {
+  return environment.terminal;
+}
+
+std::unique_ptr<Display> MakeTerminal(const DisplayEnvironment&) {
+  return LoadModule("tarvenox-terminal.so", "TarvenoxMakeTerminalDisplay", "terminal");
+}
+
+// The native Wayland display takes the first row where WAYLAND_DISPLAY names a compositor.
+constexpr DisplayRow Displays[] = {
+    {"x11", XServerNamed, MakeX11},
+    {"sdl", SdlServes, MakeSdl},
+    {"terminal", TerminalServes, MakeTerminal},
+};
+
+}  // namespace
+
+const char* SdlWindowSystem(const DisplayEnvironment& environment) {
+  const bool chosenByUser = !DisplaysNamed(ProgramDisplays(), environment).empty();
+  const bool xServerTried = !environment.display.empty();
+  return !chosenByUser && xServerTried && !environment.waylandDisplay.empty() ? "wayland" : nullptr;
+}
+
+std::span<const DisplayRow> ProgramDisplays() {
+  return Displays;
+}
