@@ -996,6 +996,10 @@ def case_habits_of_its_peers(p):
     expect_failure(result, 1)
     check(result.stderr.startswith("tarvenox-convert: odd\\x0A\\x1B[31mname.png: "),
           f"said {result.stderr!r}")
+    result = p.run([p.thumbnailer, odd, "t.png"], cwd=d)
+    expect_failure(result, 1)
+    check(result.stderr.startswith("tarvenox-thumbnailer: odd\\x0A\\x1B[31mname.png: "),
+          f"the thumbnailer said {result.stderr!r}")
 
     # Ctrl+C in a batch: the summary, then the status of the signal.
     many = os.path.join(d, "many")
