@@ -8,7 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
 #include <filesystem>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #include "companions/common/failure.h"
 #include "companions/common/host_file.h"
@@ -145,6 +149,43 @@ void PendingOutput::Commit(bool mayReplace) {
     throw Failure(path_ + ": " + ErrnoText(errno), FailureKind::Output);
   }
   temporary_.clear();
+}
+
+PendingPair MakePendingPair(const std::string& firstPath, std::span<const std::uint8_t> firstBytes,
+                            const std::string& secondPath,
+                            std::span<const std::uint8_t> secondBytes) {
+  PendingPair pair;
+  std::exception_ptr secondFailed;
+  std::optional<std::thread> other;
+  try {
+    other.emplace([&] {
+      try {
+        pair.second = std::make_unique<PendingOutput>(secondPath, secondBytes);
+      } catch (...) {
+        secondFailed = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: one after the other.
+  }
+  std::exception_ptr firstFailed;
+  try {
+    pair.first = std::make_unique<PendingOutput>(firstPath, firstBytes);
+  } catch (...) {
+    firstFailed = std::current_exception();
+  }
+  if (other) {
+    other->join();
+  } else if (!firstFailed) {
+    try {
+      pair.second = std::make_unique<PendingOutput>(secondPath, secondBytes);
+    } catch (...) {
+      secondFailed = std::current_exception();
+    }
+  }
+  if (firstFailed) std::rethrow_exception(firstFailed);
+  if (secondFailed) std::rethrow_exception(secondFailed);
+  return pair;
 }
 
 void CommitTogether(PendingOutput& first, PendingOutput& second, bool mayReplace) {

@@ -39,6 +39,17 @@ class PendingOutput {
   std::unique_ptr<RemovalOnStop> removal_;
 };
 
+// Two outputs made at once, the second on a thread of its own, so that their two flushes
+// overlap (the file system commits them together) instead of following each other. Throws
+// Failure, leaving neither.
+struct PendingPair {
+  std::unique_ptr<PendingOutput> first;
+  std::unique_ptr<PendingOutput> second;
+};
+PendingPair MakePendingPair(const std::string& firstPath, std::span<const std::uint8_t> firstBytes,
+                            const std::string& secondPath,
+                            std::span<const std::uint8_t> secondBytes);
+
 // Both outputs into place, or neither: `first` is exchanged with its old file, then `second`,
 // and when the second cannot be, the first is exchanged back. Signals are held for the two
 // steps, so that none ends the program between them. Where the file system cannot exchange
