@@ -15,6 +15,8 @@
 #include "front/option_hints.h"
 #include "front/window_hint.h"
 #include "platform/names/printable.h"
+#include "program/display_table.h"
+#include "program/displays.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -400,6 +402,11 @@ TEST(FrontDoor, NoWindowHintFollowsTheEnvironment) {
        "tarvenox: no window could be opened on WAYLAND_DISPLAY=wayland-1; check that its "
        "server runs and lets this user in (over ssh, keep the DISPLAY that ssh -X sets)" +
            check},
+      {{"", "", "wayland"},
+       none +
+           "; TARVENOX_BACKEND=wayland allows the Wayland display alone, unset it to try X11's "
+           "and SDL's too" +
+           check},
       {{"", "", "x11"},
        none + "; TARVENOX_BACKEND=x11 allows the X11 display alone, unset it to try SDL's too" +
            check},
@@ -410,7 +417,8 @@ TEST(FrontDoor, NoWindowHintFollowsTheEnvironment) {
        none + "; TARVENOX_BACKEND=terminal draws in a terminal alone, and standard output is none" +
            check},
       {{"", "", "X11"},
-       none + "; TARVENOX_BACKEND=X11 is none of x11, sdl and terminal and chooses nothing" +
+       none +
+           "; TARVENOX_BACKEND=X11 is none of wayland, x11, sdl and terminal and chooses nothing" +
            check},
       {{"", "", "sdl,terminal"},
        none +
@@ -418,15 +426,39 @@ TEST(FrontDoor, NoWindowHintFollowsTheEnvironment) {
            "unset it to let the viewer choose" +
            check},
   };
-  for (const auto& [names, expected] : cases) {
+  // The names and their words are the program's table of displays.
+  const std::vector<NamedDisplay> displays = NamedDisplays(ProgramDisplays());
+  for (auto [names, expected] : cases) {
+    names.displays = displays;
     std::ostringstream hints;
     WriteNoWindowHint(names, arguments, hints);
     EXPECT_EQ(hints.str(), expected);
   }
-  // More words than the check reads: no check to suggest.
+  // A list of four names is a command line the check takes too.
   std::ostringstream hints;
   WriteNoWindowHint({}, {"A.IMG", "B.IMG", "C.IMG", "D.IMG"}, hints);
-  EXPECT_EQ(hints.str(), none + "\n");
+  EXPECT_EQ(
+      hints.str(),
+      none + "; tarvenox --check A.IMG B.IMG C.IMG D.IMG reports on the pictures without one\n");
+}
+
+// A display added to the table is named by the hint without words of its own there.
+TEST(FrontDoor, NoWindowHintNamesTheDisplaysOfItsTable) {
+  const NamedDisplay displays[] = {{"first", ""}, {"second", ""}, {"third", ""}};
+  const std::string none =
+      "tarvenox: no window system to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is "
+      "set): run it in a desktop session, or over ssh with X forwarding (ssh -X)";
+  const std::pair<const char*, std::string> cases[] = {
+      {"second", none + "; TARVENOX_BACKEND=second allows that display alone; unset it to let "
+                        "the viewer choose\n"},
+      {"fourth", none + "; TARVENOX_BACKEND=fourth is none of first, second and third and "
+                        "chooses nothing\n"},
+  };
+  for (const auto& [backend, expected] : cases) {
+    std::ostringstream hints;
+    WriteNoWindowHint({"", "", backend, displays}, {}, hints);
+    EXPECT_EQ(hints.str(), expected);
+  }
 }
 
 // Every option suggested is one; a near miss of two characters suggests nothing.
@@ -498,6 +530,11 @@ TEST(FrontDoor, PrintableNamesAndShellWords) {
   EXPECT_EQ(ShellWord("my pics/*.img"), "'my pics/*.img'");
   EXPECT_EQ(ShellWord("it's"), "'it'\\''s'");
   EXPECT_EQ(ShellWord(""), "''");
+  // A tilde the shell would expand is quoted; one inside a DOS alias is not.
+  EXPECT_EQ(ShellWord("HOLIDA~1.IMG"), "HOLIDA~1.IMG");
+  EXPECT_EQ(ShellWord("~/pics"), "'~/pics'");
+  EXPECT_EQ(ShellWord("a:~/pics"), "'a:~/pics'");
+  EXPECT_EQ(ShellWord("--out=~"), "'--out=~'");
 }
 
 }  // namespace
