@@ -134,7 +134,8 @@ def main():
         subprocess.run([make_photo, "640", "204", "photo.png"], cwd=work, check=True)
         for group, jpeg, what in (("jpeg", "photo.jpg", "baseline"),
                                   ("jpeg-progressive", "progressive.jpg", "progressive")):
-            sides = [("ours: tarvenox-convert --fit", [ours, jpeg, "PHOTO.IMG", "--fit"], None)]
+            sides = [("ours: tarvenox-convert --fit",
+                      [ours, jpeg, "PHOTO.IMG", "--fit", "--force"], None)]
             if probe:
                 sides.append(("libvips: vips_thumbnail", [probe, jpeg, "440", "293"], None))
             kilobytes = os.path.getsize(os.path.join(work, jpeg)) // 1024
@@ -163,11 +164,12 @@ def main():
                {"today's": "today", "ours": "ours", "ours with libvips loaded": "ours_vips",
                 "libvips started (vips_fit_probe --start)": "libvips"}, extra, args.runs)
 
-        sides = [("ours", [ours, "photo.png", "OURS.IMG"], None)]
+        sides = [("ours", [ours, "photo.png", "OURS.IMG", "--force"], None)]
         if today:
-            sides.insert(0, ("today's", [today, "photo.png", "TODAY.IMG"], None))
+            sides.insert(0, ("today's", [today, "photo.png", "TODAY.IMG", "--force"], None))
         if probe:
-            sides.append(("ours with libvips loaded", [ours, "photo.png", "VIPS.IMG"], with_vips))
+            sides.append(("ours with libvips loaded", [ours, "photo.png", "VIPS.IMG", "--force"],
+                          with_vips))
         report(f"PNG path, 640x204 RGB PNG to a picture (medians of {args.runs}):", "png",
                race(sides, work, args.runs),
                {"today's": "today", "ours": "ours", "ours with libvips loaded": "ours_vips"},

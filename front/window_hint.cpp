@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "front/hint_line.h"
-#include "front/printable.h"
 #include "platform/graphics.h"
+#include "platform/names/printable.h"
 #include "viewer/viewer.h"
 
 namespace {

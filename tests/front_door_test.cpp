@@ -13,8 +13,8 @@
 
 #include "front/front_door.h"
 #include "front/option_hints.h"
-#include "front/printable.h"
 #include "front/window_hint.h"
+#include "platform/names/printable.h"
 #include "program/display_table.h"
 #include "program/displays.h"
 #include "tests/support/test_support.h"
