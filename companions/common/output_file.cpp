@@ -66,19 +66,36 @@ PendingOutput::PendingOutput(const std::string& path, std::span<const std::uint8
       throw Failure(path + ": " + ErrnoText(errno));
     }
   }
-  // Flushed before the rename, so that after a crash the name holds the old file or the new
-  // one, never a short one.
-  bool written = WriteAll(descriptor, bytes) && fdatasync(descriptor) == 0;
-  const int error = errno;
-  written = close(descriptor) == 0 && written;
-  if (!written) {
+  if (!WriteAll(descriptor, bytes)) {
+    const int error = errno;
+    close(descriptor);
     unlink(temporary_.c_str());
     temporary_.clear();
     throw Failure(path + ": " + ErrnoText(error ? error : EIO));
   }
+  // The writing back starts now and is waited for in Flush: the two files of a pair are then
+  // on their way to the disk together, and one journal commit covers both.
+  (void)sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+  descriptor_ = descriptor;
+}
+
+// Flushed before the rename, so that after a crash the name holds the old file or the new
+// one, never a short one.
+void PendingOutput::Flush() {
+  if (descriptor_ < 0) return;
+  bool written = fdatasync(descriptor_) == 0;
+  const int error = errno;
+  written = close(descriptor_) == 0 && written;
+  descriptor_ = -1;
+  if (!written) {
+    unlink(temporary_.c_str());
+    temporary_.clear();
+    throw Failure(path_ + ": " + ErrnoText(error ? error : EIO));
+  }
 }
 
 PendingOutput::~PendingOutput() {
+  if (descriptor_ >= 0) close(descriptor_);
   if (!temporary_.empty()) unlink(temporary_.c_str());
 }
 
@@ -118,6 +135,7 @@ void PendingOutput::Unplace(Placed placed) {
 }
 
 void PendingOutput::Commit() {
+  Flush();
   CheckReplaceable(path_);
   if (rename(temporary_.c_str(), path_.c_str()) != 0) {
     throw Failure(path_ + ": " + ErrnoText(errno));
@@ -126,6 +144,8 @@ void PendingOutput::Commit() {
 }
 
 void CommitTogether(PendingOutput& first, PendingOutput& second) {
+  first.Flush();
+  second.Flush();
   CheckReplaceable(first.path_);
   CheckReplaceable(second.path_);
   {

@@ -15,13 +15,17 @@ class RemovalOnStop;
 // also when a signal that can be caught ends the program.
 class PendingOutput {
  public:
-  // Writes `bytes` to a temporary file beside `path`; throws Failure, leaving nothing.
+  // Writes `bytes` to a temporary file beside `path` and starts writing it back
+  // to the disk; throws Failure, leaving nothing.
   PendingOutput(const std::string& path, std::span<const std::uint8_t> bytes);
   ~PendingOutput();
   PendingOutput(const PendingOutput&) = delete;
   PendingOutput& operator=(const PendingOutput&) = delete;
 
   const std::string& path() const { return path_; }
+  // Waits until the bytes are on the disk; throws Failure, leaving nothing. Commit and
+  // CommitTogether do it themselves; a caller flushes first to wait outside a lock.
+  void Flush();
   // Renames the temporary file to the output's name; throws Failure, leaving nothing.
   void Commit();
 
@@ -33,6 +37,7 @@ class PendingOutput {
 
   std::string path_;
   std::string temporary_;
+  int descriptor_ = -1;
   std::unique_ptr<RemovalOnStop> removal_;
 };
 

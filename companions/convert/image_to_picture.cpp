@@ -171,6 +171,8 @@ std::vector<std::string> WritePicture(SourceImage& source, const std::string& ou
   const MadePicture made = PictureFromSource(source, options);
   PendingOutput palette(names.palette, made.palette);
   PendingOutput picture(output, made.picture);
+  palette.Flush();
+  picture.Flush();
   {
     // Another converter writing the same directory waits here, so that two runs to one name
     // never leave the picture of one beside the palette of the other; the plan is made again
