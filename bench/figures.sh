@@ -16,14 +16,14 @@
 #   --out FILE    default docs/figures.md
 #   --only STEPS  only these steps, comma-separated (e.g. convert,convert_batch,decode): the
 #                 file then holds their tables alone, so give it another --out. The steps:
-#                 startup paging bare wayland terminal terminal_pty convert convert_batch
-#                 decode background, the Google Benchmark programs by name, syscalls
+#                 startup paging bare wayland terminal terminal_pty convert quantiser
+#                 convert_batch decode background, the Google Benchmark programs by name, syscalls
 #
 # Each benchmark runs on its own too: bench/startup_time.sh, bench/paging_time.py,
 # bench/bare_time.py, bench/wayland_start.py, bench/terminal_xterm.py,
-# bench/terminal_paging.py, bench/convert_time.py, bench/convert_batch.py,
-# bench/decode_choice.py, bench/background_choice.py and the programs in the build's bench
-# folder.
+# bench/terminal_paging.py, bench/convert_time.py, bench/quantiser_speed.py,
+# bench/convert_batch.py, bench/decode_choice.py, bench/background_choice.py and the programs
+# in the build's bench folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -130,6 +130,7 @@ step wayland "$cpus" python3 bench/wayland_start.py --build "$build" --runs "$st
 step terminal "$cpus" python3 bench/terminal_xterm.py --build "$build" --runs "$paging_runs"
 step terminal_pty "$cpus" python3 bench/terminal_paging.py --build "$build" --runs "$paging_runs"
 step convert "$one_cpu" python3 bench/convert_time.py --build "$build" --runs "$convert_runs"
+step quantiser "$one_cpu" python3 bench/quantiser_speed.py --build "$build" --runs "$convert_runs"
 # The folder at once on the window benchmarks' cores: its ratio is against their number.
 step convert_batch "$cpus" python3 bench/convert_batch.py --build "$build" --runs "$batch_runs"
 step decode "$one_cpu" python3 bench/decode_choice.py --build "$build" --runs "$convert_runs"

@@ -172,7 +172,10 @@ def quality_section(work, load):
            f"photo), `wizard:` and `logo:` (illustrations, shrunk into 400×300) and `granite:` "
            f"(a texture of 12 colours), pixel art (an 80×60 scene of 27 flat colours drawn "
            f"without smoothing, each pixel made 4×4) and a screenshot (a desktop drawn by "
-           f"ImageMagick: gradients, a window, smoothed text, a terminal), each to 16 colours "
+           f"ImageMagick: gradients, a window, smoothed text, a terminal), and photos from "
+           f"outside the project, scikit-image's as Debian's python3-skimage ships them "
+           f"(`chelsea` and `coffee` shrunk into 400×300, and `rocket_noisy`, a 640×204 strip "
+           f"of its rocket launch with Gaussian grain), their colour profiles dropped, each to 16 colours "
            f"without and with Floyd-Steinberg dithering, the same options as above. End point: "
            f"the process has ended. Quality: the mean squared error against the source per "
            f"channel on the 0-255 scale after the DAC's 6-bit rounding (tools/convert_quality); "
@@ -195,6 +198,34 @@ def quality_section(work, load):
                     [f"**{fmt_ms(t)}**" for t in ms])
     out.append(table(["image", "dithering", "error: tarvenox-convert", "ImageMagick", "pngquant",
                       "time: tarvenox-convert", "ImageMagick", "pngquant"], rows))
+    out.append("")
+    return out
+
+
+def speed_section(work, load):
+    """libimagequant's speed setting against its error, beside the converter and ImageMagick."""
+    speed = [f for f in figure_lines(os.path.join(work, "quantiser.out")) if f["kind"] == "speed"]
+    if not speed:
+        return []
+    out = ["### The quantiser's speed setting", "",
+           f"`bench/quantiser_speed.py`, whole processes on one core. Compared: each photo of "
+           f"the set above to 16 colours without dithering: pngquant (libimagequant alone, "
+           f"`--posterize 2`, `--nofs`) at each `--speed` from 1 (slowest, least error) to 8, "
+           f"beside `tarvenox-convert` at its own setting and ImageMagick's `+dither -colors "
+           f"16`. End point: the process has ended. Error as above. Repetitions: "
+           f"{speed[0]['runs']} warm runs of each, interleaved, the order turned every round, "
+           f"medians. {load('quantiser')}.", ""]
+    rows = []
+    for image in dict.fromkeys(f["image"] for f in speed):
+        entries = [f for f in speed if f["image"] == image]
+        ours = next(f for f in entries if f["program"] == "tarvenox-convert")
+        for f in entries:
+            setting = {"ours": "its own", "-": "-"}.get(f["speed"], f["speed"])
+            rows.append([f"`{image}` ({f['size'].replace('x', '×')})", f["program"], setting,
+                         fmt_ms(float(f["ms"])), ratio(float(f["ms"]), float(ours["ms"])),
+                         f"{float(f['mse']):.2f}"])
+    out.append(table(["image", "program", "speed", "time", "vs tarvenox-convert",
+                      "mean squared error"], rows))
     out.append("")
     return out
 
@@ -519,6 +550,7 @@ def main():
         add(table(["work", "program", "time", "vs tarvenox-convert", "mean squared error"], rows))
         add("")
     out += quality_section(work, load)
+    out += speed_section(work, load)
     out += batch_section(work, load, a.cpus)
     out += decode_section(work, load)
     out += background_section(work)
