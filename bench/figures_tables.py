@@ -230,6 +230,33 @@ def speed_section(work, load):
     return out
 
 
+def thumbnailer_section(work, load):
+    """The thumbnailer beside gdk-pixbuf-thumbnailer, whole processes."""
+    thumbnails = figure_lines(os.path.join(work, "thumbnailer.out"))
+    if not thumbnails:
+        return []
+    out = ["## The thumbnailer beside gdk-pixbuf-thumbnailer", "",
+           f"`bench/thumbnailer_time.py`, whole processes on one core, as a file manager runs "
+           f"them (`-s SIZE INPUT OUTPUT`). Compared: the same 640×204 picture, `SUNSET.IMG` "
+           f"with its palette for ours and the same pixels in the same colours as a PNG (made "
+           f"by tarvenox-convert) for gdk-pixbuf-thumbnailer, at the thumbnail folders' two "
+           f"sizes; and ours on the same picture under an 8-letter name with no palette of its "
+           f"own, whose palette lookup reads the directory (200 other pictures' names beside "
+           f"it). End point: the process has ended, the thumbnail written. Repetitions: "
+           f"{thumbnails[0]['runs']} warm runs of each, interleaved, the order turned every "
+           f"round, medians. {load('thumbnailer')}.", ""]
+    rows = []
+    for size in dict.fromkeys(f["size"] for f in thumbnails):
+        entries = [f for f in thumbnails if f["size"] == size]
+        base = float(next(f["ms"] for f in entries if f["program"] == "gdk-pixbuf-thumbnailer"))
+        for f in entries:
+            program = f["program"] + (", no palette" if f["case"] == "lookup" else "")
+            rows.append([size, program, fmt_ms(float(f["ms"])), ratio(float(f["ms"]), base)])
+    out.append(table(["size", "program", "time", "vs gdk-pixbuf-thumbnailer"], rows))
+    out.append("")
+    return out
+
+
 def batch_section(work, load, cpus):
     """A folder of photos at once against one at a time."""
     batch = figure_lines(os.path.join(work, "convert_batch.out"))
@@ -551,6 +578,7 @@ def main():
         add("")
     out += quality_section(work, load)
     out += speed_section(work, load)
+    out += thumbnailer_section(work, load)
     out += batch_section(work, load, a.cpus)
     out += decode_section(work, load)
     out += background_section(work)
