@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "front/hint_line.h"
-#include "front/printable.h"
 #include "platform/graphics.h"
+#include "platform/names/printable.h"
 #include "viewer/viewer.h"
 
 namespace {

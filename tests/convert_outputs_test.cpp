@@ -69,8 +69,10 @@ TEST(ConvertOutputs, AnotherPicturesPaletteIsNeverReplacedUnlessForced) {
             "ROSE.PIC: would replace ROSE.PAL, the palette of the picture ROSE.IMG; name the "
             "output otherwise, or use --force");
   EXPECT_EQ(Contents(), before);
-  // The same conversion again replaces its own two files.
-  EXPECT_EQ(FailureOf("ROSE.IMG"), "");
+  // The same conversion again replaces its own two files only when forced.
+  EXPECT_EQ(FailureOf("ROSE.IMG"), "ROSE.IMG: exists; use --force to replace it");
+  EXPECT_EQ(Contents(), before);
+  EXPECT_EQ(FailureOf("ROSE.IMG", true), "");
   EXPECT_NE(ReadBytes("ROSE.PAL"), before[1].second);
   EXPECT_EQ(FailureOf("ROSE.PIC", true), "");
   EXPECT_TRUE(std::filesystem::exists("ROSE.PIC"));
@@ -81,7 +83,8 @@ TEST(ConvertOutputs, WhoseColoursWouldBeLostByTheViewersRule) {
     const char* what;
     std::vector<std::pair<std::string, Bytes>> before;
     std::string output;
-    std::string refusedFor;  // the picture named in the refusal; "" when it is written
+    std::string refusal;  // what the refusal says, in part; "" when it is written
+    bool force = false;
   };
   const Bytes picture = MakeFilledImage(8, 4, 3);
   const Bytes palette(48, 7);
@@ -89,23 +92,51 @@ TEST(ConvertOutputs, WhoseColoursWouldBeLostByTheViewersRule) {
            {"a long-named picture, by its alias",
             {{"rose photo.img", picture}, {"rose photo.pal", palette}},
             "rose photo.pic",
-            "rose photo.img"},
+            "the palette of the picture rose photo.img;"},
            {"a lower-case picture, without regard to case",
             {{"rose.img", picture}, {"ROSE.PAL", palette}},
             "ROSE.PIC",
-            "rose.img"},
+            "the palette of the picture rose.img;"},
            {"a file the viewer passes over is no picture",
             {{"ROSE.IMG", Bytes(picture.begin(), picture.end() - 1)}, {"ROSE.PAL", palette}},
             "ROSE.PIC",
-            ""},
+            "ROSE.PAL: exists; use --force"},
+           {"... which --force replaces",
+            {{"ROSE.IMG", Bytes(picture.begin(), picture.end() - 1)}, {"ROSE.PAL", palette}},
+            "ROSE.PIC",
+            "",
+            true},
            {"a picture of no extension",
             {{"ROSE", picture}, {"ROSE.PAL", palette}},
             "rose.pic",
-            "ROSE"},
-           {"a palette nobody takes", {{"ROSE.PAL", palette}}, "ROSE.PIC", ""},
-           {"the picture named as the output is replaced",
+            "the palette of the picture ROSE;"},
+           {"a palette nobody takes, unforced",
+            {{"ROSE.PAL", palette}},
+            "ROSE.PIC",
+            "ROSE.PAL: exists; use --force"},
+           {"a palette nobody takes, forced", {{"ROSE.PAL", palette}}, "ROSE.PIC", "", true},
+           {"the picture named as the output, unforced",
             {{"ROSE.IMG", picture}, {"ROSE.PAL", palette}},
             "ROSE.IMG",
+            "ROSE.IMG: exists; use --force"},
+           {"the picture named as the output, forced",
+            {{"ROSE.IMG", picture}, {"ROSE.PAL", palette}},
+            "ROSE.IMG",
+            "",
+            true},
+           {"a new palette that the exact name makes another picture's own",
+            {{"rose.img", picture}, {"rose.pal", palette}},
+            "ROSE.PIC",
+            "its palette ROSE.PAL would take the place of rose.pal as the palette of the "
+            "picture rose.img;"},
+           {"... which --force writes",
+            {{"rose.img", picture}, {"rose.pal", palette}},
+            "ROSE.PIC",
+            "",
+            true},
+           {"a new palette beside a picture that has none takes nothing from it",
+            {{"rose.img", picture}},
+            "ROSE.PIC",
             ""},
        }) {
     SCOPED_TRACE(c.what);
@@ -113,12 +144,11 @@ TEST(ConvertOutputs, WhoseColoursWouldBeLostByTheViewersRule) {
     WriteSources(dir);
     for (const auto& [name, bytes] : c.before) dir.Write(name, bytes);
     const auto before = Contents();
-    const std::string failure = FailureOf(c.output);
-    if (c.refusedFor.empty()) {
+    const std::string failure = FailureOf(c.output, c.force);
+    if (c.refusal.empty()) {
       EXPECT_EQ(failure, "");
     } else {
-      EXPECT_NE(failure.find("the palette of the picture " + c.refusedFor + ";"), std::string::npos)
-          << failure;
+      EXPECT_NE(failure.find(c.refusal), std::string::npos) << failure;
       EXPECT_EQ(Contents(), before);
     }
   }
@@ -140,8 +170,8 @@ TEST(ConvertOutputs, LongNamesPairAsTheViewerPairsThem) {
     EXPECT_EQ(display.waits.front().colours[i],
               oracle::DacColour(palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]));
   }
-  // Once more: the same two files, no second palette.
-  ConvertImageToPicture("other.png", "My Pic.IMG", {});
+  // Once more, forced: the same two files, no second palette.
+  ConvertImageToPicture("other.png", "My Pic.IMG", Forced(true));
   EXPECT_EQ(Contents().size(), 4u);
 
   // No palette name pairs with a long extension (PHOTO~1.IMA would look for PHOTO~1.PAL).
@@ -270,8 +300,8 @@ TEST(ConvertOutputs, ProgressOnATerminalIsDrawnOverAndCleared) {
   std::FILE* said = open_memstream(&text, &length);
   {
     BatchReport report(2, true, said);
-    report.Done({}, false);
-    report.Done({"b.png: broken"}, true);
+    report.Done({}, 0);
+    report.Done({"b.png: broken"}, 1);
     report.Finish();
   }
   std::fclose(said);

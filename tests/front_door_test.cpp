@@ -13,8 +13,8 @@
 
 #include "front/front_door.h"
 #include "front/option_hints.h"
-#include "front/printable.h"
 #include "front/window_hint.h"
+#include "platform/names/printable.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;

@@ -63,7 +63,7 @@ PendingOutput::PendingOutput(const std::string& path, std::span<const std::uint8
       temporary_ = std::move(name);
       removal_ = std::move(removal);
     } else if (errno != EEXIST || attempt == 100) {
-      throw Failure(path + ": " + ErrnoText(errno));
+      throw Failure(path + ": " + ErrnoText(errno), FailureKind::Output);
     }
   }
   if (!WriteAll(descriptor, bytes)) {
@@ -71,7 +71,7 @@ PendingOutput::PendingOutput(const std::string& path, std::span<const std::uint8
     close(descriptor);
     unlink(temporary_.c_str());
     temporary_.clear();
-    throw Failure(path + ": " + ErrnoText(error ? error : EIO));
+    throw Failure(path + ": " + ErrnoText(error ? error : EIO), FailureKind::Output);
   }
   // The writing back starts now and is waited for in Flush: the two files of a pair are then
   // on their way to the disk together, and one journal commit covers both.
@@ -90,7 +90,7 @@ void PendingOutput::Flush() {
   if (!written) {
     unlink(temporary_.c_str());
     temporary_.clear();
-    throw Failure(path_ + ": " + ErrnoText(error ? error : EIO));
+    throw Failure(path_ + ": " + ErrnoText(error ? error : EIO), FailureKind::Output);
   }
 }
 
@@ -101,14 +101,27 @@ PendingOutput::~PendingOutput() {
 
 // Into place: exchanged with the old file (which the temporary name then holds), or made
 // where there was none, or, where the file system cannot exchange, renamed over the old one.
-PendingOutput::Placed PendingOutput::Place() {
+PendingOutput::Placed PendingOutput::Place(bool mayReplace) {
+  if (!mayReplace) {
+    // The kernel's test of the name and the making of it are one step: a file made there by
+    // another program meanwhile is never replaced.
+    if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) == 0) {
+      return Placed::Created;
+    }
+    if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+      // A file system without it: a hard link fails the same way on a taken name.
+      if (link(temporary_.c_str(), path_.c_str()) == 0) return Placed::Linked;
+    }
+    if (errno == EEXIST) RefuseToReplace(path_);
+    throw Failure(path_ + ": " + ErrnoText(errno), FailureKind::Output);
+  }
   for (int attempt = 0; attempt < 8; ++attempt) {
     if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_EXCHANGE) == 0) {
       // Made a directory since it was checked: back, before anything of it is lost.
       struct stat old {};
       if (lstat(temporary_.c_str(), &old) == 0 && S_ISDIR(old.st_mode)) {
         renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_EXCHANGE);
-        throw Failure(path_ + ": is a directory");
+        throw Failure(path_ + ": is a directory", FailureKind::Output);
       }
       return Placed::Exchanged;
     }
@@ -121,9 +134,9 @@ PendingOutput::Placed PendingOutput::Place() {
     if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
       if (rename(temporary_.c_str(), path_.c_str()) == 0) return Placed::Replaced;
     }
-    throw Failure(path_ + ": " + ErrnoText(errno));
+    throw Failure(path_ + ": " + ErrnoText(errno), FailureKind::Output);
   }
-  throw Failure(path_ + ": " + ErrnoText(EEXIST));
+  throw Failure(path_ + ": " + ErrnoText(EEXIST), FailureKind::Output);
 }
 
 void PendingOutput::Unplace(Placed placed) {
@@ -131,28 +144,37 @@ void PendingOutput::Unplace(Placed placed) {
     renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_EXCHANGE);
   } else if (placed == Placed::Created) {
     rename(path_.c_str(), temporary_.c_str());
+  } else if (placed == Placed::Linked) {
+    unlink(path_.c_str());
   }
 }
 
-void PendingOutput::Commit() {
+void PendingOutput::Commit(bool mayReplace) {
   Flush();
   CheckReplaceable(path_);
+  if (!mayReplace) {
+    Place(false);
+    // Gone with the rename, or a second name of the output after a link.
+    unlink(temporary_.c_str());
+    temporary_.clear();
+    return;
+  }
   if (rename(temporary_.c_str(), path_.c_str()) != 0) {
-    throw Failure(path_ + ": " + ErrnoText(errno));
+    throw Failure(path_ + ": " + ErrnoText(errno), FailureKind::Output);
   }
   temporary_.clear();
 }
 
-void CommitTogether(PendingOutput& first, PendingOutput& second) {
+void CommitTogether(PendingOutput& first, PendingOutput& second, bool mayReplace) {
   first.Flush();
   second.Flush();
   CheckReplaceable(first.path_);
   CheckReplaceable(second.path_);
   {
     StopsHeld held;
-    const PendingOutput::Placed placed = first.Place();
+    const PendingOutput::Placed placed = first.Place(mayReplace);
     try {
-      second.Place();
+      second.Place(mayReplace);
     } catch (const Failure&) {
       first.Unplace(placed);
       throw;
@@ -170,18 +192,18 @@ void CheckReplaceable(const std::string& path) {
   struct stat status {};
   if (lstat(path.c_str(), &status) != 0) {
     if (errno == ENOENT) return;
-    throw Failure(path + ": " + ErrnoText(errno));
+    throw Failure(path + ": " + ErrnoText(errno), FailureKind::Output);
   }
-  if (S_ISDIR(status.st_mode)) throw Failure(path + ": is a directory");
+  if (S_ISDIR(status.st_mode)) throw Failure(path + ": is a directory", FailureKind::Output);
   if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
-    throw Failure(path + ": not a regular file");
+    throw Failure(path + ": not a regular file", FailureKind::Output);
   }
 }
 
 DirectoryLock::DirectoryLock(const std::string& directory) {
   descriptor_ =
       open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor_ < 0) throw Failure(directory + ": " + ErrnoText(errno));
+  if (descriptor_ < 0) throw Failure(directory + ": " + ErrnoText(errno), FailureKind::Output);
   // A file system that cannot lock (some network ones) still gets its outputs, unguarded.
   while (flock(descriptor_, LOCK_EX) != 0 && errno == EINTR) {
   }
@@ -191,19 +213,29 @@ DirectoryLock::~DirectoryLock() {
   close(descriptor_);
 }
 
-void WriteOutputFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+void RefuseToReplace(const std::string& path) {
+  throw Failure(path + ": exists; use --force to replace it", FailureKind::Refused);
+}
+
+void RefuseIfTaken(const std::string& path) {
+  if (Exists(path)) RefuseToReplace(path);
+}
+
+void WriteOutputFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                     bool mayReplace) {
   PendingOutput output(path, bytes);
-  output.Commit();
+  output.Commit(mayReplace);
 }
 
 void WriteIntoOutputFile(const std::string& path, std::span<const std::uint8_t> bytes) {
   const OpenedRegular opened = OpenRegularFile(path, AT_FDCWD, ProcessDescriptors(), O_WRONLY);
-  if (opened.notRegular) throw Failure(path + ": not a regular file");
+  if (opened.notRegular) throw Failure(path + ": not a regular file", FailureKind::Output);
   if (opened.descriptor < 0 && opened.error == ENOENT) {
     WriteOutputFile(path, bytes);
     return;
   }
-  if (opened.descriptor < 0) throw Failure(path + ": " + ErrnoText(opened.error));
+  if (opened.descriptor < 0)
+    throw Failure(path + ": " + ErrnoText(opened.error), FailureKind::Output);
   const int descriptor = opened.descriptor;
   bool written =
       ftruncate(descriptor, 0) == 0 && WriteAll(descriptor, bytes) && fdatasync(descriptor) == 0;
@@ -214,5 +246,5 @@ void WriteIntoOutputFile(const std::string& path, std::span<const std::uint8_t> 
     written = false;
     error = errno;
   }
-  if (!written) throw Failure(path + ": " + ErrnoText(error ? error : EIO));
+  if (!written) throw Failure(path + ": " + ErrnoText(error ? error : EIO), FailureKind::Output);
 }

@@ -10,11 +10,11 @@ namespace {
 
 constexpr char StandardInput[] = "standard input";
 
-void WritePng(const std::string& output, const MadePng& made) {
+void WritePng(const std::string& output, const MadePng& made, bool force) {
   if (output == "-") {
     WriteStandardOutput(made.png);
   } else {
-    WriteOutputFile(output, made.png);
+    WriteOutputFile(output, made.png, force);
   }
 }
 
@@ -34,7 +34,7 @@ std::vector<std::string> ConvertOne(const ConvertCommand& command) {
       ImageToStandardOutput(command.input);
     }
     MadePng made = PngFromPicture(command.input, command.toPng);
-    WritePng(command.output, made);
+    WritePng(command.output, made, command.toPng.force);
     return made.notes;
   }
   // Standard input, whose contents tell what it is.
@@ -54,6 +54,6 @@ std::vector<std::string> ConvertOne(const ConvertCommand& command) {
                   " is a PNG: name a picture such as PHOTO.IMG as OUTPUT");
   }
   MadePng made = PngFromPictureBytes(bytes, StandardInput, command.toPng);
-  WritePng(command.output, made);
+  WritePng(command.output, made, command.toPng.force);
   return made.notes;
 }

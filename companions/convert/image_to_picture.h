@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@ struct ToPictureOptions {
   bool dither = false;            // Floyd-Steinberg error diffusion
   bool fit = false;               // scale a source too big for a picture down until it fits
   std::optional<AskedSize> size;  // scale to this size (see SizeAsked), up or down
-  bool force = false;             // replace a palette file that another picture shows in
+  bool force = false;             // replace an existing output, or another picture's palette
   // What see-through pixels are laid over, 0x00RRGGBB: mid grey, which a dark outline and a
   // light one both stand out from (black swallows the one, white the other).
   std::uint32_t background = 0x808080;
@@ -43,6 +44,12 @@ MadePicture PictureFromSource(SourceImage& source, const ToPictureOptions& optio
 // (the alias the viewer shows a long name as). Throws Failure.
 std::vector<std::string> ConvertImageToPicture(const std::string& input, const std::string& output,
                                                const ToPictureOptions& options);
+// The same with the output's path chosen by `choose` only once the directory is locked for
+// the two files to go into place, against what it holds then (a --dos-names batch's 8.3 name).
+std::vector<std::string> ConvertImageToChosenPicture(const std::string& input,
+                                                     const std::string& directory,
+                                                     const std::function<std::string()>& choose,
+                                                     const ToPictureOptions& options);
 // The same from an image already open (standard input's bytes).
 std::vector<std::string> ConvertImageToPicture(SourceImage& source, const std::string& output,
                                                const ToPictureOptions& options);

@@ -91,8 +91,9 @@ def expect_failure(result, status, line=None):
 
 
 def case_convert_command_line(p):
-    """Help and version on standard output with status 0; usage errors status 2; failures
-    status 1; every failure one line, and no output file, partial or temporary."""
+    """Help and version on standard output with status 0; usage errors status 2; an input
+    that cannot be converted status 1, an output that cannot be written 4; every failure one
+    line, and no output file, partial or temporary."""
     d = p.fresh("command_line")
     for flag in ("--help", "--version"):
         result = p.run([p.convert, flag], cwd=d)
@@ -112,7 +113,7 @@ def case_convert_command_line(p):
     expect_failure(p.run([p.convert, "cut.png", "CUT.IMG", "--fit"], cwd=d), 1)
     expect_failure(p.run([p.convert, "none.png", "NONE.IMG"], cwd=d), 1,
                    "tarvenox-convert: none.png: No such file or directory")
-    expect_failure(p.run([p.convert, "big.png", "no/such/dir/BIG.IMG", "--fit"], cwd=d), 1)
+    expect_failure(p.run([p.convert, "big.png", "no/such/dir/BIG.IMG", "--fit"], cwd=d), 4)
     check(listing(d) == before, f"failures left files: {listing(d)}")
 
     result = p.run([p.convert, "big.png", "BIG.IMG", "--fit", "--dither"], cwd=d)
@@ -387,7 +388,8 @@ def case_quality_beside_imagemagick(p):
     renderings = {}
     for name, args in (("ours", []), ("ours --dither", ["--dither"])):
         out = name.replace(" --", "-") + ".png"
-        for step in ([p.convert, "photo.png", "PHOTO.IMG"] + args, [p.convert, "PHOTO.IMG", out]):
+        for step in ([p.convert, "photo.png", "PHOTO.IMG", "--force"] + args,
+                     [p.convert, "PHOTO.IMG", out]):
             check(p.run(step, cwd=d).returncode == 0, f"{step} failed")
         renderings[name] = out
     for name, args in (("ImageMagick -colors 16", ["-colors", "16"]),
@@ -498,12 +500,12 @@ def case_outputs_pair_and_lose_nothing(p):
     """The issue's repro blocks with the real programs: a long name is told by its alias and
     pairs with the palette written for it; --screen shows a long name; an output that would
     replace another picture's palette is refused with one line and nothing written, and goes
-    through with --force; the same conversion runs again."""
+    through with --force; the same conversion runs again with --force."""
     d = p.fresh("outputs")
     subprocess.run([p.photo, "320", "200", os.path.join(d, "photo.png")], check=True)
     subprocess.run([p.convert, os.path.join(SAMPLES, "CARD.IMG"), os.path.join(d, "card.png")],
                    check=True)
-    result = p.run([p.convert, "photo.png", "My Pic.IMG"], cwd=d)
+    result = p.run([p.convert, "photo.png", "My Pic.IMG", "--verbose"], cwd=d)
     check(result.returncode == 0 and result.stderr ==
           "tarvenox-convert: the viewer shows My Pic.IMG as MYPIC~1.IMG, with My Pic.PAL as "
           "its palette\n", f"My Pic.IMG: {result.returncode} {result.stderr!r}")
@@ -513,16 +515,16 @@ def case_outputs_pair_and_lose_nothing(p):
           "MYPIC~1.PAL is not My Pic.PAL")
 
     shutil.copy(os.path.join(SAMPLES, "MANDEL.IMG"), os.path.join(d, "longpicture1.img"))
-    result = p.run([p.convert, "longpicture1.img", "s.png", "--screen"], cwd=d)
+    result = p.run([p.convert, "longpicture1.img", "s.png", "--screen", "-v"], cwd=d)
     check(result.returncode == 0 and "LONGPI~" in result.stderr,
           f"--screen of a long name: {result.returncode} {result.stderr!r}")
     check(png_size(os.path.join(d, "s.png")) == (640, 480), "--screen is not the whole screen")
 
-    for args in (["photo.png", "ROSE.IMG", "--fit"], ["photo.png", "ROSE.IMG", "--fit"]):
+    for args in (["photo.png", "ROSE.IMG", "--fit"], ["photo.png", "ROSE.IMG", "--fit", "--force"]):
         result = p.run([p.convert] + args, cwd=d)
         check(result.returncode == 0 and not result.stderr, f"{args}: {result.stderr}")
     before = {name: open(os.path.join(d, name), "rb").read() for name in listing(d)}
-    expect_failure(p.run([p.convert, "card.png", "ROSE.PIC", "--fit"], cwd=d), 1,
+    expect_failure(p.run([p.convert, "card.png", "ROSE.PIC", "--fit"], cwd=d), 3,
                    "tarvenox-convert: ROSE.PIC: would replace ROSE.PAL, the palette of the "
                    "picture ROSE.IMG; name the output otherwise, or use --force")
     after = {name: open(os.path.join(d, name), "rb").read() for name in listing(d)}
@@ -554,7 +556,7 @@ def case_pair_whole_or_nothing(p):
     with open(os.path.join(d, "PHOTO.PAL"), "wb") as f:
         f.write(bytes(range(48)))
     before = contents(d)
-    expect_failure(p.run([p.convert, "a.png", "PHOTO.IMG"], cwd=d), 1)
+    expect_failure(p.run([p.convert, "a.png", "PHOTO.IMG", "--force"], cwd=d), 4)
     check(contents(d) == before and listing(d) == sorted(list(before) + ["PHOTO.IMG"]),
           f"a failed conversion changed the directory: {listing(d)}")
 
@@ -562,14 +564,15 @@ def case_pair_whole_or_nothing(p):
     pairs = {}
     modes = ([], ["--ega"])
     for mode in modes:
-        check(p.run([p.convert, "a.png", "OUT.IMG"] + mode, cwd=d).returncode == 0, mode)
+        check(p.run([p.convert, "a.png", "OUT.IMG", "--force"] + mode, cwd=d).returncode == 0,
+              mode)
         now = contents(d)
         pairs[(now["OUT.IMG"], now["OUT.PAL"])] = mode
     check(len(pairs) == 2, "the two modes make the same pair")
     expected = listing(d)
     mixed = 0
     for _ in range(300):
-        runs = [subprocess.Popen([p.convert, "a.png", "OUT.IMG"] + mode, cwd=d,
+        runs = [subprocess.Popen([p.convert, "a.png", "OUT.IMG", "--force"] + mode, cwd=d,
                                  stderr=subprocess.PIPE) for mode in modes]
         for run in runs:
             run.communicate(timeout=60)
@@ -617,7 +620,7 @@ def case_stops_leave_nothing(p):
     check(p.run([p.convert, "new.png", "PHOTO.IMG", "--fit"], cwd=d).returncode == 0, "new")
     new = contents(d)
     new = (new["PHOTO.IMG"], new["PHOTO.PAL"])
-    check(p.run([p.convert, "old.png", "PHOTO.IMG"], cwd=d).returncode == 0, "old")
+    check(p.run([p.convert, "old.png", "PHOTO.IMG", "--force"], cwd=d).returncode == 0, "old")
     old = contents(d)
     expected = listing(d)
 
@@ -629,12 +632,12 @@ def case_stops_leave_nothing(p):
         for name in ("PHOTO.IMG", "PHOTO.PAL"):
             with open(os.path.join(d, name), "wb") as f:
                 f.write(old[name])
-    stopped_runs(p, [p.convert, "new.png", "PHOTO.IMG", "--fit"], d, 400, settle)
+    stopped_runs(p, [p.convert, "new.png", "PHOTO.IMG", "--fit", "--force"], d, 400, settle)
 
     def limit():
         resource.setrlimit(resource.RLIMIT_FSIZE, (16 << 10, 16 << 10))
         no_core_dumps()
-    result = subprocess.run([p.convert, "new.png", "PHOTO.IMG", "--fit"], cwd=d,
+    result = subprocess.run([p.convert, "new.png", "PHOTO.IMG", "--fit", "--force"], cwd=d,
                             capture_output=True, preexec_fn=limit, timeout=60)
     check(result.returncode == -signal.SIGXFSZ, f"past 16 KiB: status {result.returncode}")
     settle(signal.SIGXFSZ)
@@ -645,12 +648,13 @@ def case_stops_leave_nothing(p):
     def settle_screen(stop):
         check(listing(staging) == [], f"after signal {stop}: left {listing(staging)}")
         check(set(listing(d)) <= set(expected) | {"s.png"}, f"left {listing(d)}")
-    stopped_runs(p, [p.convert, "PHOTO.IMG", "s.png", "--screen"], d, 60, settle_screen, env)
+    stopped_runs(p, [p.convert, "PHOTO.IMG", "s.png", "--screen", "--force"], d, 60, settle_screen,
+                 env)
 
 
 def case_streams_and_names(p):
-    """--help, --version and the viewer's --check fail with status 1 when standard output
-    cannot be written; an output name of 255 bytes is converted; the thumbnailer refuses to
+    """--help, --version and the viewer's --check fail when standard output cannot be written
+    (the converter's status 4, an output not written; the others' 1); an output name of 255 bytes is converted; the thumbnailer refuses to
     write its thumbnail over the picture it reads."""
     d = p.fresh("streams")
     shutil.copy(os.path.join(SAMPLES, "CARD.IMG"), d)
@@ -660,7 +664,9 @@ def case_streams_and_names(p):
         with open("/dev/full", "w") as full:
             result = subprocess.run(args, cwd=d, stdout=full, stderr=subprocess.PIPE, text=True,
                                     timeout=60)
-        check(result.returncode == 1 and result.stderr, f"{args} into /dev/full: status "
+        # The converter's status for an output it could not write; the others' 1.
+        status = 4 if args[0] == p.convert else 1
+        check(result.returncode == status and result.stderr, f"{args} into /dev/full: status "
               f"{result.returncode} {result.stderr!r}")
 
     subprocess.run([p.photo, "320", "200", os.path.join(d, "photo.png")], check=True)
@@ -678,7 +684,7 @@ def case_streams_and_names(p):
 
 def case_batch_of_files(p):
     """Many files into a directory: a broken one is reported in one line naming it and the
-    rest converted, status 1 and the summary; two inputs to one output name leave the first
+    rest converted, the greatest status and the summary; two inputs to one output name leave the first
     one's pair; --dos-names gives two long names that shorten alike their own 8.3 names; the
     progress line is drawn on a terminal only and cleared at the end."""
     d = p.fresh("batch")
@@ -694,7 +700,8 @@ def case_batch_of_files(p):
     args = [p.convert, "photo0.png", "broken.png", "photo1.png", "CARD.IMG", "photo2.png",
             "photo0.jpg", "--out", "out", "--fit"]
     result = p.run(args, cwd=d)
-    check(result.returncode == 1, f"status {result.returncode}: {result.stderr}")
+    # A broken input (1) and an output refused as another's (3): the greater.
+    check(result.returncode == 3, f"status {result.returncode}: {result.stderr}")
     lines = result.stderr.splitlines()
     check(len(lines) == 3 and "\r" not in result.stderr and not result.stdout,
           f"said {result.stderr!r}")
@@ -718,7 +725,7 @@ def case_batch_of_files(p):
         shutil.copy(os.path.join(d, "photo0.png"), os.path.join(d, f"holiday photo {i}.png"))
     result = p.run([p.convert, "holiday photo 1.png", "holiday photo 2.png", "photo1.png",
                     "--out", "dos", "--dos-names", "--fit"], cwd=d)
-    check(result.returncode == 0 and result.stderr == "tarvenox-convert: 3 of 3 converted\n",
+    check(result.returncode == 0 and result.stderr == "",
           f"--dos-names: {result.returncode} {result.stderr!r}")
     check(listing(os.path.join(d, "dos")) == ["HOLIDA~1.IMG", "HOLIDA~1.PAL", "HOLIDA~2.IMG",
                                                "HOLIDA~2.PAL", "PHOTO1.IMG", "PHOTO1.PAL"],
@@ -734,7 +741,7 @@ def case_batch_of_files(p):
         f.write(bytes(range(48)))
     before = contents(forced)
     result = p.run([p.convert, "photo1.png", "--out", "forced", "--fit"], cwd=d)
-    check(result.returncode == 1 and "the palette of the picture forced/PHOTO1.PIC" in
+    check(result.returncode == 3 and "the palette of the picture forced/PHOTO1.PIC" in
           result.stderr and contents(forced) == before, f"unforced: {result.stderr!r}")
     result = p.run([p.convert, "photo1.png", "--out", "forced", "--fit", "--force"], cwd=d)
     check(result.returncode == 0 and contents(forced)["PHOTO1.PAL"] != before["PHOTO1.PAL"] and
@@ -767,7 +774,7 @@ def case_standard_streams(p):
     """`-` for one file: an image on standard input becomes a picture and its palette; a
     picture on standard input or from a file becomes a PNG on standard output, the same bytes
     as into a file; a picture is never written to standard output; a full standard output is
-    a failure, status 1."""
+    an output not written, status 4."""
     d = p.fresh("standard")
     subprocess.run([p.photo, "320", "200", os.path.join(d, "photo.png")], check=True)
     shutil.copy(os.path.join(SAMPLES, "SUNSET.IMG"), d)
@@ -807,7 +814,7 @@ def case_standard_streams(p):
         check(result.stdout == b"", f"{args} wrote to standard output")
     with open("/dev/full", "wb") as full:
         result = run(["SUNSET.IMG", "-"], stdout=full)
-    check(result.returncode == 1 and result.stderr ==
+    check(result.returncode == 4 and result.stderr ==
           b"tarvenox-convert: standard output: No space left on device\n",
           f"into /dev/full: {result.returncode} {result.stderr!r}")
     # A pipe whose reader has gone: a failure in words, not a silent SIGPIPE.
@@ -816,7 +823,7 @@ def case_standard_streams(p):
     result = subprocess.run([p.convert, "SUNSET.IMG", "-"], cwd=d, stdout=writer,
                             stderr=subprocess.PIPE, timeout=60)
     os.close(writer)
-    check(result.returncode == 1 and result.stderr ==
+    check(result.returncode == 4 and result.stderr ==
           b"tarvenox-convert: standard output: Broken pipe\n",
           f"into a closed pipe: {result.returncode} {result.stderr!r}")
     check(listing(d) == before, f"failures left {listing(d)}")
