@@ -51,7 +51,7 @@ SERVERS = {"shm": ([], False), "noshm": (["-extension", "MIT-SHM"], False),
            "tcp": (["-listen", "tcp"], True)}
 # Each screen with the scale the viewer's window takes on it, and the servers tried there.
 SCREENS = {"1920x1200": ((1920, 1200), 2, ["shm", "noshm", "tcp"]),
-           "800x600": ((800, 600), 1, ["shm"])}
+           "800x600": ((800, 600), 1, ["shm", "noshm", "tcp"])}
 PROGRAMS = ["x11", "bare"]
 
 

@@ -1,9 +1,11 @@
 #include "front/collection_check.h"
 
+#include <optional>
 #include <string>
 
 #include "front/long_names.h"
 #include "front/option_hints.h"
+#include "front/photo_hint.h"
 #include "front/shell_hints.h"
 #include "image/picture_rule.h"
 #include "platform/adapter/palette_file.h"
@@ -104,16 +106,23 @@ Verdict JudgePicture(const SearchRecord& match, bool vga) {
   }
   std::uint8_t header[BitImageHeaderBytes];
   ReadFile(file, header, sizeof header);
-  CloseFile(file);
   const auto lastColumn = static_cast<std::uint16_t>(header[0] | header[1] << 8);
   const auto lastRow = static_cast<std::uint16_t>(header[2] | header[3] << 8);
   const std::uint32_t width = lastColumn + 1U;
   const std::uint32_t height = lastRow + 1U;
   verdict.size = std::to_string(width) + "x" + std::to_string(height);
   if (const auto refusal = PictureRefusalOf(fileLength, header)) {
-    verdict.text = "passed over: " + *refusal;
+    // A refused file that is an image of another format is named for what it is, looked at
+    // as the viewer looks (NoteRefusedFile).
+    std::uint8_t first[FirstBytesNoted];
+    const std::optional<PhotoNote> photo =
+        PhotoOf(match, {first, PeekFile(file, first, sizeof first)});
+    CloseFile(file);
+    if (photo) verdict.size.clear();
+    verdict.text = "passed over: " + (photo ? PhotoReason(*photo) : *refusal);
     return verdict;
   }
+  CloseFile(file);
   verdict.passedOver = false;
   verdict.text = Padded("shown", VerdictColumn) + PaletteText(picturePath, vga);
   if (!vga && height > std::uint32_t{EgaScreenHeightPx}) {

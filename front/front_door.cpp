@@ -10,6 +10,7 @@
 #include "front/collection_check.h"
 #include "front/help.h"
 #include "front/option_hints.h"
+#include "front/photo_hint.h"
 #include "front/shell_hints.h"
 #include "front/window_hint.h"
 #include "platform/dos/arguments.h"
@@ -63,6 +64,7 @@ void FrontDoorMain(std::ostream& hints) {
     WriteArgumentHints(arguments, "tarvenox", hints);
     WritePaletteHint(hints);
   }
+  HintAtFirstPhoto(hints);
   try {
     ViewCommandLine();
   } catch (const ProgramEnd&) {

@@ -1,6 +1,9 @@
 // Writes the fuzz targets' seed inputs, made from our own pictures and palettes, into
 // <directory>/<target>/: make_fuzz_seeds fuzz/seeds.
+#include <xcb/xcb.h>
+
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -258,5 +261,56 @@ int main(int argc, char** argv) {
   Seed("x11_setup", "formats-claimed", setup(0, {.formats = 255, .formatsSent = 3}));
   Seed("x11_setup", "screens-claimed", setup(254, {.screens = 255, .screensSent = 1}));
   Seed("x11_setup", "vendor-claimed", setup(0, {.vendorLength = 65535, .vendorSent = 20}));
+
+  // The screen's number, then records of a kind, a 16-bit length and a reply of that kind:
+  // setup, work area, current desktop, keyboard map, modifier map, supported atoms, geometry,
+  // window attributes, event, the server's requests.
+  auto record = [](std::uint8_t kind, const Bytes& reply) {
+    const auto length = static_cast<std::uint16_t>(reply.size());
+    return Join(
+        {Bytes{kind, static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8)},
+         reply});
+  };
+  const auto reply = X11ReplyBytes;
+  auto property = [&](const std::vector<std::uint32_t>& values) {
+    return reply(32, static_cast<std::uint32_t>(values.size()), values);
+  };
+  auto event = [](std::uint8_t type,
+                  std::initializer_list<std::pair<std::size_t, std::uint32_t>> fields) {
+    Bytes bytes(36);
+    bytes[0] = type;
+    for (const auto& [at, value] : fields) std::memcpy(&bytes[at], &value, 4);
+    return bytes;
+  };
+  const Bytes screen = X11SetupBytes({});
+  Seed("x11_replies", "desktop-far-past",
+       Join({Bytes{0}, record(0, screen), record(1, property({0, 0, 1920, 1200})),
+             record(2, property({4294967283u}))}));
+  Seed(
+      "x11_replies", "second-desktop",
+      Join({Bytes{0}, record(0, screen), record(1, property({0, 0, 1920, 1200, 0, 30, 1920, 1170})),
+            record(2, property({1}))}));
+  Seed("x11_replies", "claimed-values",
+       Join({Bytes{0}, record(1, reply(32, 64, {0, 0, 1920, 1200})),
+             record(5, reply(32, 4096, {7}))}));
+  Seed("x11_replies", "keyboard",
+       Join({Bytes{0}, record(3, reply(2, 0, {'a', 'A', 0xff1b, 0, 0xffe9, 0xffe7})),
+             record(4, Join({reply(1, 0, {}), Bytes{0, 0, 0, 10, 0, 0, 0, 0}})),
+             record(8, event(XCB_KEY_PRESS, {{0, 0x0800u | XCB_KEY_PRESS}})),
+             record(8, event(XCB_MAPPING_NOTIFY, {})), record(4, reply(255, 0, {0x0a}))}));
+  // Requests of the least that carry a row of the widest window, and no shared memory.
+  Seed("x11_replies", "small-requests",
+       Join({Bytes{0}, record(9, Bytes{0x06, 0x20, 0, 0, 0}),
+             record(8, event(XCB_CONFIGURE_NOTIFY, {{8, 0x400001}, {20, 0x18002000}}))}));
+  // 0x400001 is the fake server's window.
+  Seed("x11_replies", "window-events",
+       Join({Bytes{0}, record(6, reply(0, 0x23282328, {})), record(7, reply(0, 0, {0, 0, 0})),
+             record(8, event(XCB_EXPOSE, {{4, 0x400001}, {12, 0x00640064}})),
+             record(8, event(XCB_CONFIGURE_NOTIFY, {{8, 0x400001}, {20, 0x23282328}})),
+             record(8, event(XCB_FOCUS_OUT, {})),
+             record(8, event(XCB_KEYMAP_NOTIFY, {{4, 0xffffffff}})),
+             record(8, event(XCB_CLIENT_MESSAGE, {{4, 0x400001}, {8, 1}, {12, 2}})),
+             record(8, event(0, {{4, 0x400001}})),
+             record(8, event(XCB_DESTROY_NOTIFY, {{8, 0x400001}}))}));
   return 0;
 }

@@ -128,6 +128,10 @@ int OpenFoundFile(FileHandle& file, const SearchRecord& record);
 // that gets its bytes succeeds.
 void ReadFile(FileHandle& file, void* destination, std::size_t count);
 void SeekFile(FileHandle& file, std::uint32_t position);
+// A Linux addition: up to `count` bytes from the file's start, without moving its position;
+// the number read, 0 on an error. It never ends the program, so that a look at a file the
+// viewer has refused changes nothing of the run.
+std::size_t PeekFile(FileHandle& file, void* destination, std::size_t count);
 std::uint32_t FileLength(FileHandle& file);
 void CloseFile(FileHandle& file);
 

@@ -10,7 +10,7 @@ root=$(pwd)
 seconds=${FUZZ_SECONDS:-8}
 build=$root/${FUZZ_BUILD:-build-fuzz}
 targets=(show_image bit_image fitted_image load_palette names front_door png_picture
-         image_picture picture_png x11_setup)
+         image_picture picture_png x11_setup x11_replies)
 
 cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
@@ -29,6 +29,8 @@ for target in "${targets[@]}"; do
   # limits are fuzzed (libFuzzer's own guess stops at 4,096 or the largest seed).
   case $target in
     show_image | bit_image | fitted_image | picture_png) options+=(-max_len=70000) ;;
+    # A setup's lengths count 4-byte units of 16 bits, a reply's records 16-bit lengths.
+    x11_setup | x11_replies) options+=(-max_len=300000) ;;
   esac
 
   # The corpus comes first: new inputs go there, never into the repository's seeds.

@@ -23,7 +23,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libsdl2-image-dev libxcb-render0-dev libvips-dev
   shared-mime-info libglib2.0-bin xdg-utils tumbler libgdk-pixbuf2.0-bin dbus-daemon dbus-bin
   xvfb xterm xdotool libxtst6 x11-apps x11-utils imagemagick feh pngquant strace python3 groff-base
-  fonts-dejavu-core time python3-skimage
+  fonts-dejavu-core time webp python3-skimage
   desktop-file-utils dpkg-dev file lintian appstream
   sway grim wtype imv kitty libgl1-mesa-dri
 )

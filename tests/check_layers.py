@@ -26,7 +26,7 @@ HOST_INTERFACE = [
     "platform/host/display.h", "platform/host/display_loss.h", "platform/host/frame_presentation.h",
     "platform/host/window_icon.h", "platform/host/picture_rect.h",
     "platform/host/wake_pipe.h", "platform/host/module_interface.h", "platform/host/module_entry.h",
-    "platform/host/forced_end.h"
+    "platform/host/forced_end.h", "platform/host/busy_server.h"
 ]
 
 # What the companion programs may use of the product: the picture layout and acceptance, the

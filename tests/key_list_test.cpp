@@ -263,6 +263,36 @@ TEST(KeyList, TheManualNamesTheTablesKeys) {
   EXPECT_EQ(inManual, inTable);
 }
 
+// The README's table of keys names every key that --help names, in the row of its action: a
+// cell's names, ", " between them, each without its backquotes and its note in brackets.
+TEST(KeyList, TheReadmeNamesTheKeysHelpNames) {
+  std::ifstream readme(std::string(TARVENOX_SOURCE_DIR) + "/README.md");
+  std::map<Does, std::set<std::string>> inReadme;
+  const std::map<std::string, Does> rows = {{"next picture", Does::Next},
+                                            {"quit", Does::Quit},
+                                            {"the previous picture again", Does::Back}};
+  for (std::string line; std::getline(readme, line);) {
+    if (!line.starts_with("| ")) continue;
+    const std::size_t split = line.find(" | ");
+    if (split == std::string::npos) continue;
+    const std::string does = line.substr(split + 3, line.find(" |", split + 3) - split - 3);
+    const auto row = std::find_if(rows.begin(), rows.end(),
+                                  [&](const auto& r) { return does.starts_with(r.first); });
+    if (row == rows.end() || inReadme.contains(row->second)) continue;
+    for (std::string_view named : KeyNames(std::string_view(line).substr(2, split - 2))) {
+      std::string name(named.substr(0, named.find(" (")));
+      std::erase(name, '`');
+      inReadme[row->second].insert(name);
+    }
+  }
+  ASSERT_EQ(inReadme.size(), rows.size()) << "no table of keys in the README";
+  for (const KeyRow& row : KeyTable()) {
+    for (const std::string_view name : KeyNames(row.helpNames)) {
+      EXPECT_TRUE(inReadme[Doing(row.action)].contains(std::string(name))) << name;
+    }
+  }
+}
+
 // Two rows of one code would leave the walk, which sees the code alone, to guess.
 TEST(KeyList, NoCodeHasTwoActions) {
   std::map<int, KeyAction> actions;

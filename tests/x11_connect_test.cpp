@@ -42,6 +42,15 @@ TEST(X11Setup, TheScreenOfAWellFormedSetup) {
   EXPECT_EQ(UsableScreen(Aligned(X11SetupBytes({.rgb = false})).Bytes(), 0), nullptr);
 }
 
+TEST(X11Setup, OnlyADepthThatHoldsTheFramesPixelsIsTaken) {
+  // A depth of 0 with a TrueColor visual and a 32-bit pixmap format of its own is no screen.
+  for (const auto& [depth, taken] :
+       {std::pair{0, false}, {1, false}, {16, false}, {24, true}, {32, true}}) {
+    EXPECT_EQ(UsableScreen(Aligned(X11SetupBytes({.depth = depth})).Bytes(), 0) != nullptr, taken)
+        << depth;
+  }
+}
+
 TEST(X11Setup, ASetupClaimingMoreThanItSendsHasNoScreen) {
   const X11SetupShape hostile[] = {
       {.formats = 255, .formatsSent = 3},

@@ -170,4 +170,12 @@ TEST(PictureRect, TheLargest4To3RectangleCentred) {
   EXPECT_EQ(DefaultWindowScale(600, 400), 1);
 }
 
+TEST(PictureRect, TheDefaultWindowStaysWithin8192ASideOnAnyDesktop) {
+  // 13 times 640x480 would fit these desktops, and is past the limit.
+  for (const auto& [width, height] : {std::pair{8320, 6240}, {8960, 6720}, {65535, 65535}}) {
+    EXPECT_EQ(DefaultWindowScale(width, height), 12) << width << "x" << height;
+  }
+  EXPECT_EQ(DefaultWindowScale(7680, 5760), 12);
+}
+
 }  // namespace

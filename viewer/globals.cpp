@@ -13,6 +13,7 @@ bool IsVGA = false;
 std::uint8_t LastKey = 0;
 bool ListGiven = false;
 std::vector<std::string> GivenNames;
+std::function<void(const SearchRecord&, std::span<const std::uint8_t>)> NoteRefusedFile;
 
 void ResetViewerGlobals() {
   FilePattern.clear();
@@ -28,5 +29,6 @@ void ResetViewerGlobals() {
   LastKey = 0;
   ListGiven = false;
   GivenNames.clear();
+  NoteRefusedFile = nullptr;
   ForgetShownPictures();
 }

@@ -48,6 +48,14 @@ std::uint8_t WaitForKey() {
   }
 }
 
+// Looked at only for whoever asked (NoteRefusedFile), by a read that neither moves the file
+// nor ends the program.
+void TellRefused(const SearchRecord& match, FileHandle& file) {
+  if (!NoteRefusedFile) return;
+  std::uint8_t first[FirstBytesNoted];
+  NoteRefusedFile(match, {first, PeekFile(file, first, sizeof first)});
+}
+
 }  // namespace
 
 void ShowImage(const SearchRecord& match) {
@@ -70,6 +78,7 @@ void ShowImage(const SearchRecord& match) {
   const std::uint16_t lastRow = ReadWord(file);
   const std::uint16_t byteCount = BitImageBytes(0, 0, lastColumn, lastRow);
   if (PictureFaultOf(fileLength, lastColumn, lastRow, byteCount) != PictureFault::None) {
+    TellRefused(match, file);
     LastKey = PassedOver;
     CloseFile(file);
     return;

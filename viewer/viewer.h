@@ -2,7 +2,10 @@
 // ResetViewerGlobals, so the whole program can run again in the same process.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +34,12 @@ extern std::uint8_t LastKey;
 // given, when the command line is a list rather than the DOS form.
 extern bool ListGiven;
 extern std::vector<std::string> GivenNames;
+
+// A Linux addition, set by the front door: told of each file that was opened but refused as
+// no picture, with its first bytes (up to FirstBytesNoted), so that it can say what the file
+// is. Unset, as in every run of the viewer alone, the DOS reads stay as they were.
+constexpr std::size_t FirstBytesNoted = 16;
+extern std::function<void(const SearchRecord&, std::span<const std::uint8_t>)> NoteRefusedFile;
 
 void ResetViewerGlobals();
 

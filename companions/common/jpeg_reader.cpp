@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "companions/common/colour_profile.h"
+#include "companions/common/decode_memory.h"
 #include "companions/common/failure.h"
 #include "companions/common/orientation.h"
 #include "companions/common/source_input.h"
@@ -21,8 +22,8 @@
 namespace {
 
 // What libjpeg may allocate: a progressive file holds all its coefficients (2 bytes a sample),
-// and past this it is refused rather than held.
-constexpr long MemoryLimit = 256L << 20;
+// and past the bound it is refused rather than held.
+constexpr long MemoryLimit = static_cast<long>(DecodeMemoryBytes);
 // A progressive file of more scans than any encoder writes is a way to spend time, not a photo.
 constexpr int MaxScans = 500;
 constexpr std::size_t InputChunk = 16 * 1024;
@@ -44,7 +45,7 @@ struct InputManager {
 void ErrorExit(j_common_ptr info) {
   auto* errors = reinterpret_cast<ErrorManager*>(info->err);
   if (errors->manager.msg_code == JERR_NO_BACKING_STORE) {
-    errors->message = "too big to decode within " + std::to_string(MemoryLimit >> 20) + " MB";
+    errors->message = TooBigToDecode();
   } else {
     char text[JMSG_LENGTH_MAX];
     (*info->err->format_message)(info, text);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "companions/common/colour_profile.h"
+#include "companions/common/decode_memory.h"
 #include "companions/common/failure.h"
 #include "companions/common/orientation.h"
 #include "companions/common/source_input.h"
@@ -18,7 +19,7 @@ namespace {
 // refused rather than held.
 constexpr std::uint64_t MaxBandPixels = std::uint64_t{1} << 24;
 // What libtiff may allocate at once.
-constexpr tmsize_t MaxAllocation = tmsize_t{256} << 20;
+constexpr auto MaxAllocation = static_cast<tmsize_t>(DecodeMemoryBytes);
 
 tmsize_t ReadInput(thandle_t handle, void* into, tmsize_t count) {
   if (count <= 0) return 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "companions/common/colour_profile.h"
+#include "companions/common/decode_memory.h"
 #include "companions/common/failure.h"
 #include "companions/common/orientation.h"
 #include "companions/common/source_input.h"
@@ -45,6 +46,11 @@ class WebpReader final : public SourceImage {
     if (frame_.width <= 0 || frame_.height <= 0) Fail("no pixels");
     storedWidth_ = static_cast<std::uint32_t>(frame_.width);
     storedHeight_ = static_cast<std::uint32_t>(frame_.height);
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(frame_.fragment.bytes, frame_.fragment.size, &features) != VP8_STATUS_OK)
+      Fail("the data is corrupt");
+    // 2: lossless (VP8L); 1 lossy, 0 undefined.
+    lossless_ = features.format == 2;
     const std::uint32_t flags = WebPDemuxGetI(demux_, WEBP_FF_FORMAT_FLAGS);
     WebPChunkIterator chunk{};
     if (flags & EXIF_FLAG && WebPDemuxGetChunk(demux_, "EXIF", 1, &chunk)) {
@@ -82,6 +88,7 @@ class WebpReader final : public SourceImage {
 
   void ReadRgb(const SourceRowSink& sink, std::uint32_t background) override {
     if (std::exchange(read_, true)) throw Failure(name_ + ": read twice");
+    if (DecodeBytes() > DecodeMemoryBytes) Fail(TooBigToDecode());
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) Fail("the library does not match its headers");
     config.output.colorspace = MODE_RGBA;
@@ -118,6 +125,16 @@ class WebpReader final : public SourceImage {
   }
 
  private:
+  // What libwebp holds to decode the frame: its output, 4 bytes a decoded pixel; for a lossless
+  // frame all of its stored pixels too, 4 bytes each, which the lossless decoder keeps whole
+  // before it scales; else an alpha plane of a byte a stored pixel.
+  std::uint64_t DecodeBytes() const {
+    const std::uint64_t stored = std::uint64_t{storedWidth_} * storedHeight_;
+    const std::uint64_t output = std::uint64_t{decodedWidth_} * decodedHeight_ * 4;
+    if (lossless_) return output + stored * 4;
+    return output + (frame_.has_alpha ? stored : 0);
+  }
+
   void SetHeader() {
     header_.width = decodedWidth_;
     header_.height = decodedHeight_;
@@ -146,6 +163,7 @@ class WebpReader final : public SourceImage {
   WebPDemuxer* demux_ = nullptr;
   WebPIterator frame_{};
   int orientation_ = 1;
+  bool lossless_ = false;
   std::unique_ptr<ColourProfile> profile_;
   std::uint32_t storedWidth_ = 0;
   std::uint32_t storedHeight_ = 0;

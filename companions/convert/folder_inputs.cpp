@@ -9,7 +9,7 @@
 #include "companions/common/host_file.h"
 #include "companions/common/shown_picture.h"
 #include "companions/convert/batch_plan.h"
-#include "platform/dos/safe_open.h"
+#include "platform/files/safe_open.h"
 #include "platform/names/own_palette.h"
 
 namespace {

@@ -145,6 +145,19 @@ void ReadFile(FileHandle& file, void* destination, std::size_t count) {
   }
 }
 
+std::size_t PeekFile(FileHandle& file, void* destination, std::size_t count) {
+  auto* bytes = static_cast<unsigned char*>(destination);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got =
+        pread(file.descriptor, bytes + done, count - done, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
 void SeekFile(FileHandle& file, std::uint32_t position) {
   if (lseek(file.descriptor, static_cast<off_t>(position), SEEK_SET) < 0) EndProgram(DosSeekError);
 }

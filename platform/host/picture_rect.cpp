@@ -13,5 +13,7 @@ PixelRect PictureRect(int drawableWidth, int drawableHeight) {
 }
 
 int DefaultWindowScale(int usableWidth, int usableHeight) {
-  return std::max(1, std::min(usableWidth / ReferenceWidthPx, usableHeight / ReferenceHeightPx));
+  const int width = std::min(usableWidth, LargestWindowSide);
+  const int height = std::min(usableHeight, LargestWindowSide);
+  return std::max(1, std::min(width / ReferenceWidthPx, height / ReferenceHeightPx));
 }

@@ -7,6 +7,9 @@
 // monitor did).
 constexpr int ReferenceWidthPx = 640;
 constexpr int ReferenceHeightPx = 480;
+// The largest a window may be, a side, on every display: SDL sizes a surface in an int of
+// bytes, which 23171 x 23171 pixels overflow. 8192 a side still spans an 8K screen.
+constexpr int LargestWindowSide = 8192;
 
 struct PixelRect {
   int x = 0;
@@ -19,5 +22,6 @@ struct PixelRect {
 // The largest 4:3 rectangle that fits a drawable of this size, centred.
 PixelRect PictureRect(int drawableWidth, int drawableHeight);
 
-// The largest whole multiple of 640x480 that fits the usable part of the desktop, at least 1.
+// The largest whole multiple of 640x480 that fits the usable part of the desktop and
+// LargestWindowSide, at least 1.
 int DefaultWindowScale(int usableWidth, int usableHeight);

@@ -463,6 +463,34 @@ def case_huge_window(ctx, x):
     run.play(before_key=resize)
 
 
+def root_cardinals(x, name, values):
+    subprocess.run(["xprop", "-root", "-f", name, "32c", "-set", name, values], env=x.env,
+                   check=True, timeout=10)
+
+
+def case_hostile_work_area(ctx, x):
+    """Root properties any client may set, naming a desktop far past the work areas listed:
+    the first desktop's area is taken, and the window opens in it at its default size."""
+    root_cardinals(x, "_NET_CURRENT_DESKTOP", "4294967283")
+    root_cardinals(x, "_NET_WORKAREA", "0,0,1920,1200")
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    seen = {}
+    status, _console, _geometry = Run(ctx, x, cwd, ["ICON.IMG"], ["Escape"]).play(
+        before_key=lambda _i, window: seen.setdefault("geometry", x.geometry(window)))
+    check(status == 0, f"status {status}")
+    check(seen["geometry"][2:] == (1280, 960), f"window {seen['geometry']}, want 1280x960")
+
+
+def case_large_desktop(ctx, x):
+    """A desktop with room for a 13x window: the first window is the largest multiple of
+    640x480 within 8192 a side, 7680x5760, not one past the limit."""
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    seen = {}
+    Run(ctx, x, cwd, ["ICON.IMG"], ["Escape"]).play(
+        before_key=lambda _i, window: seen.setdefault("geometry", x.geometry(window)))
+    check(seen["geometry"][2:] == (7680, 5760), f"window {seen['geometry']}, want 7680x5760")
+
+
 # Every way out of a picture's key wait gives status 0 and no text but the viewer's own, the
 # headless run's for a break: the window system going away under it, and signals.
 def ending_case(ctx, x, end):
@@ -968,6 +996,8 @@ CASES = {
     "palette_argument": (case_palette_argument, (1280, 1024)),
     "window": (case_window, (800, 600)),
     "huge_window": (case_huge_window, (1280, 1024)),
+    "hostile_work_area": (case_hostile_work_area, (1920, 1200)),
+    "large_desktop": (case_large_desktop, (8320, 6240)),
     "x_server_killed": (case_x_server_killed, (800, 600)),
     "x_client_killed": (case_x_client_killed, (800, 600)),
     "window_destroyed": (case_window_destroyed, (800, 600)),

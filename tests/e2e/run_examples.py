@@ -5,7 +5,8 @@ standard error as they interleave) is compared with the lines shown after it, up
 `$ ` line or the end of the block.
 
 The shown text stands for the machine's: `/home/me` for the home directory the example runs
-with, a line `...` for any further lines. Each example needs the files it names: FIXTURES
+with, a line `...` for any further lines; empty lines at the end are not compared, since a
+block cannot show them. Each example needs the files it names: FIXTURES
 gives them, by the example's command; an example with no entry there fails, so that a new
 example is run as soon as it is written.
 
@@ -112,15 +113,25 @@ def grey_at_home(_scratch, home):
     copy(os.path.join(SAMPLES, "GREY.PAL"), os.path.join(home, "GREY.PAL"))
 
 
+def rocket(scratch, _home):
+    # A JPEG's first bytes are all the viewer looks at.
+    with open(os.path.join(scratch, "rocket.jpg"), "wb") as f:
+        head = b"\xff\xd8\xff\xe0\x00\x10JFIF\x00"
+        f.write(head + bytes(48213 - len(head)))
+
+
 def nothing(_scratch, _home):
     pass
 
 
-# command: (fixture, directory to run in, keys for a window that opens or None for no window)
+# command: (fixture, directory to run in, keys for a window that opens (none: it closes by
+# itself) or None for no window)
 FIXTURES = {
     "tarvenox --check '*.*'": (aliases, "pics", None),
     "tarvenox samples/CARD.IMG ~/GREY.PAL": (grey_at_home, None, ["Escape"]),
     "tarvenox --check 'samples/*.*'": (nothing, None, None),
+    "tarvenox rocket.jpg": (rocket, None, []),
+    "tarvenox --check rocket.jpg": (rocket, None, None),
     "tarvenox --check 'broken/*.IMG'": (broken, None, None),
     "tarvenox-convert docs/photo.png PHOTO.IMG": (nothing, None, None),
     "tarvenox-convert docs/photo.png PHOTO.IMG --fit": (nothing, None, None),
@@ -164,9 +175,10 @@ def run_in_window(command, cwd, env, keys):
                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT)
         try:
-            window = x.wait_window(TITLE, process, timeout=PATIENCE)
-            x.focus(window)
-            x.keys(*keys)
+            if keys:
+                window = x.wait_window(TITLE, process, timeout=PATIENCE)
+                x.focus(window)
+                x.keys(*keys)
             output, _ = process.communicate(timeout=PATIENCE)
         finally:
             if process.poll() is None:
@@ -204,6 +216,9 @@ def run_example(build, number, command, shown):
         else:
             output = run_in_window(command, cwd, {"BUILD": build, "HOME": home}, keys)
         printed = output.decode("utf-8", "replace").replace(home, SHOWN_HOME).splitlines()
+        # A block ends at an empty line, so an example cannot show the empty lines it ends in.
+        while printed and not printed[-1]:
+            printed.pop()
         check(matches(shown, printed),
               f"README line {number}: `{command}` printed\n  " + "\n  ".join(printed) +
               "\nwhere the README shows\n  " + "\n  ".join(shown))

@@ -1,5 +1,7 @@
 #include "tests/support/x11_setups.h"
 
+#include <cstring>
+
 namespace {
 
 struct Writer {
@@ -50,8 +52,8 @@ std::vector<std::uint8_t> X11SetupBytes(const X11SetupShape& shape) {
   w.Pad();
   const int formats = shape.formatsSent < 0 ? shape.formats : shape.formatsSent;
   for (int i = 0; i < formats; ++i) {
-    const unsigned depth = i == 0 ? 1 : i == 1 ? 24 : 8;
-    const unsigned bits = depth == 24 ? 32 : depth;
+    const unsigned depth = i == 0 ? 1 : i == 1 ? static_cast<unsigned>(shape.depth) : 8;
+    const unsigned bits = i == 1 ? 32 : depth;
     w.U8(depth);
     w.U8(bits);
     w.U8(32);
@@ -73,9 +75,9 @@ std::vector<std::uint8_t> X11SetupBytes(const X11SetupShape& shape) {
     w.U32(RootVisual);
     w.U8(0);
     w.U8(0);
-    w.U8(24);  // root depth
-    w.U8(1);   // one depth
-    w.U8(24);
+    w.U8(static_cast<unsigned>(shape.depth));  // root depth
+    w.U8(1);                                   // one depth
+    w.U8(static_cast<unsigned>(shape.depth));
     w.U8(0);
     w.U16(1);  // one visual
     w.U32(0);
@@ -92,4 +94,16 @@ std::vector<std::uint8_t> X11SetupBytes(const X11SetupShape& shape) {
   w.bytes[6] = static_cast<std::uint8_t>(length & 0xff);
   w.bytes[7] = static_cast<std::uint8_t>(length >> 8 & 0xff);
   return w.bytes;
+}
+
+std::vector<std::uint8_t> X11ReplyBytes(std::uint8_t second, std::uint32_t at16,
+                                        const std::vector<std::uint32_t>& words) {
+  std::vector<std::uint8_t> bytes(32 + words.size() * 4);
+  bytes[0] = 1;
+  bytes[1] = second;
+  const auto units = static_cast<std::uint32_t>(words.size());
+  std::memcpy(&bytes[4], &units, 4);
+  std::memcpy(&bytes[16], &at16, 4);
+  if (!words.empty()) std::memcpy(&bytes[32], words.data(), words.size() * 4);
+  return bytes;
 }

@@ -1,5 +1,5 @@
-// X connection setups as a server sends them, well formed or lying about their counts: for
-// the tests and the fuzz seeds of the setup's reader.
+// X connection setups and replies as a server sends them, well formed or lying about their
+// counts: for the tests and the fuzz seeds of the readers of both.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +17,14 @@ struct X11SetupShape {
   int screensSent = -1;
   // The root visual's masks: 0x00RRGGBB, or the other way round.
   bool rgb = true;
+  // The root's depth, its visual's and that of the second pixmap format (32 bits a pixel).
+  int depth = 24;
 };
 
 // The setup's bytes, its length field telling what was sent.
 std::vector<std::uint8_t> X11SetupBytes(const X11SetupShape& shape);
+
+// A reply: its type, `second` the byte after it, the word at offset 16 (a property's count of
+// values), then `words` after the 32-byte head, its length field telling them.
+std::vector<std::uint8_t> X11ReplyBytes(std::uint8_t second, std::uint32_t at16,
+                                        const std::vector<std::uint32_t>& words);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/host/busy_server.h"
 #include "platform/host/display_loss.h"
 #include "platform/host/frame_presentation.h"
 #include "platform/host/picture_rect.h"
@@ -25,16 +26,8 @@ namespace {
 
 constexpr int ReferenceWidth = ReferenceWidthPx;
 constexpr int ReferenceHeight = ReferenceHeightPx;
-// The widest and tallest a window's surface may be, in pixels: SDL sizes a surface in an int of
-// bytes, which 23171 x 23171 pixels overflow. 8192 a side still spans an 8K screen.
-constexpr int LargestSurfaceSide = 8192;
 // Console output looks for window events at most this often, so that it stays cheap.
 constexpr Uint64 OutputPumpMs = 10;
-// A video start that failed while the display may still answer is tried again this often, the
-// wait doubling each time (10, 20, 40, 80 ms): a loaded X server can refuse a connection now and
-// take it a moment later.
-constexpr int VideoStartAttempts = 5;
-constexpr Uint32 FirstRetryDelayMs = 10;
 
 // Set once the window system has gone away under the window: from then on nothing of SDL is
 // called again, as SDL's every call would go to the dead connection.
@@ -108,7 +101,7 @@ void LimitSize(SDL_Window* window) {
   SDL_GetWindowSize(window, &units, nullptr);
   SDL_GetWindowSizeInPixels(window, &pixels, nullptr);
   const int density = units > 0 ? std::max(1, (pixels + units - 1) / units) : 1;
-  SDL_SetWindowMaximumSize(window, LargestSurfaceSide / density, LargestSurfaceSide / density);
+  SDL_SetWindowMaximumSize(window, LargestWindowSide / density, LargestWindowSide / density);
 }
 
 }  // namespace
@@ -214,8 +207,8 @@ struct SdlDisplay::State {
     bool started = false;
     for (int attempt = 1; !started; ++attempt) {
       started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-      if (started || attempt == VideoStartAttempts || !X11DisplayMayAnswer()) break;
-      SDL_Delay(FirstRetryDelayMs << (attempt - 1));
+      if (started || attempt == BusyServerAttempts || !X11DisplayMayAnswer()) break;
+      SDL_Delay(static_cast<Uint32>(BusyServerWait(attempt).count()));
     }
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     if (!started) SkipComposeTable(false);
@@ -245,7 +238,7 @@ struct SdlDisplay::State {
     // hold the limit, the window is brought back within it and presented when it gets there.
     int pixelWidth = 0, pixelHeight = 0;
     SDL_GetWindowSizeInPixels(window, &pixelWidth, &pixelHeight);
-    if (pixelWidth > LargestSurfaceSide || pixelHeight > LargestSurfaceSide) {
+    if (pixelWidth > LargestWindowSide || pixelHeight > LargestWindowSide) {
       int maxWidth = 0, maxHeight = 0;
       SDL_GetWindowMaximumSize(window, &maxWidth, &maxHeight);
       SDL_SetWindowSize(window, maxWidth, maxHeight);

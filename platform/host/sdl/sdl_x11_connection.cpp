@@ -1,5 +1,6 @@
 #include "platform/host/sdl/sdl_x11_connection.h"
 
+#include "platform/host/busy_server.h"
 #include "platform/host/sdl/host_key_event.h"
 
 #include <SDL.h>
@@ -94,7 +95,7 @@ bool X11DisplayMayAnswer() {
     XCloseDisplay(display);
     return true;
   }
-  return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+  return ConnectFailurePasses(errno);
 #else
   return false;
 #endif

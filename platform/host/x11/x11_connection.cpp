@@ -15,9 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host/busy_server.h"
 #include "platform/host/display.h"
 #include "platform/host/picture_rect.h"
 #include "platform/host/window_icon.h"
+#include "platform/host/x11/x11_replies.h"
+#include "platform/host/x11/x11_reply.h"
 #include "platform/host/x11/x11_setup.h"
 #include "platform/host/x11/x11_xkb.h"
 
@@ -32,23 +35,6 @@ using Reply = std::unique_ptr<T, decltype(&std::free)>;
 template <typename T>
 Reply<T> Take(T* reply) {
   return Reply<T>(reply, &std::free);
-}
-
-void ApplyKeyboard(X11Keyboard& keyboard, std::uint8_t firstKeycode,
-                   xcb_get_keyboard_mapping_reply_t* mapping,
-                   xcb_get_modifier_mapping_reply_t* modifiers) {
-  if (mapping) {
-    keyboard.SetMapping(
-        firstKeycode, mapping->keysyms_per_keycode,
-        {xcb_get_keyboard_mapping_keysyms(mapping),
-         static_cast<std::size_t>(xcb_get_keyboard_mapping_keysyms_length(mapping))});
-  }
-  if (modifiers) {
-    keyboard.SetModifiers(
-        modifiers->keycodes_per_modifier,
-        {xcb_get_modifier_mapping_keycodes(modifiers),
-         static_cast<std::size_t>(xcb_get_modifier_mapping_keycodes_length(modifiers))});
-  }
 }
 
 struct AtomName {
@@ -112,18 +98,18 @@ xcb_connection_t* ConnectQuietly(int* screenNumber, bool* refused) {
 std::unique_ptr<X11Session> Connect() {
   auto session = std::make_unique<X11Session>();
   int screenNumber = 0;
-  // A busy server's listening socket can refuse a connection for a moment (EAGAIN, its queue
-  // of connections full), and a signal can cut the connect short: a few more tries for those.
-  // Nothing else passes on a second try (no server, a refused authorization), and a refusal
-  // asked again would be printed again.
-  for (const int waitMs : {5, 20, 50, 0}) {
+  // A refusal asked again would be printed again: only failures that pass are tried again.
+  for (int attempt = 1;; ++attempt) {
     bool refused = false;
     session->connection = ConnectQuietly(&screenNumber, &refused);
-    const bool passing = (errno == EAGAIN || errno == EINTR) && !refused;
-    if (!xcb_connection_has_error(session->connection) || !passing || waitMs == 0) break;
+    const bool passing = ConnectFailurePasses(errno) && !refused;
+    if (!xcb_connection_has_error(session->connection) || !passing ||
+        attempt == BusyServerAttempts) {
+      break;
+    }
     xcb_disconnect(session->connection);
     session->connection = nullptr;
-    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+    std::this_thread::sleep_for(BusyServerWait(attempt));
   }
   xcb_connection_t* c = session->connection;
   if (xcb_connection_has_error(c)) return nullptr;
@@ -143,8 +129,8 @@ std::unique_ptr<X11Session> Connect() {
   }
   const auto currentDesktop = xcb_intern_atom(c, 0, 20, "_NET_CURRENT_DESKTOP");
   const std::uint8_t firstKeycode = setup->min_keycode;
-  const auto keyboardCookie = xcb_get_keyboard_mapping(
-      c, firstKeycode, static_cast<std::uint8_t>(setup->max_keycode - firstKeycode + 1));
+  const auto keyboardCookie =
+      xcb_get_keyboard_mapping(c, firstKeycode, KeycodeCount(firstKeycode, setup->max_keycode));
   const auto modifierCookie = xcb_get_modifier_mapping(c);
 
   AskForDetectableRepeat(c);
@@ -173,34 +159,24 @@ std::unique_ptr<X11Session> Connect() {
   // A server that cannot map the memory (in another container, say) is served by plain
   // requests too.
   session->shares = shares && session->ring.Create(c, RingSlotBytes * RingSlots);
-  // A request's length counts 4-byte units, its header included.
-  session->largestPut =
-      std::size_t{xcb_get_maximum_request_length(c)} * 4 - sizeof(xcb_put_image_request_t);
+  const std::optional<std::size_t> largestPut = LargestPutOf(xcb_get_maximum_request_length(c));
+  if (!largestPut) return nullptr;
+  session->largestPut = *largestPut;
 
-  session->usableWidth = session->screen->width_in_pixels;
-  session->usableHeight = session->screen->height_in_pixels;
   auto workArea = Take(xcb_get_property_reply(c, workAreaCookie, nullptr));
   auto desktop = Take(xcb_get_property_reply(c, desktopCookie, nullptr));
-  if (workArea && workArea->format == 32) {
-    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(workArea.get()));
-    const int count = xcb_get_property_value_length(workArea.get()) / 4;
-    int index = 0;
-    if (desktop && desktop->format == 32 && xcb_get_property_value_length(desktop.get()) >= 4) {
-      index = static_cast<int>(
-          *static_cast<const std::uint32_t*>(xcb_get_property_value(desktop.get())));
-    }
-    if (4 * index + 3 >= count) index = 0;
-    if (count >= 4 && values[4 * index + 2] > 0 && values[4 * index + 3] > 0) {
-      session->usableX = static_cast<int>(values[4 * index]);
-      session->usableY = static_cast<int>(values[4 * index + 1]);
-      session->usableWidth = static_cast<int>(values[4 * index + 2]);
-      session->usableHeight = static_cast<int>(values[4 * index + 3]);
-    }
-  }
+  const PixelRect usable =
+      WorkAreaOf(ReplyBytes(workArea.get()), ReplyBytes(desktop.get()),
+                 {session->screen->width_in_pixels, session->screen->height_in_pixels});
+  session->usableX = usable.x;
+  session->usableY = usable.y;
+  session->usableWidth = usable.width;
+  session->usableHeight = usable.height;
 
-  ApplyKeyboard(session->keyboard, firstKeycode,
-                Take(xcb_get_keyboard_mapping_reply(c, keyboardCookie, nullptr)).get(),
-                Take(xcb_get_modifier_mapping_reply(c, modifierCookie, nullptr)).get());
+  ApplyKeyboardReplies(
+      session->keyboard, firstKeycode,
+      ReplyBytes(Take(xcb_get_keyboard_mapping_reply(c, keyboardCookie, nullptr)).get()),
+      ReplyBytes(Take(xcb_get_modifier_mapping_reply(c, modifierCookie, nullptr)).get()));
 
   const int scale = DefaultWindowScale(session->usableWidth, session->usableHeight);
   session->MakeWindow(ReferenceWidthPx * scale, ReferenceHeightPx * scale);
@@ -291,12 +267,12 @@ void X11Session::NameWindow(std::string_view title) {
 void X11Session::ReadKeyboard() {
   const xcb_setup_t* setup = xcb_get_setup(connection);
   const std::uint8_t first = setup->min_keycode;
-  const auto keyboardCookie = xcb_get_keyboard_mapping(
-      connection, first, static_cast<std::uint8_t>(setup->max_keycode - first + 1));
+  const auto keyboardCookie =
+      xcb_get_keyboard_mapping(connection, first, KeycodeCount(first, setup->max_keycode));
   const auto modifierCookie = xcb_get_modifier_mapping(connection);
-  ApplyKeyboard(keyboard, first,
-                Take(xcb_get_keyboard_mapping_reply(connection, keyboardCookie, nullptr)).get(),
-                Take(xcb_get_modifier_mapping_reply(connection, modifierCookie, nullptr)).get());
+  auto mapping = Take(xcb_get_keyboard_mapping_reply(connection, keyboardCookie, nullptr));
+  auto modifiers = Take(xcb_get_modifier_mapping_reply(connection, modifierCookie, nullptr));
+  ApplyKeyboardReplies(keyboard, first, ReplyBytes(mapping.get()), ReplyBytes(modifiers.get()));
 }
 
 namespace {

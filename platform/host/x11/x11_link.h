@@ -21,10 +21,6 @@
 constexpr std::size_t RingSlotBytes = 256 * 1024;
 constexpr int RingSlots = 4;
 
-// The largest a window may be, a side: as large as SDL's window may be, so that both displays
-// keep the same limits.
-constexpr int LargestWindowSide = 8192;
-
 struct FreeX11Event {
   void operator()(xcb_generic_event_t* event) const { std::free(event); }
 };

@@ -84,7 +84,9 @@ const xcb_screen_t* UsableScreen(std::span<const std::uint8_t> bytes, int number
       const auto pixmap = Read<xcb_format_t>(formats + FormatBytes * f);
       if (pixmap.depth == screen.root_depth) format = pixmap.bits_per_pixel == 32;
     }
-    if (!rgb || !format || setup.image_byte_order != order) return nullptr;
+    // Eight bits of each of red, green and blue take a depth of 24 at least.
+    const bool deep = screen.root_depth >= 24 && screen.root_depth <= 32;
+    if (!rgb || !format || !deep || setup.image_byte_order != order) return nullptr;
     return reinterpret_cast<const xcb_screen_t*>(at);
   }
   return nullptr;

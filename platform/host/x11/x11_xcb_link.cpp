@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "platform/host/display.h"
+#include "platform/host/x11/x11_replies.h"
+#include "platform/host/x11/x11_reply.h"
 
 namespace {
 
@@ -131,15 +133,14 @@ void XcbLink::Ungrab() {
 std::optional<WindowSize> XcbLink::AskSize() {
   auto reply = Take(
       xcb_get_geometry_reply(s_.connection, xcb_get_geometry(s_.connection, s_.window), nullptr));
-  if (!reply) return std::nullopt;
-  return WindowSize{reply->width, reply->height};
+  return GeometrySize(ReplyBytes(reply.get()));
 }
 
 bool XcbLink::AskManaged() {
   // A window manager redirects the root window's substructure to itself.
   auto reply = Take(xcb_get_window_attributes_reply(
       s_.connection, xcb_get_window_attributes(s_.connection, s_.screen->root), nullptr));
-  return reply && (reply->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
+  return RedirectsSubstructure(ReplyBytes(reply.get()));
 }
 
 bool XcbLink::AskManagerFullScreen() {
@@ -147,10 +148,7 @@ bool XcbLink::AskManagerFullScreen() {
   auto reply = Take(xcb_get_property_reply(
       c, xcb_get_property(c, 0, s_.screen->root, s_.atoms.netSupported, XCB_ATOM_ATOM, 0, 4096),
       nullptr));
-  if (!reply || reply->format != 32) return false;
-  const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
-  const int count = xcb_get_property_value_length(reply.get()) / 4;
-  return std::find(atoms, atoms + count, s_.atoms.netFullScreen) != atoms + count;
+  return X11Values(ReplyBytes(reply.get())).Contains(s_.atoms.netFullScreen);
 }
 
 void XcbLink::ToggleManagerFullScreen() {
