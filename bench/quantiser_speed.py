@@ -4,7 +4,7 @@ bench/quality_set.py: pngquant (libimagequant alone, colours on the DAC's 6-bit 
 speed from 1 (slowest, least error) to 8, beside the converter at its own setting and
 ImageMagick's 16-colour convert, all without dithering:
 
-  tarvenox-convert photo.png PHOTO.IMG
+  tarvenox-convert photo.png PHOTO.IMG --force
   convert photo.png +dither -colors 16 PNG8:out.png
   pngquant --speed S --posterize 2 --nofs 16
 
@@ -54,14 +54,14 @@ def main():
         for name, source in photos:
             size = subprocess.run(["identify", "-format", "%wx%h", source], cwd=work,
                                   check=True, capture_output=True, text=True).stdout
-            sides = [("tarvenox-convert", "ours", [convert, source, "OURS.IMG"]),
+            sides = [("tarvenox-convert", "ours", [convert, source, "OURS.IMG", "--force"]),
                      ("ImageMagick", "-", [magick, source, "+dither", "-colors", "16",
                                            "PNG8:magick.png"])]
             sides += [("pngquant", str(s),
                        [pngquant, "--speed", str(s), "--posterize", "2", "--force", "--nofs",
                         "--output", f"pngquant-{s}.png", "16", source]) for s in SPEEDS]
             medians = race([(f"{p} {s}", a) for p, s, a in sides], work, args.runs)
-            subprocess.run([convert, "OURS.IMG", "ours.png"], cwd=work, check=True,
+            subprocess.run([convert, "OURS.IMG", "ours.png", "--force"], cwd=work, check=True,
                            stdout=subprocess.DEVNULL)
             renderings = ["ours.png", "magick.png"] + [f"pngquant-{s}.png" for s in SPEEDS]
             result = subprocess.run([quality, source] + renderings, cwd=work, check=True,
