@@ -8,6 +8,9 @@ libtiff, Little CMS beside libpng) against libvips, whole processes, interleaved
                  tarvenox-convert photo.jpg PHOTO.IMG --fit --force (its readers module
                    loaded, the JPEG decoded at 1/8 by DCT scaling, averaged, then 16 colours
                    chosen and the files written: more work)
+                 convert -define jpeg:size=880x586 photo.jpg -resize 440x293 +dither
+                   -colors 16 PNG8:out.png (ImageMagick with libjpeg's shrink on load: the
+                   same work)
                  vips_fit_probe photo.jpg 440 293 (bench/vips_fit_probe.c: vips_thumbnail,
                    shrink on load, to the fitted RGB pixels in memory, one thread)
   start:       tarvenox-convert --version, today's (--baseline) and ours, and ours with libvips
@@ -136,12 +139,18 @@ def main():
                                   ("jpeg-progressive", "progressive.jpg", "progressive")):
             sides = [("ours: tarvenox-convert --fit",
                       [ours, jpeg, "PHOTO.IMG", "--fit", "--force"], None)]
+            # ImageMagick at its best: libjpeg scales on load to the nearest size at least
+            # twice the target's, then the same fit, 16 colours and a file written.
+            sides.append(("ImageMagick: -define jpeg:size=",
+                          [magick, "-define", "jpeg:size=880x586", jpeg, "-resize", "440x293",
+                           "+dither", "-colors", "16", "PNG8:magick.png"], None))
             if probe:
                 sides.append(("libvips: vips_thumbnail", [probe, jpeg, "440", "293"], None))
             kilobytes = os.path.getsize(os.path.join(work, jpeg)) // 1024
             report(f"24 MP {what} JPEG (6000x4000, {kilobytes} KB) to a fitted 440x293 (medians "
                    f"of {args.runs}):", group, race(sides, work, args.runs),
-                   {"ours: tarvenox-convert --fit": "ours", "libvips: vips_thumbnail": "libvips"},
+                   {"ours: tarvenox-convert --fit": "ours", "libvips: vips_thumbnail": "libvips",
+                    "ImageMagick: -define jpeg:size=": "magick"},
                    runs=args.runs)
             FIGURES.append(f"figure: jpeg work={group} kb={kilobytes}")
 

@@ -292,13 +292,16 @@ def decode_section(work, load):
     kb = {f["work"]: f["kb"] for f in decode if f["kind"] == "jpeg"}
     entries = {(f["work"], f["program"]): f for f in decode if f["kind"] == "decode"}
     runs = next(f["runs"] for f in decode if f["kind"] == "decode")
-    out = ["## The converter: a 24-megapixel JPEG, beside libvips", "",
+    out = ["## The converter: a 24-megapixel JPEG, beside ImageMagick and libvips", "",
            f"`bench/decode_choice.py`, whole processes on one core. Compared: a photo-like "
            f"6000×4000 JPEG (tools/make_photo at 1500×1000, enlarged, quality 90), baseline and "
            f"the same pixels progressive, to the fitted 440×293: `tarvenox-convert photo.jpg "
            f"PHOTO.IMG --fit` (decoded at 1/8 by libjpeg, averaged, 16 colours chosen, the "
-           f"files written) against `bench/vips_fit_probe.c` (libvips' `vips_thumbnail`, shrink "
-           f"on load, to the fitted RGB pixels in memory only: less work). A progressive JPEG "
+           f"files written) against ImageMagick at its best (`convert -define "
+           f"jpeg:size=880x586 photo.jpg -resize 440x293 +dither -colors 16 PNG8:`: libjpeg's "
+           f"shrink on load, then the same work) and `bench/vips_fit_probe.c` (libvips' "
+           f"`vips_thumbnail`, shrink on load, to the fitted RGB pixels in memory only: less "
+           f"work). A progressive JPEG "
            f"can be scaled only once its last scan is in, so libjpeg holds the whole image's "
            f"coefficients, 2 bytes a sample. Beside them the start (`--version`) and the PNG "
            f"path (the photo-like 640×204 PNG to a picture), ours alone and with libvips loaded "
@@ -307,14 +310,15 @@ def decode_section(work, load):
            f"round, medians. Goal: the 24-megapixel JPEG under 64 MB. {load('decode')}.", ""]
     rows = []
     names = {"ours": "tarvenox-convert", "libvips": "libvips", "ours_vips":
-             "tarvenox-convert with libvips loaded", "today": "tarvenox-convert (baseline)"}
+             "tarvenox-convert with libvips loaded", "today": "tarvenox-convert (baseline)",
+             "magick": "ImageMagick, shrink on load"}
     works = {"jpeg": f"24 MP baseline JPEG ({kb.get('jpeg', '?')} KB) to 440×293",
              "jpeg-progressive": f"24 MP progressive JPEG ({kb.get('jpeg-progressive', '?')} KB) "
                                  f"to 440×293",
              "start": "start: `--version` (libvips: started and stopped)",
              "png": "PNG path: 640×204 RGB PNG to a picture"}
     for work_name, label in works.items():
-        for program in ("today", "ours", "ours_vips", "libvips"):
+        for program in ("today", "ours", "ours_vips", "magick", "libvips"):
             f = entries.get((work_name, program))
             if f:
                 rows.append([label, names[program], fmt_ms(float(f["ms"])),
