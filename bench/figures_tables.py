@@ -200,7 +200,33 @@ def quality_section(work, load):
     out.append(table(["image", "dithering", "error: tarvenox-convert", "ImageMagick", "pngquant",
                       "time: tarvenox-convert", "ImageMagick", "pngquant"], rows))
     out.append("")
+    out += quality_losses(quality, images)
     return out
+
+
+def quality_losses(quality, images):
+    """Where we lose, said in words: each image on which a peer is faster at no more error, or
+    leaves less error."""
+    faster, better = [], []
+    for how, manner in (("plain", "without dithering"), ("dither", "dithered")):
+        entries = {(f["image"], f["program"]): f for f in quality if f["work"] == how}
+        for image in images:
+            ours = entries[(image, PEERS[0])]
+            for peer in PEERS[1:]:
+                theirs = entries[(image, peer)]
+                ms, mse = float(theirs["ms"]), float(theirs["mse"])
+                if ms < float(ours["ms"]) and mse <= float(ours["mse"]):
+                    faster.append(f"`{image}` {manner}, {peer} in {fmt_ms(ms)} against our "
+                                  f"{fmt_ms(float(ours['ms']))}")
+                if mse < float(ours["mse"]):
+                    better.append(f"`{image}` {manner}, {peer} {mse:.2f} against our "
+                                  f"{float(ours['mse']):.2f}")
+    return [("Where a peer is first at no more error: " + "; ".join(faster) + "."
+             if faster else "No peer is first at no more error on any image."),
+            "",
+            ("Where a peer leaves less error: " + "; ".join(better) + "."
+             if better else "No peer leaves less error on any image."),
+            ""]
 
 
 def speed_section(work, load):
@@ -254,6 +280,13 @@ def thumbnailer_section(work, load):
             program = f["program"] + (", no palette" if f["case"] == "lookup" else "")
             rows.append([size, program, fmt_ms(float(f["ms"])), ratio(float(f["ms"]), base)])
     out.append(table(["size", "program", "time", "vs gdk-pixbuf-thumbnailer"], rows))
+    out.append("")
+    slower = [f"{f['size']} pixels{', no palette' if f['case'] == 'lookup' else ''}"
+              for f in thumbnails if f["program"] != "gdk-pixbuf-thumbnailer" and
+              float(f["ms"]) > float(next(g["ms"] for g in thumbnails if g["size"] == f["size"]
+                                          and g["program"] == "gdk-pixbuf-thumbnailer"))]
+    out.append("Where gdk-pixbuf-thumbnailer is first: " + "; ".join(slower) + "." if slower
+               else "gdk-pixbuf-thumbnailer is first in no case.")
     out.append("")
     return out
 

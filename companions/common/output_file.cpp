@@ -48,8 +48,9 @@ bool Exists(const std::string& path) {
 
 }  // namespace
 
-PendingOutput::PendingOutput(const std::string& path, std::span<const std::uint8_t> bytes)
-    : path_(path) {
+PendingOutput::PendingOutput(const std::string& path, std::span<const std::uint8_t> bytes,
+                             bool durable)
+    : path_(path), durable_(durable) {
   const std::filesystem::path directory = std::filesystem::path(path).parent_path();
   int descriptor = -1;
   for (int attempt = 0; descriptor < 0; ++attempt) {
@@ -75,7 +76,7 @@ PendingOutput::PendingOutput(const std::string& path, std::span<const std::uint8
   }
   // The writing back starts now and is waited for in Flush: the two files of a pair are then
   // on their way to the disk together, and one journal commit covers both.
-  (void)sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+  if (durable_) (void)sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
   descriptor_ = descriptor;
 }
 
@@ -83,7 +84,7 @@ PendingOutput::PendingOutput(const std::string& path, std::span<const std::uint8
 // one, never a short one.
 void PendingOutput::Flush() {
   if (descriptor_ < 0) return;
-  bool written = fdatasync(descriptor_) == 0;
+  bool written = !durable_ || fdatasync(descriptor_) == 0;
   const int error = errno;
   written = close(descriptor_) == 0 && written;
   descriptor_ = -1;
@@ -231,14 +232,13 @@ void WriteIntoOutputFile(const std::string& path, std::span<const std::uint8_t> 
   const OpenedRegular opened = OpenRegularFile(path, AT_FDCWD, ProcessDescriptors(), O_WRONLY);
   if (opened.notRegular) throw Failure(path + ": not a regular file", FailureKind::Output);
   if (opened.descriptor < 0 && opened.error == ENOENT) {
-    WriteOutputFile(path, bytes);
+    PendingOutput(path, bytes, false).Commit();
     return;
   }
   if (opened.descriptor < 0)
     throw Failure(path + ": " + ErrnoText(opened.error), FailureKind::Output);
   const int descriptor = opened.descriptor;
-  bool written =
-      ftruncate(descriptor, 0) == 0 && WriteAll(descriptor, bytes) && fdatasync(descriptor) == 0;
+  bool written = ftruncate(descriptor, 0) == 0 && WriteAll(descriptor, bytes);
   int error = errno;
   // What the reader finds after a failure is an empty file, never the start of a PNG.
   if (!written) (void)ftruncate(descriptor, 0);
