@@ -8,6 +8,7 @@
 #include "front/photo_hint.h"
 #include "front/shell_hints.h"
 #include "image/picture_rule.h"
+#include "platform/adapter/adapter.h"
 #include "platform/adapter/palette_file.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/run.h"

@@ -39,7 +39,7 @@ bool ReaderLeft() {
   return poll(&output, 1, 0) == 1 && (output.revents & POLLERR);
 }
 
-void FrontDoorMain(std::ostream& hints) {
+void FrontDoorMain(std::ostream& hints, std::span<const NamedDisplay> displays) {
   const std::vector<std::string> arguments = ArgumentWords();
   switch (CommandOf(arguments)) {
     case FrontCommand::Help:
@@ -73,17 +73,21 @@ void FrontDoorMain(std::ostream& hints) {
     if (!FilePattern.empty() && Search.matches.empty()) {
       WriteNoMatchHint(FilePattern, "tarvenox --check", hints);
     }
-    if (FoundNoScreen()) WriteNoWindowHint(WindowSystemNamesOfEnvironment(), arguments, hints);
+    if (FoundNoScreen()) {
+      WindowSystemNames names = WindowSystemNamesOfEnvironment();
+      names.displays = displays;
+      WriteNoWindowHint(names, arguments, hints);
+    }
     throw;
   }
 }
 
 }  // namespace
 
-RunEnd RunFrontDoor(RunSetup setup, std::ostream& hints) {
+RunEnd RunFrontDoor(RunSetup setup, std::ostream& hints, std::span<const NamedDisplay> displays) {
   const FrontCommand command = CommandOf(setup.arguments);
   std::ostream* console = setup.console;
-  RunEnd end = RunProgram(std::move(setup), [&hints] { FrontDoorMain(hints); });
+  RunEnd end = RunProgram(std::move(setup), [&hints, displays] { FrontDoorMain(hints, displays); });
   // The front door's own reports are its output: one that a file or device refused is a
   // failure, as with any Linux program; a reader that has gone (`| head`) took what it
   // wanted. The viewer's screen text is DOS's, which never fails.

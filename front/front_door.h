@@ -5,7 +5,9 @@
 #pragma once
 
 #include <ostream>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/machine/run.h"
@@ -15,5 +17,15 @@
 enum class FrontCommand { Help, Version, Check, Usage, Viewer };
 FrontCommand CommandOf(const std::vector<std::string>& arguments);
 
-// Runs the program for `setup`; the hints go to `hints`.
-RunEnd RunFrontDoor(RunSetup setup, std::ostream& hints);
+// A display that TARVENOX_BACKEND can name, as the program's table of displays has it: its name,
+// and what naming it alone does (for the hint of a run that found no screen; empty for the
+// plain words).
+struct NamedDisplay {
+  std::string_view name;
+  std::string_view alone;
+};
+
+// Runs the program for `setup`; the hints go to `hints`. `displays` are those TARVENOX_BACKEND
+// can name, in the table's order.
+RunEnd RunFrontDoor(RunSetup setup, std::ostream& hints,
+                    std::span<const NamedDisplay> displays = {});

@@ -13,8 +13,9 @@ std::optional<PhotoNote> PhotoOf(const SearchRecord& match, std::span<const std:
   // The picture under the DOS name the viewer knows the file by, as it would show it.
   const std::string base = match.name.substr(0, match.name.find('.'));
   const std::string source = match.hostDirectory + match.hostName;
-  return PhotoNote{format->name,
-                   "tarvenox-convert " + Printable(ShellWord(source)) + " " + base + ".IMG --fit"};
+  // A DOS name may hold characters the shell acts on (& ' ( ) $), so it is a shell word too.
+  return PhotoNote{format->name, "tarvenox-convert " + Printable(ShellWord(source)) + " " +
+                                     ShellWord(base + ".IMG") + " --fit"};
 }
 
 std::string PhotoReason(const PhotoNote& photo) {

@@ -1,6 +1,7 @@
 #include "front/window_hint.h"
 
 #include <cstdlib>
+#include <string_view>
 
 #include "front/hint_line.h"
 #include "platform/graphics.h"
@@ -12,6 +13,22 @@ namespace {
 std::string Variable(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
+}
+
+// What TARVENOX_BACKEND set to the one word `backend` does, in the words of the display it
+// names, or the names it could have given.
+std::string BackendWords(std::string_view backend, std::span<const NamedDisplay> displays) {
+  for (const NamedDisplay& display : displays) {
+    if (display.name != backend) continue;
+    if (!display.alone.empty()) return std::string(display.alone);
+    return "allows that display alone; unset it to let the viewer choose";
+  }
+  std::string names;
+  for (std::size_t i = 0; i < displays.size(); ++i) {
+    if (i > 0) names += i + 1 == displays.size() ? " and " : ", ";
+    names += displays[i].name;
+  }
+  return names.empty() ? "chooses nothing" : "is none of " + names + " and chooses nothing";
 }
 
 }  // namespace
@@ -39,22 +56,16 @@ void WriteNoWindowHint(const WindowSystemNames& names, const std::vector<std::st
           << "; check that its server runs and lets this user in (over ssh, keep the DISPLAY"
              " that ssh -X sets)";
   }
-  if (names.backend == "x11") {
-    hints << "; TARVENOX_BACKEND=x11 allows the X11 display alone, unset it to try SDL's too";
-  } else if (names.backend == "sdl") {
-    hints << "; TARVENOX_BACKEND=sdl allows SDL's display alone, unset it to try X11 first";
-  } else if (names.backend == "terminal") {
-    hints << "; TARVENOX_BACKEND=terminal draws in a terminal alone, and standard output is none";
-  } else if (names.backend.find(',') != std::string::npos) {
+  if (names.backend.find(',') != std::string::npos) {
     hints << "; TARVENOX_BACKEND=" << Printable(names.backend)
           << " allows the displays it names alone, in its order; unset it to let the viewer"
              " choose";
   } else if (!names.backend.empty()) {
-    hints << "; TARVENOX_BACKEND=" << Printable(names.backend)
-          << " is none of x11, sdl and terminal and chooses nothing";
+    hints << "; TARVENOX_BACKEND=" << Printable(names.backend) << ' '
+          << BackendWords(names.backend, names.displays);
   }
-  // The check reads three words at most.
-  if (!arguments.empty() && arguments.size() <= 3) {
+  // The check takes every command line the viewer takes.
+  if (!arguments.empty()) {
     hints << "; "
           << CommandLine("tarvenox --check", arguments.front(),
                          {arguments.begin() + 1, arguments.end()})

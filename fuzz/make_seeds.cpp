@@ -10,7 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include <xkbcommon/xkbcommon.h>
+
 #include "fuzz/fuzz_support.h"
+#include "fuzz/wayland_event_records.h"
 #include "tests/support/image_fixtures.h"
 #include "tests/support/png_fixtures.h"
 #include "tests/support/x11_setups.h"
@@ -54,6 +57,70 @@ Bytes EgaPalette() {
   for (int i = 0; i < 16; ++i)
     palette.push_back(static_cast<std::uint8_t>(i % 3 ? 63 - i : 0x80 | i));
   return palette;
+}
+
+}  // namespace
+
+namespace {
+
+// Values of the Wayland event records, little-endian.
+template <typename T>
+Bytes Le(T value) {
+  Bytes bytes(sizeof value);
+  std::memcpy(bytes.data(), &value, sizeof value);
+  return bytes;
+}
+
+Bytes Record(WaylandRecord kind, std::initializer_list<Bytes> values = {}) {
+  Bytes bytes{static_cast<std::uint8_t>(kind)};
+  for (const Bytes& value : values) bytes.insert(bytes.end(), value.begin(), value.end());
+  return bytes;
+}
+
+// The US keymap as a compositor sends it, its ending zero byte included.
+Bytes UsKeymap() {
+  xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+  const xkb_rule_names names{"evdev", "pc105", "us", "", ""};
+  xkb_keymap* keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  char* text = keymap ? xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1) : nullptr;
+  Bytes bytes;
+  if (text) bytes.assign(text, text + std::strlen(text) + 1);
+  std::free(text);
+  if (keymap) xkb_keymap_unref(keymap);
+  xkb_context_unref(context);
+  return bytes;
+}
+
+void WaylandSeeds() {
+  using enum WaylandRecord;
+  const Bytes keymap = UsKeymap();
+  auto keymapRecord = [&](std::uint32_t claimed) {
+    return Record(Keymap, {Le<std::uint32_t>(1), Le(claimed),
+                           Le(static_cast<std::uint16_t>(keymap.size())), keymap});
+  };
+  const auto size = static_cast<std::uint32_t>(keymap.size());
+  const Bytes typing = Join({
+      keymapRecord(size),
+      Record(RepeatInfo, {Le<std::int32_t>(25), Le<std::int32_t>(600)}),
+      Record(Enter, {Bytes{8}, Le<std::uint32_t>(28), Le<std::uint32_t>(16)}),
+      Record(Modifiers, {Le<std::uint32_t>(1), Le<std::uint32_t>(0), Le<std::uint32_t>(2),
+                         Le<std::uint32_t>(0)}),
+      Record(Key, {Le<std::uint32_t>(16), Bytes{1}}),
+      Record(RepeatDue),
+      Record(Key, {Le<std::uint32_t>(16), Bytes{0}}),
+      Record(Leave),
+  });
+  Seed("wayland_events", "typing", typing);
+  Seed("wayland_events", "keymap-size-past-its-file", keymapRecord(size + 4096));
+  Seed("wayland_events", "keymap-size-huge", keymapRecord(0xFFFFFFFFu));
+  Seed("wayland_events", "window",
+       Join({Record(OutputMode, {Le<std::int32_t>(2560), Le<std::int32_t>(2048)}),
+             Record(OutputScale, {Le<std::int32_t>(2)}),
+             Record(ToplevelConfigure,
+                    {Le<std::int32_t>(0), Le<std::int32_t>(0), Bytes{5}, Le<std::uint32_t>(2)}),
+             Record(SurfaceConfigure),
+             Record(ToplevelConfigure, {Le<std::int32_t>(100000), Le<std::int32_t>(-1), Bytes{0}}),
+             Record(SurfaceConfigure)}));
 }
 
 }  // namespace
@@ -312,5 +379,6 @@ int main(int argc, char** argv) {
              record(8, event(XCB_CLIENT_MESSAGE, {{4, 0x400001}, {8, 1}, {12, 2}})),
              record(8, event(0, {{4, 0x400001}})),
              record(8, event(XCB_DESTROY_NOTIFY, {{8, 0x400001}}))}));
+  WaylandSeeds();
   return 0;
 }

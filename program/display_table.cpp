@@ -74,6 +74,12 @@ std::unique_ptr<Display> ChooseDisplay(std::span<const DisplayRow> table,
       nullptr, [rows = std::move(rows), environment] { return MakeFrom(rows, 0, environment); });
 }
 
+std::vector<NamedDisplay> NamedDisplays(std::span<const DisplayRow> table) {
+  std::vector<NamedDisplay> names;
+  for (const DisplayRow& row : table) names.push_back({row.name, row.alone});
+  return names;
+}
+
 DisplayEnvironment EnvironmentOfProcess(bool screenLikely) {
   DisplayEnvironment environment;
   environment.display = Variable("DISPLAY");

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "front/front_door.h"
 #include "platform/host/display.h"
 
 // What the choice looks at, read from the process once (EnvironmentOfProcess).
@@ -27,7 +28,12 @@ struct DisplayRow {
   bool (*serves)(const DisplayEnvironment& environment);
   // Null when the display cannot be had at all (a module that does not load).
   std::unique_ptr<Display> (*make)(const DisplayEnvironment& environment);
+  // What TARVENOX_BACKEND naming this row alone does, for the hint of a run with no screen.
+  std::string_view alone = {};
 };
+
+// The rows as TARVENOX_BACKEND names them, in the table's order, for the front door's hints.
+std::vector<NamedDisplay> NamedDisplays(std::span<const DisplayRow> table);
 
 // The rows TARVENOX_BACKEND names, in its order, each once; none where it names none.
 std::vector<const DisplayRow*> DisplaysNamed(std::span<const DisplayRow> table,

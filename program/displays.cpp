@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/host/wayland/wayland_display.h"
 #include "platform/host/x11/x11_display.h"
 #include "program/display_module.h"
 
@@ -13,6 +14,15 @@ std::unique_ptr<Display> LoadModule(const char* fileName, const char* entryName,
       LoadDisplayModule(fileName, entryName, TARVENOX_MODULE_DIR, windowSystem);
   if (!display) std::fprintf(stderr, "tarvenox: the %s display module cannot be loaded\n", what);
   return display;
+}
+
+bool CompositorNamed(const DisplayEnvironment& environment) {
+  return !environment.waylandDisplay.empty();
+}
+
+// It connects when a screen is first asked for: a local socket answers at once.
+std::unique_ptr<Display> MakeWayland(const DisplayEnvironment&) {
+  return std::make_unique<WaylandDisplay>();
 }
 
 bool XServerNamed(const DisplayEnvironment& environment) {
@@ -44,11 +54,13 @@ std::unique_ptr<Display> MakeTerminal(const DisplayEnvironment&) {
   return LoadModule("tarvenox-terminal.so", "TarvenoxMakeTerminalDisplay", "terminal");
 }
 
-// The native Wayland display takes the first row where WAYLAND_DISPLAY names a compositor.
 constexpr DisplayRow Displays[] = {
-    {"x11", XServerNamed, MakeX11},
-    {"sdl", SdlServes, MakeSdl},
-    {"terminal", TerminalServes, MakeTerminal},
+    {"wayland", CompositorNamed, MakeWayland,
+     "allows the Wayland display alone, unset it to try X11's and SDL's too"},
+    {"x11", XServerNamed, MakeX11, "allows the X11 display alone, unset it to try SDL's too"},
+    {"sdl", SdlServes, MakeSdl, "allows SDL's display alone, unset it to try X11 first"},
+    {"terminal", TerminalServes, MakeTerminal,
+     "draws in a terminal alone, and standard output is none"},
 };
 
 }  // namespace

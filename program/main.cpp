@@ -1,5 +1,6 @@
 #include <iostream>
 #include <memory>
+#include <vector>
 
 #include "front/front_door.h"
 #include "platform/machine/host_process.h"
@@ -34,5 +35,6 @@ int main(int argc, char** argv) {
       ProgramDisplays(), EnvironmentOfProcess(CommandOf(setup.arguments) == FrontCommand::Viewer));
   setup.display = display.get();
   setup.console = &std::cout;
-  return RunFrontDoor(std::move(setup), errors).status;
+  const std::vector<NamedDisplay> displays = NamedDisplays(ProgramDisplays());
+  return RunFrontDoor(std::move(setup), errors, displays).status;
 }

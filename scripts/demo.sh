@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the viewer and shows the bundled sample pictures: Space or Enter for the next one,
-# Left for the one before, q or Esc to end. Extra arguments go to the viewer, e.g.
+# Builds the viewer and shows the bundled sample pictures, with the keys as --help lists them
+# from the viewer's key table. Extra arguments go to the viewer, e.g.
 # `scripts/demo.sh /e` for the EGA screen. Installs only what building and running need, and
 # builds the program alone (the release preset: no tests).
 set -euo pipefail
@@ -8,5 +8,5 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh build
 cmake --preset release >/dev/null
 cmake --build --preset release --target tarvenox
-echo "Space or Enter: next picture; Left: the one before; q or Esc: end."
+build-release/program/tarvenox --help | sed -n '/^  Keys:/,/full screen\.$/p'
 exec build-release/program/tarvenox 'samples/*.img' "$@"

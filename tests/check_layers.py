@@ -49,6 +49,9 @@ ALLOWED = {
     "platform/host/headless/": ["platform/host/display.h"],
     "platform/host/sdl/": HOST_INTERFACE,
     "platform/host/x11/": HOST_INTERFACE,
+    # The X11 display's table of Linux key codes and its record of the rows shown serve here too.
+    "platform/host/wayland/": HOST_INTERFACE + ["platform/host/x11/x11_keyboard.h",
+                                                "platform/host/x11/x11_shown_screen.h"],
     "platform/host/terminal/": HOST_INTERFACE,
     "platform/machine/": ["platform/adapter/", "platform/names/", "platform/host/display.h",
                           "platform/host/display_loss.h", "platform/host/forced_end.h"],
@@ -64,12 +67,13 @@ ALLOWED = {
                 "platform/adapter/palette_file.h", "platform/names/own_palette.h"],
     # The Linux front door: runs the viewer (and its rules, for the check) on a machine, and
     # reads host directories with the DOS name rules for its hints; what the graphics start-up
-    # found tells it that no window could be had.
+    # found tells it that no window could be had; the adapter's screen sizes, for the check.
     "front/": ["viewer/viewer.h", "viewer/key_table.h", "platform/system.h", "platform/graphics.h", "platform/machine/", "image/",
                "platform/dos/arguments.h", "platform/dos/host_paths.h", "platform/names/",
-               "platform/adapter/palette_file.h"],
+               "platform/adapter/palette_file.h", "platform/adapter/adapter.h"],
     "program/": ["front/front_door.h", "platform/machine/run.h",
                         "platform/machine/host_process.h", "platform/host/x11/x11_display.h",
+                        "platform/host/wayland/wayland_display.h",
                         "platform/host/terminal/terminal_at_hand.h",
                         "platform/host/display.h", "platform/host/module_interface.h",
                         "platform/host/forced_end.h", "platform/files/checked_module.h"],

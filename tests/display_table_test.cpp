@@ -42,10 +42,12 @@ TEST(DisplayTable, TheProgramTriesTheDisplaysThatCanServeInEachEnvironment) {
       // SDL would only try the same X server again.
       {"an X server", Environment(":0", "", "", false), {"x11"}},
       {"an X server and a terminal", Environment(":0", "", "", true), {"x11", "terminal"}},
-      {"Wayland alone", Environment("", "wayland-0", "", false), {"sdl"}},
+      // The native display first, SDL's where the compositor does not serve it.
+      {"Wayland alone", Environment("", "wayland-0", "", false), {"wayland", "sdl"}},
       {"Wayland and an X server",
        Environment(":0", "wayland-0", "", true),
-       {"x11", "sdl", "terminal"}},
+       {"wayland", "x11", "sdl", "terminal"}},
+      {"wayland named without a compositor", Environment(":0", "", "wayland", false), {"wayland"}},
       {"x11 named without a server", Environment("", "", "x11", true), {"x11"}},
       {"sdl named beside a server", Environment(":0", "", "sdl", true), {"sdl"}},
       {"terminal named without one", Environment(":0", "", "terminal", false), {"terminal"}},
@@ -55,7 +57,7 @@ TEST(DisplayTable, TheProgramTriesTheDisplaysThatCanServeInEachEnvironment) {
        {"x11", "sdl"}},
       {"a name in other letters is a stranger", Environment(":0", "", "X11", false), {"x11"}},
       {"only strangers choose themselves",
-       Environment("", "", "wayland,gl", true),
+       Environment("", "", "mir,gl", true),
        {"sdl", "terminal"}},
   };
   for (const Case& c : cases) {

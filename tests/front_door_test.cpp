@@ -15,6 +15,8 @@
 #include "front/option_hints.h"
 #include "front/window_hint.h"
 #include "platform/names/printable.h"
+#include "program/display_table.h"
+#include "program/displays.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -418,15 +420,39 @@ TEST(FrontDoor, NoWindowHintFollowsTheEnvironment) {
            "unset it to let the viewer choose" +
            check},
   };
-  for (const auto& [names, expected] : cases) {
+  // The names and their words are the program's table of displays.
+  const std::vector<NamedDisplay> displays = NamedDisplays(ProgramDisplays());
+  for (auto [names, expected] : cases) {
+    names.displays = displays;
     std::ostringstream hints;
     WriteNoWindowHint(names, arguments, hints);
     EXPECT_EQ(hints.str(), expected);
   }
-  // More words than the check reads: no check to suggest.
+  // A list of four names is a command line the check takes too.
   std::ostringstream hints;
   WriteNoWindowHint({}, {"A.IMG", "B.IMG", "C.IMG", "D.IMG"}, hints);
-  EXPECT_EQ(hints.str(), none + "\n");
+  EXPECT_EQ(
+      hints.str(),
+      none + "; tarvenox --check A.IMG B.IMG C.IMG D.IMG reports on the pictures without one\n");
+}
+
+// A display added to the table is named by the hint without words of its own there.
+TEST(FrontDoor, NoWindowHintNamesTheDisplaysOfItsTable) {
+  const NamedDisplay displays[] = {{"first", ""}, {"second", ""}, {"third", ""}};
+  const std::string none =
+      "tarvenox: no window system to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is "
+      "set): run it in a desktop session, or over ssh with X forwarding (ssh -X)";
+  const std::pair<const char*, std::string> cases[] = {
+      {"second", none + "; TARVENOX_BACKEND=second allows that display alone; unset it to let "
+                        "the viewer choose\n"},
+      {"fourth", none + "; TARVENOX_BACKEND=fourth is none of first, second and third and "
+                        "chooses nothing\n"},
+  };
+  for (const auto& [backend, expected] : cases) {
+    std::ostringstream hints;
+    WriteNoWindowHint({"", "", backend, displays}, {}, hints);
+    EXPECT_EQ(hints.str(), expected);
+  }
 }
 
 // Every option suggested is one; a near miss of two characters suggests nothing.
@@ -498,6 +524,11 @@ TEST(FrontDoor, PrintableNamesAndShellWords) {
   EXPECT_EQ(ShellWord("my pics/*.img"), "'my pics/*.img'");
   EXPECT_EQ(ShellWord("it's"), "'it'\\''s'");
   EXPECT_EQ(ShellWord(""), "''");
+  // A tilde the shell would expand is quoted; one inside a DOS alias is not.
+  EXPECT_EQ(ShellWord("HOLIDA~1.IMG"), "HOLIDA~1.IMG");
+  EXPECT_EQ(ShellWord("~/pics"), "'~/pics'");
+  EXPECT_EQ(ShellWord("a:~/pics"), "'a:~/pics'");
+  EXPECT_EQ(ShellWord("--out=~"), "'--out=~'");
 }
 
 }  // namespace

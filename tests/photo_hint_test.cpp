@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -104,6 +105,25 @@ TEST(PhotoHint, ALongNameGoesToItsAlias) {
   RunTarvenox(display, {"my photo.jpg"}, hints);
   EXPECT_EQ(hints,
             Hint("my photo.jpg", "JPEG", "tarvenox-convert 'my photo.jpg' MYPHOT~1.IMG --fit"));
+}
+
+// A DOS name may hold what the shell acts on: the picture's name is a shell word too, so the
+// command runs as it is written.
+TEST(PhotoHint, TheCommandIsOneTheShellRuns) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"A&B.JPG", "tarvenox-convert 'A&B.JPG' 'A&B.IMG' --fit"},
+      {"it's(1).jpg", "tarvenox-convert 'it'\\''s(1).jpg' 'IT'\\''S(1).IMG' --fit"},
+      {"$HOME.JPG", "tarvenox-convert '$HOME.JPG' '$HOME.IMG' --fit"},
+  };
+  for (const auto& [name, command] : cases) {
+    SCOPED_TRACE(name);
+    ScratchDir dir;
+    dir.Write(name, Jpeg);
+    HeadlessDisplay display;
+    std::string hints;
+    RunTarvenox(display, {name}, hints);
+    EXPECT_EQ(hints, Hint(name, "JPEG", command));
+  }
 }
 
 TEST(PhotoHint, TheCheckGivesItAsTheReason) {

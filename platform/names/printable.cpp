@@ -39,9 +39,18 @@ std::string Printable(std::string_view text) {
 }
 
 std::string ShellWord(std::string_view text) {
-  const bool plain = !text.empty() && text.find_first_not_of(
-                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                          "0123456789_-+.,/:@%=") == std::string_view::npos;
+  bool plain = !text.empty();
+  for (std::size_t i = 0; i < text.size() && plain; ++i) {
+    // A tilde is the shell's only where it begins the word or follows = or : (DOS aliases
+    // hold one in the middle: HOLIDA~1.IMG).
+    if (text[i] == '~') {
+      plain = i > 0 && text[i - 1] != '=' && text[i - 1] != ':';
+      continue;
+    }
+    plain =
+        std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+.,/:@%=")
+            .find(text[i]) != std::string_view::npos;
+  }
   if (plain) return std::string(text);
   std::string quoted = "'";
   for (char c : text) {

@@ -59,15 +59,21 @@ def listing(directory):
 
 
 class Programs:
-    def __init__(self, build, work):
+    def __init__(self, build, work, shard=(0, 1)):
         self.build = build
         self.work = work
+        self.shard = shard  # (k, n): this run takes every n-th round of a long case, from the k-th
         self.convert = os.path.join(build, "companions", "convert", "tarvenox-convert")
         self.photo = os.path.join(build, "tools", "make_photo")
         self.quality = os.path.join(build, "tools", "convert_quality")
         self.viewer = os.path.join(build, "program", "tarvenox")
         self.thumbnailer = os.path.join(build, "companions", "thumbnailer", "tarvenox-thumbnailer")
         self.oracle = os.path.join(build, "tests", "tools", "oracle_colours")
+
+    def rounds(self, total):
+        """The numbers of the rounds out of `total` that this run's shard takes."""
+        k, n = self.shard
+        return range(k, total, n)
 
     def run(self, args, cwd=None, env=None):
         return subprocess.run(args, cwd=cwd or self.work, env=env, capture_output=True,
@@ -590,14 +596,14 @@ STOPS = [signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SI
 
 
 def stopped_runs(p, args, d, rounds, settle, env=None):
-    """`rounds` runs of `args`, each sent a random one of STOPS at a random point of a run's
-    length (or none), `settle(run)` called after each."""
-    rng = random.Random(19)
+    """`rounds` runs of `args` (those of this run's shard), each sent a random one of STOPS at
+    a random point of a run's length (or none), `settle(run)` called after each."""
     start = time.monotonic()
     check(p.run(args, cwd=d, env=env).returncode == 0, f"{args} fails")
     length = time.monotonic() - start
     settle(None)
-    for _ in range(rounds):
+    for round_ in p.rounds(rounds):
+        rng = random.Random(19_000 + round_)
         run = subprocess.Popen(args, cwd=d, env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL, preexec_fn=no_core_dumps)
         time.sleep(rng.uniform(0, length))
@@ -844,9 +850,9 @@ def case_batch_stopped_leaves_nothing(p):
     for name in names[:4]:
         check(p.run([p.convert, os.path.join(d, name), name[:-4] + ".IMG", "--fit"],
                     cwd=alone).returncode == 0, name)
-    rng = random.Random(19)
     stopped = 0
-    for round_ in range(40):
+    for round_ in p.rounds(40):
+        rng = random.Random(19_000 + round_)
         shutil.rmtree(out, ignore_errors=True)
         run = subprocess.Popen([p.convert, *names, "--out", out, "--fit", "-j", "8"], cwd=d,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -885,10 +891,13 @@ def run_cases(cases):
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--shard", default="1/1",
+                        help="K/N: the K-th of N runs that share a long case's rounds")
     parser.add_argument("cases", nargs="+", choices=sorted(cases))
     args = parser.parse_args()
+    k, n = map(int, args.shard.split("/"))
     os.makedirs(args.work, exist_ok=True)
-    programs = Programs(os.path.abspath(args.build), os.path.abspath(args.work))
+    programs = Programs(os.path.abspath(args.build), os.path.abspath(args.work), (k - 1, n))
     status = 0
     for name in args.cases:
         try:

@@ -157,6 +157,15 @@ def case_no_display(ctx):
                 f"forwarding (ssh -X); tarvenox --check {card} reports on the pictures without "
                 "one\n")
     check(done.stderr.decode() == expected, f"standard error {done.stderr!r}")
+    # The names the hint gives are the program's table of displays.
+    none = expected.split("; tarvenox --check")[0]
+    for backend, words in (
+            ("x11", "allows the X11 display alone, unset it to try SDL's too"),
+            ("X11", "is none of x11, sdl and terminal and chooses nothing")):
+        done = subprocess.run([ctx.program, card], capture_output=True, timeout=30,
+                              env=dict(no_display_env(), TARVENOX_BACKEND=backend))
+        check(done.stderr.decode().startswith(f"{none}; TARVENOX_BACKEND={backend} {words};"),
+              f"TARVENOX_BACKEND={backend}: standard error {done.stderr!r}")
 
 
 def case_unreachable_wayland(ctx):

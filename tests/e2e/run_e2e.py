@@ -25,6 +25,7 @@ import time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 from xserver import XServer, _xlib, running  # noqa: E402  (tests/python)
 from sway_session import CannotStart, SwaySession  # noqa: E402  (tests/python)
+from wayland_proxy import WaylandProxy  # noqa: E402
 
 # The window's name: the program's alone before the first picture, then with the picture's.
 TITLE = "TARVENOX( - [^ ]+)?"
@@ -444,6 +445,24 @@ def case_window(ctx, x):
     check("Icon (64 x 64)" in seen["icon"], f"icon {seen['icon']!r}")
 
 
+def case_wayland_window(ctx, x):
+    """At 1x on a small output: the title, the application id the desktop entry names, the
+    documented size."""
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    run = Run(ctx, x, cwd, ["ICON.IMG"], ["Escape"])
+    seen = {}
+
+    def look(_i, window):
+        node = x._window(window)
+        seen["name"], seen["app_id"] = node.get("name"), node.get("app_id")
+        seen["geometry"] = x.geometry(window)
+
+    run.play(before_key=look)
+    check(seen["name"] == "TARVENOX - ICON.IMG", f"title {seen['name']!r}")
+    check(seen["app_id"] == "tarvenox", f"app_id {seen['app_id']!r}")
+    check(seen["geometry"][2:] == (640, 480), f"window {seen['geometry']}, want 640x480")
+
+
 def case_huge_window(ctx, x):
     """A window made larger than a surface can be, by a client that no window manager stops:
     the viewer brings it back within its limit and goes on."""
@@ -508,6 +527,75 @@ def case_x_server_killed(ctx, x):
     ending_case(ctx, x, kill_server)
 
 
+def case_compositor_killed(ctx, x):
+    """The compositor gone under a picture's key wait: the program ends through its exit
+    routine, status 0, with the headless run's console and no words of a library's own."""
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    run = Run(ctx, x, cwd, ["ICON.IMG"], [])
+    with running([ctx.viewer, "ICON.IMG"], cwd, viewer_env(x.env)) as process:
+        window = x.wait_window(TITLE, process, timeout=PATIENCE)
+        run.wait_frame(0, window)
+        x.process.kill()
+        x.process.wait()
+        x.process = None
+        try:
+            out, err = process.communicate(timeout=PATIENCE)
+        except subprocess.TimeoutExpired:
+            raise Failure("the viewer still runs after its compositor went")
+    check(process.returncode == 0, f"status {process.returncode}: {err.decode()[-3000:]}")
+    check(err == b"", f"error output {err.decode(errors='replace')[-3000:]!r}")
+    check(out.decode() == run.expected["console"],
+          f"console {out.decode()!r}, the headless run wrote {run.expected['console']!r}")
+
+
+def proxied_end(ctx, x, fault, end=None, keymap_size=None):
+    """The viewer through a proxy socket that makes `fault` once the first picture is shown,
+    then `end` (if given) to the viewer: it ends as by a break, status 0, with the headless
+    run's console and no words of a library's own."""
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    run = Run(ctx, x, cwd, ["ICON.IMG"], [])
+    with WaylandProxy(x.runtime, x.display, keymap_size=keymap_size) as proxy:
+        env = dict(viewer_env(x.env), WAYLAND_DISPLAY=proxy.name)
+        with running([ctx.viewer, "ICON.IMG"], cwd, env) as process:
+            window = x.wait_window(TITLE, process, timeout=PATIENCE)
+            x.focus(window)
+            run.wait_frame(0, window)
+            fault(proxy)
+            if end:
+                end(process)
+            try:
+                out, err = process.communicate(timeout=PATIENCE)
+            except subprocess.TimeoutExpired:
+                raise Failure("the viewer still runs after the fault")
+    check(process.returncode == 0, f"status {process.returncode}: {err.decode()[-3000:]}")
+    check(err == b"", f"error output {err.decode(errors='replace')[-3000:]!r}")
+    check(out.decode() == run.expected["console"],
+          f"console {out.decode()!r}, the headless run wrote {run.expected['console']!r}")
+    return proxy
+
+
+def case_unanswering_compositor(ctx, x):
+    """A compositor that stops answering: a SIGTERM still ends the viewer at once."""
+    proxied_end(ctx, x, lambda proxy: proxy.stall(),
+                lambda process: process.send_signal(signal.SIGTERM))
+
+
+def case_protocol_error(ctx, x):
+    """A protocol error from the compositor ends the viewer through its exit routine."""
+    proxied_end(ctx, x, lambda proxy: proxy.send_error())
+
+
+def case_hostile_keymap(ctx, x):
+    """A keymap whose size claims 4 GB: refused before anything is mapped; the keys of that
+    keyboard say nothing (an Escape would end the viewer without the break's "^C"), and the
+    viewer goes on until its close button."""
+    def close(proxy):
+        x.keys("Escape")
+        check(proxy.keymaps_rewritten > 0, "no keymap passed the proxy")
+        x.send_close(x.find_windows(TITLE)[0])
+    proxied_end(ctx, x, close, keymap_size=0xFFFFFFF0)
+
+
 def case_x_client_killed(ctx, x):
     ending_case(ctx, x, lambda window, _process: x.xdotool("windowkill", str(window)))
 
@@ -521,7 +609,9 @@ def case_window_destroyed(ctx, x):
 
 def case_parent_gone(ctx, x):
     """Another client takes the window in as its own child, then goes: the server destroys the
-    window with that client's, and the viewer ends as its close button ends it."""
+    window with that client's, and the viewer ends as its close button ends it. The grace is
+    made an hour long, so that a way out stuck on the gone window fails the case."""
+    x.env["TARVENOX_BREAK_GRACE_MS"] = "3600000"
     def adopt_and_leave(window, _process):
         other = _xlib.XOpenDisplay(x.display.encode())
         check(other, "no second connection to the server")
@@ -821,8 +911,8 @@ def case_little_memory(ctx, x):
     import resource
 
     cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
-    env = viewer_env(x.env)
-    env.pop("TARVENOX_BACKEND", None)
+    # SDL's display named: the native one needs no libEGL and makes its window in that.
+    env = dict(viewer_env(x.env), TARVENOX_BACKEND="sdl")
     limit = 32768 * 1024
 
     def little():
@@ -995,11 +1085,16 @@ CASES = {
     "interrupt": (case_interrupt, (1280, 1024)),
     "palette_argument": (case_palette_argument, (1280, 1024)),
     "window": (case_window, (800, 600)),
+    "wayland_window": (case_wayland_window, (800, 600)),
     "huge_window": (case_huge_window, (1280, 1024)),
     "hostile_work_area": (case_hostile_work_area, (1920, 1200)),
     "large_desktop": (case_large_desktop, (8320, 6240)),
     "x_server_killed": (case_x_server_killed, (800, 600)),
     "x_client_killed": (case_x_client_killed, (800, 600)),
+    "compositor_killed": (case_compositor_killed, (800, 600)),
+    "unanswering_compositor": (case_unanswering_compositor, (800, 600)),
+    "protocol_error": (case_protocol_error, (800, 600)),
+    "hostile_keymap": (case_hostile_keymap, (800, 600)),
     "window_destroyed": (case_window_destroyed, (800, 600)),
     "parent_gone": (case_parent_gone, (800, 600)),
     "stopped_server": (case_stopped_server, (800, 600)),
@@ -1058,7 +1153,7 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--out", default=os.path.join(ROOT, "docs"))
-    parser.add_argument("--backend", choices=["sdl", "x11"],
+    parser.add_argument("--backend", choices=["sdl", "x11", "wayland"],
                         help="the display the viewer is told to use (TARVENOX_BACKEND)")
     parser.add_argument("--wayland", action="store_true",
                         help="on a headless Wayland compositor (sway) instead of Xvfb; "

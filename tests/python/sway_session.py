@@ -26,6 +26,7 @@ default_border none
 default_floating_border none
 for_window [title="^TARVENOX"] floating enable, move position 0 0
 for_window [app_id="^imv$"] floating enable, resize set 1280 960, move position 0 0
+for_window [app_id="^bare_wl_shm$"] floating enable, move position 0 0
 """
 
 
@@ -99,7 +100,36 @@ class SwaySession:
                 self.__exit__(None, None, None)
                 raise CannotStart(f"sway shows no output; its log:\n{self.log_text()}")
             time.sleep(0.02)
+        self.keyboard = None
+        try:
+            self.fresh_keyboard()
+        except CannotStart:
+            self.__exit__(None, None, None)
+            raise
         return self
+
+    def fresh_keyboard(self):
+        """A keyboard for the session, as a desktop has one, made anew: without it the seat
+        has a keyboard only while a wtype call runs, and a client that makes its own
+        wl_keyboard when the seat gains one may miss that call's key. Made anew before a
+        client starts, since SDL's display dies at its start once a wtype call has come and
+        gone beside the keyboard (a seat state a desktop does not have)."""
+        if self.keyboard:
+            self.keyboard.kill()
+            self.keyboard.wait()
+        self.keyboard = subprocess.Popen(["wtype", "-s", "86400000"], env=self.env,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 60
+        # The seat has the keyboard once sway lists it, alone.
+        while len(self.keyboards()) != 1:
+            if self.keyboard.poll() is not None or time.monotonic() > deadline:
+                raise CannotStart(f"no keyboard in sway; its log:\n{self.log_text()}")
+            time.sleep(0.02)
+
+    def keyboards(self):
+        result = self.run_tool("swaymsg", "-r", "-t", "get_inputs", check=False)
+        inputs = json.loads(result.stdout) if result.returncode == 0 and result.stdout else []
+        return [i for i in inputs if i.get("type") == "keyboard"]
 
     def log_text(self):
         self.log.flush()
@@ -107,6 +137,10 @@ class SwaySession:
             return f.read().decode(errors="replace")[-3000:]
 
     def __exit__(self, *exc):
+        if getattr(self, "keyboard", None):
+            self.keyboard.kill()
+            self.keyboard.wait()
+            self.keyboard = None
         if self.process:
             self.process.kill()
             self.process.wait()
@@ -172,6 +206,27 @@ class SwaySession:
     def send_close(self, window):
         """What a window's close button asks of its program."""
         self.swaymsg(f"[con_id={window}]", "kill")
+
+    def resize(self, window, width, height):
+        """The window's content made width x height, where it is."""
+        self.swaymsg(f"[con_id={window}]", "resize", "set", str(width), str(height))
+
+    def press(self, key):
+        """One key pressed and released, by xdotool's name."""
+        self.keys(key)
+
+    def key_down(self, key):
+        """A key pressed and held, by xdotool's name, until key_up: a wtype call that keeps
+        its keyboard, the key down, while it sleeps."""
+        self.held = getattr(self, "held", {})
+        self.held[key] = subprocess.Popen(["wtype", "-P", key, "-s", "86400000"], env=self.env,
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def key_up(self, key):
+        """The held key let go: its keyboard goes, and the compositor releases what it held."""
+        process = self.held.pop(key)
+        process.kill()
+        process.wait()
 
     def grab(self, x, y, width, height):
         shot = self.run_tool("grim", "-t", "ppm", "-g", f"{x},{y} {width}x{height}", "-").stdout

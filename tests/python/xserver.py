@@ -202,13 +202,17 @@ class XServer:
             raise RuntimeError(f"xdotool {' '.join(args)}: {result.stderr.strip()}")
         return result
 
-    def find_windows(self, name):
-        """The ids of the windows whose whole name is `name`."""
-        result = self.xdotool("search", "--name", f"^{name}$", check=False)
+    def find_windows(self, name, viewable=False):
+        """The ids of the windows whose whole name is `name`; with `viewable`, only those
+        mapped with all their ancestors (map state IsViewable), which alone take the focus."""
+        only = ["--onlyvisible"] if viewable else []
+        result = self.xdotool("search", *only, "--name", f"^{name}$", check=False)
         return [int(w) for w in result.stdout.split()]
 
     def wait_window(self, name, process=None, timeout=10):
-        return wait_window(self.find_windows, name, process, timeout)
+        """The first viewable window named `name`: one found but not yet mapped refuses the
+        focus (BadMatch)."""
+        return wait_window(lambda n: self.find_windows(n, viewable=True), name, process, timeout)
 
     def geometry(self, window):
         """x, y, width, height of a window on the screen."""

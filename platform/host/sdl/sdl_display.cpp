@@ -432,6 +432,8 @@ void SdlDisplay::CloseScreen() {
   // A lost window went with its connection; only its traces here are dropped.
   if (s.staging && !WindowSystemLost()) SDL_FreeSurface(s.staging);
   if (s.window && !WindowSystemLost()) {
+    // A window another client destroyed is taken for hidden first (X11WindowDestroyed).
+    if (s.windowGone) SDL_PumpEvents();
     SDL_StopTextInput();
     SDL_DestroyWindow(s.window);
   }

@@ -71,6 +71,16 @@ bool X11WindowDestroyed(const SDL_Event& event, SDL_Window* window) {
     return false;
   }
   goneWindow.store(x.xdestroywindow.window);
+  // Destroyed with a parent, the window was never unmapped itself, so the server sent it no
+  // UnmapNotify: SDL still takes it for shown, and destroying it would hide it first and wait
+  // for an UnmapNotify that never comes (whenever its map state, read back from a refused
+  // request, says mapped). The notice is given here, for SDL's next pump to take it as hidden.
+  XEvent unmap{};
+  unmap.xunmap.type = UnmapNotify;
+  unmap.xunmap.display = system.info.x11.display;
+  unmap.xunmap.event = x.xdestroywindow.window;
+  unmap.xunmap.window = x.xdestroywindow.window;
+  XPutBackEvent(system.info.x11.display, &unmap);
   return true;
 #else
   (void)event;

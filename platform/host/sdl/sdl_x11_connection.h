@@ -17,7 +17,8 @@ void RouteX11FailuresTo(void (*lost)());
 
 // Whether `event` tells that the X11 window under `window` was destroyed by another client
 // (directly, or with a parent it had given the window); from then on, X's refusals of requests
-// about that window are no failure.
+// about that window are no failure, and SDL's next pump takes the window for hidden, so that
+// destroying it waits for nothing.
 bool X11WindowDestroyed(const SDL_Event& event, SDL_Window* window);
 
 // Whether DISPLAY names an X display.
