@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include "companions/common/failure.h"
@@ -76,6 +77,41 @@ TEST(ConvertOutputs, AnotherPicturesPaletteIsNeverReplacedUnlessForced) {
   EXPECT_NE(ReadBytes("ROSE.PAL"), before[1].second);
   EXPECT_EQ(FailureOf("ROSE.PIC", true), "");
   EXPECT_TRUE(std::filesystem::exists("ROSE.PIC"));
+}
+
+// The names that came into the directory watched by `watch`, in the order they came.
+std::vector<std::string> NamesMovedIn(int watch) {
+  std::vector<std::string> names;
+  alignas(inotify_event) char events[64 * 1024];
+  const ssize_t got = read(watch, events, sizeof events);
+  for (ssize_t at = 0; at < got;) {
+    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+    if (event->mask & IN_MOVED_TO) names.emplace_back(event->name);
+    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+  }
+  return names;
+}
+
+// The palette goes into place before its picture, new or replaced: a viewer that finds the
+// new picture finds its new palette too, never the old one or none.
+TEST(ConvertOutputs, ThePaletteGoesInBeforeItsPicture) {
+  ScratchDir dir;
+  WriteSources(dir);
+  for (const bool replacing : {false, true}) {
+    SCOPED_TRACE(replacing ? "replacing" : "new");
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, ".", IN_MOVED_TO), 0);
+    EXPECT_EQ(FailureOf("ROSE.IMG", replacing), "");
+    // A replaced one is exchanged with the old file: that one comes in under the temporary
+    // name.
+    std::vector<std::string> placed;
+    for (const std::string& name : NamesMovedIn(watch)) {
+      if (!name.starts_with(".")) placed.push_back(name);
+    }
+    close(watch);
+    EXPECT_EQ(placed, (std::vector<std::string>{"ROSE.PAL", "ROSE.IMG"}));
+  }
 }
 
 TEST(ConvertOutputs, WhoseColoursWouldBeLostByTheViewersRule) {
@@ -232,8 +268,9 @@ TEST(ConvertOutputs, DosNamesAreUniqueAndTakeNoOtherPicturesPalette) {
   EXPECT_EQ(Planned(PlanBatch(inputs, "out", true, false)),
             (std::vector<std::string>{"HOLIDA~2.IMG", "HOLIDA~3.IMG", "HOLIDAY.IMG", "IN.IMG",
                                       "IN~1.IMG"}));
+  // A name made unique is never one the directory holds, forced or not.
   EXPECT_EQ(Planned(PlanBatch(inputs, "out", true, true)),
-            (std::vector<std::string>{"HOLIDA~1.IMG", "HOLIDA~2.IMG", "HOLIDAY.IMG", "IN.IMG",
+            (std::vector<std::string>{"HOLIDA~2.IMG", "HOLIDA~3.IMG", "HOLIDAY.IMG", "IN.IMG",
                                       "IN~1.IMG"}));
 }
 

@@ -27,8 +27,9 @@ std::vector<std::string> ConvertToChosenName(const BatchItem& item,
   const std::string directory = std::filesystem::path(item.output).parent_path().string();
   std::string written;
   const auto choose = [&] {
-    written = ChooseDosOutput(item, directory, toPicture.force);
-    return written;
+    ChosenOutput chosen = ChooseDosOutput(item, directory, toPicture.force);
+    written = chosen.path;
+    return chosen;
   };
   std::vector<std::string> notes;
   if (item.toPicture) {
@@ -36,7 +37,7 @@ std::vector<std::string> ConvertToChosenName(const BatchItem& item,
   } else {
     MadePng made = PngFromPicture(item.input, toPng);
     DirectoryLock lock(directory);
-    WriteOutputFile(choose(), made.png, toPng.force);
+    WriteOutputFile(choose().path, made.png, toPng.force);
     notes = std::move(made.notes);
   }
   notes.push_back(item.input + ": written as " + written);

@@ -71,10 +71,11 @@ std::optional<std::string> FreeDosName(const std::string& base, bool toPicture,
     const std::string dosBase = n == 0 ? DosUpper(base) : TailedAliasBase(aliasBase, n);
     const std::string candidate = dosBase + extension;
     if (takenInRun(candidate)) continue;
-    if (!existing.HostNamesFor(candidate).empty() ||
-        (toPicture && !existing.HostNamesFor(OwnPaletteName(candidate)).empty())) {
-      continue;
-    }
+    // HostNamesFor leaves out the name exactly as written, which an earlier run may have made.
+    const auto held = [&existing](const std::string& name) {
+      return existing.DosNameOf(name).has_value() || !existing.HostNamesFor(name).empty();
+    };
+    if (held(candidate) || (toPicture && held(OwnPaletteName(candidate)))) continue;
     if (toPicture && !PairsAsNamed((into / candidate).string(), existing, candidate, force)) {
       continue;
     }
@@ -85,7 +86,7 @@ std::optional<std::string> FreeDosName(const std::string& base, bool toPicture,
 
 }  // namespace
 
-std::string ChooseDosOutput(const BatchItem& item, const std::string& directory, bool force) {
+ChosenOutput ChooseDosOutput(const BatchItem& item, const std::string& directory, bool force) {
   const std::optional<DirectoryNames> existing = ReadDirectoryNames(directory);
   if (!existing) {
     throw Failure(directory + ": the directory cannot be read", FailureKind::Output);
@@ -94,7 +95,9 @@ std::string ChooseDosOutput(const BatchItem& item, const std::string& directory,
   const std::optional<std::string> name =
       FreeDosName(item.dosBase, item.toPicture, directory, *existing, none, force);
   if (!name) throw Failure(NoDosName(item.input), FailureKind::Output);
-  return (std::filesystem::path(directory) / *name).string();
+  ChosenOutput chosen{(std::filesystem::path(directory) / *name).string(), {}};
+  if (item.toPicture) chosen.names = PlanOutputs(chosen.path, *existing, force);
+  return chosen;
 }
 
 bool StartsAsImage(const std::string& path) {

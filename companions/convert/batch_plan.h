@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "companions/common/failure.h"
+#include "companions/convert/output_names.h"
 
 struct BatchItem {
   std::string input;
@@ -22,7 +23,7 @@ struct BatchItem {
 // holds now, for a caller that holds the directory's lock until the output is in place, so
 // that runs one after another, at once, or split by xargs never take one name twice. Throws
 // Failure.
-std::string ChooseDosOutput(const BatchItem& item, const std::string& directory, bool force);
+ChosenOutput ChooseDosOutput(const BatchItem& item, const std::string& directory, bool force);
 
 // Whether the file begins as an image the converter reads (else it is taken for a picture).
 // Throws Failure naming it when it cannot be read.

@@ -171,7 +171,7 @@ namespace {
 // are only where the temporary files go, and the names are chosen under the lock.
 std::vector<std::string> WritePicture(SourceImage& source, std::string output,
                                       const ToPictureOptions& options, OutputNames names,
-                                      const std::function<std::string()>& choose = {}) {
+                                      const std::function<ChosenOutput()>& choose = {}) {
   const MadePicture made = PictureFromSource(source, options);
   PendingOutput palette(names.palette, made.palette);
   PendingOutput picture(output, made.picture);
@@ -183,8 +183,9 @@ std::vector<std::string> WritePicture(SourceImage& source, std::string output,
     // on the directory as it is now.
     DirectoryLock lock(std::filesystem::path(output).parent_path().string());
     if (choose) {
-      output = choose();
-      names = PlanOutputs(output, options.force);
+      ChosenOutput chosen = choose();
+      output = std::move(chosen.path);
+      names = std::move(chosen.names);
       picture.Retarget(output);
       palette.Retarget(names.palette);
     } else if (PlanOutputs(output, options.force).palette != names.palette) {
@@ -214,7 +215,7 @@ std::vector<std::string> ConvertImageToPicture(const std::string& input, const s
 
 std::vector<std::string> ConvertImageToChosenPicture(const std::string& input,
                                                      const std::string& directory,
-                                                     const std::function<std::string()>& choose,
+                                                     const std::function<ChosenOutput()>& choose,
                                                      const ToPictureOptions& options) {
   // Where the temporary files go until the names are chosen.
   const std::string scratch = (std::filesystem::path(directory) / "CHOSEN").string();

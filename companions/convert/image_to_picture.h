@@ -10,6 +10,7 @@
 
 #include "companions/common/source_image.h"
 #include "companions/convert/fit.h"
+#include "companions/convert/output_names.h"
 
 struct ToPictureOptions {
   bool ega = false;               // the 17-byte EGA palette of 16 of the 64 EGA colours
@@ -40,15 +41,16 @@ MadePicture PictureFromSource(SourceImage& source, const ToPictureOptions& optio
                               SourceLimits limits = {});
 
 // Reads `input`, writes the picture to `output` and its palette beside it under the name the
-// viewer pairs with it (see PlanOutputs), each whole or not at all. Returns notes for the user
-// (the alias the viewer shows a long name as). Throws Failure.
+// viewer pairs with it (see PlanOutputs), the two whole or not at all, and the palette into
+// place first: a viewer that finds the new picture finds its new palette beside it. Returns notes
+// for the user (the alias the viewer shows a long name as). Throws Failure.
 std::vector<std::string> ConvertImageToPicture(const std::string& input, const std::string& output,
                                                const ToPictureOptions& options);
 // The same with the output's path chosen by `choose` only once the directory is locked for
 // the two files to go into place, against what it holds then (a --dos-names batch's 8.3 name).
 std::vector<std::string> ConvertImageToChosenPicture(const std::string& input,
                                                      const std::string& directory,
-                                                     const std::function<std::string()>& choose,
+                                                     const std::function<ChosenOutput()>& choose,
                                                      const ToPictureOptions& options);
 // The same from an image already open (standard input's bytes).
 std::vector<std::string> ConvertImageToPicture(SourceImage& source, const std::string& output,

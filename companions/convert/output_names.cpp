@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -16,31 +17,43 @@
 
 namespace {
 
-// Another picture of the directory whose own palette file is `target`, by the viewer's rule:
-// the first of its own-palette candidates that is a regular file.
-std::optional<std::string> PictureShownIn(const DirectoryNames& names,
-                                          const std::filesystem::path& directory,
-                                          const std::string& target,
-                                          const std::string& ownPicture) {
+// Each picture of `listing` but `ownPicture` that takes `target` as its own palette file by
+// the viewer's rule (the first of its own-palette candidates that is a regular file, `target`
+// counting as one), until `take` returns true.
+void PicturesTaking(const DirectoryNames& listing, const std::filesystem::path& directory,
+                    const std::string& target, const std::string& ownPicture,
+                    const std::function<bool(const NamedEntry&)>& take) {
   // The own-palette names in DOS form that stand for `target`: only a picture whose own one is
   // among them can take it, so a large directory costs one pass.
   const std::string folded = DosUpper(target);
-  const std::optional<std::string> alias = names.DosNameOf(target);
-  for (const NamedEntry& entry : names.entries()) {
+  const std::optional<std::string> alias = listing.DosNameOf(target);
+  for (const NamedEntry& entry : listing.entries()) {
     if (entry.dosName.empty() || entry.hostName == ownPicture || entry.hostName == target) {
       continue;
     }
     const std::string own = OwnPaletteName(entry.dosName);
     if (own != folded && own != alias) continue;
-    for (const std::string& candidate : OwnPaletteCandidates(names, entry.dosName)) {
+    for (const std::string& candidate : OwnPaletteCandidates(listing, entry.dosName)) {
       if (candidate == target) {
-        if (IsShownPicture((directory / entry.hostName).string())) return entry.hostName;
+        if (IsShownPicture((directory / entry.hostName).string()) && take(entry)) return;
         break;
       }
       if (IsRegularFile((directory / candidate).string())) break;
     }
   }
-  return std::nullopt;
+}
+
+// Another picture of the directory whose own palette file is `target`.
+std::optional<std::string> PictureShownIn(const DirectoryNames& names,
+                                          const std::filesystem::path& directory,
+                                          const std::string& target,
+                                          const std::string& ownPicture) {
+  std::optional<std::string> shown;
+  PicturesTaking(names, directory, target, ownPicture, [&shown](const NamedEntry& entry) {
+    shown = entry.hostName;
+    return true;
+  });
+  return shown;
 }
 
 // Another picture of the directory that would take the new palette file `target` in place of
@@ -49,28 +62,17 @@ std::optional<std::pair<std::string, std::string>> PictureTakenFrom(
     const DirectoryNames& before, const DirectoryNames& after,
     const std::filesystem::path& directory, const std::string& target,
     const std::string& ownPicture) {
-  const std::string folded = DosUpper(target);
-  const std::optional<std::string> alias = after.DosNameOf(target);
-  for (const NamedEntry& entry : after.entries()) {
-    if (entry.dosName.empty() || entry.hostName == ownPicture || entry.hostName == target) {
-      continue;
-    }
-    const std::string own = OwnPaletteName(entry.dosName);
-    if (own != folded && own != alias) continue;
-    for (const std::string& candidate : OwnPaletteCandidates(after, entry.dosName)) {
-      if (candidate == target) {
-        if (!IsShownPicture((directory / entry.hostName).string())) break;
-        for (const std::string& had : OwnPaletteCandidates(before, entry.dosName)) {
-          if (IsRegularFile((directory / had).string())) {
-            return std::pair{entry.hostName, had};
-          }
-        }
-        break;
+  std::optional<std::pair<std::string, std::string>> taken;
+  PicturesTaking(after, directory, target, ownPicture, [&](const NamedEntry& entry) {
+    for (const std::string& had : OwnPaletteCandidates(before, entry.dosName)) {
+      if (IsRegularFile((directory / had).string())) {
+        taken = std::pair{entry.hostName, had};
+        return true;
       }
-      if (IsRegularFile((directory / candidate).string())) break;
     }
-  }
-  return std::nullopt;
+    return false;
+  });
+  return taken;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ import argparse
 import configparser
 import os
 import random
+import re
 import resource
 import shlex
 import shutil
@@ -833,6 +834,195 @@ def case_standard_streams(p):
           b"tarvenox-convert: standard output: Broken pipe\n",
           f"into a closed pipe: {result.returncode} {result.stderr!r}")
     check(listing(d) == before, f"failures left {listing(d)}")
+
+
+def pairs_in(directory):
+    """The pictures of a directory whose own palette is beside them, by name."""
+    names = listing(directory)
+    return sorted(n for n in names if n.endswith(".IMG") and n[:-4] + ".PAL" in names)
+
+
+def case_dos_names_unique_on_the_disk(p):
+    """--dos-names takes its 8.3 names against what DIR holds as each pair is written: two
+    runs one after the other keep all six pairs, two at once all forty, and 1,200 inputs split
+    by xargs into four runs, two at a time, all 1,200; each pair is the viewer's (its --check),
+    and none replaced."""
+    d = p.fresh("dos_unique")
+    subprocess.run([p.photo, "40", "30", os.path.join(d, "one.png")], check=True)
+    for folder, word in (("a", "photo"), ("b", "snap")):
+        os.mkdir(os.path.join(d, folder))
+        for i in range(1, 4):
+            shutil.copy(os.path.join(d, "one.png"), os.path.join(d, folder, f"holiday {word} {i}.png"))
+    for folder in ("a", "b"):
+        inputs = [os.path.join(folder, n) for n in listing(os.path.join(d, folder))]
+        result = p.run([p.convert] + inputs + ["--out", "o", "--dos-names", "--fit"], cwd=d)
+        check(result.returncode == 0 and result.stderr == "", f"run {folder}: {result.stderr!r}")
+    made = pairs_in(os.path.join(d, "o"))
+    check(made == [f"HOLIDA~{i}.IMG" for i in range(1, 7)], f"after two runs: {listing(d + '/o')}")
+    report = viewer_check(p, os.path.join(d, "o"), ["*.IMG"])
+    for name in made:
+        check(report[name][1] == name[:-4] + ".PAL (VGA form)", f"--check {name}: {report[name]}")
+    # Each new name is said with --verbose.
+    result = p.run([p.convert, "a/holiday photo 1.png", "--out", "o", "--dos-names", "--fit",
+                    "--verbose"], cwd=d)
+    check(result.returncode == 0 and "a/holiday photo 1.png: written as o/HOLIDA~7.IMG" in
+          result.stderr, f"--verbose: {result.stderr!r}")
+
+    # Two at once, five times, twenty inputs each.
+    for folder in ("c", "e"):
+        os.mkdir(os.path.join(d, folder))
+        for i in range(20):
+            shutil.copy(os.path.join(d, "one.png"), os.path.join(d, folder, f"summer {folder} {i}.png"))
+    for attempt in range(5):
+        out = f"at_once{attempt}"
+        runs = [subprocess.Popen([p.convert, folder, "--out", out, "--dos-names", "--fit"], cwd=d,
+                                 stderr=subprocess.PIPE) for folder in ("c", "e")]
+        for run in runs:
+            _, said = run.communicate(timeout=120)
+            check(run.returncode == 0, f"a run at once: {run.returncode} {said!r}")
+        check(len(pairs_in(os.path.join(d, out))) == 40 and
+              len(listing(os.path.join(d, out))) == 80, f"at once: {listing(os.path.join(d, out))}")
+
+    # Inputs that xargs splits into runs, two at a time.
+    many = os.path.join(d, "many")
+    os.mkdir(many)
+    names = [f"family picture {i}.png" for i in range(1200)]
+    for name in names:
+        os.link(os.path.join(d, "one.png"), os.path.join(many, name))
+    listed = "".join(os.path.join("many", n) + "\0" for n in names)
+    result = subprocess.run(["xargs", "-0", "-n", "300", "-P", "2", p.convert, "--out", "split",
+                             "--dos-names", "--fit"], cwd=d, input=listed, capture_output=True,
+                            text=True, timeout=600)
+    check(result.returncode == 0, f"xargs: {result.returncode} {result.stderr[-500:]!r}")
+    check(len(pairs_in(os.path.join(d, "split"))) == 1200 and
+          len(listing(os.path.join(d, "split"))) == 2400,
+          f"xargs left {len(pairs_in(os.path.join(d, 'split')))} pairs")
+
+
+def case_nothing_replaced_unforced(p):
+    """An existing picture, palette or PNG is replaced only with --force: the refusal names the
+    file and --force, status 3, nothing changed; a new palette that the viewer would take for
+    another picture in place of its own is refused the same way, and the picture keeps its
+    colours (--check, and the PNG made of it); a batch converts the rest and says each
+    refusal in one line."""
+    d = p.fresh("unforced")
+    subprocess.run([p.photo, "320", "200", os.path.join(d, "chelsea.png")], check=True)
+    subprocess.run([p.photo, "200", "120", os.path.join(d, "other.png")], check=True)
+    check(p.run([p.convert, "other.png", "ROCKET.IMG"], cwd=d).returncode == 0, "ROCKET.IMG")
+    before = contents(d)
+    expect_failure(p.run([p.convert, "chelsea.png", "ROCKET.IMG", "--fit"], cwd=d), 3,
+                   "tarvenox-convert: ROCKET.IMG: exists; use --force to replace it")
+    check(contents(d) == before, "the refusal changed the directory")
+    expect_failure(p.run([p.convert, "ROCKET.IMG", "-o", "chelsea.png"], cwd=d), 3,
+                   "tarvenox-convert: chelsea.png: exists; use --force to replace it")
+    check(contents(d) == before, "the PNG's refusal changed the directory")
+    result = p.run([p.convert, "chelsea.png", "ROCKET.IMG", "--fit", "--force"], cwd=d)
+    check(result.returncode == 0 and contents(d)["ROCKET.IMG"] != before["ROCKET.IMG"],
+          f"--force: {result.stderr!r}")
+
+    # rose.img and its own rose.pal: a new ROSE.PAL, the exact name, would be taken first.
+    rose = p.fresh("unforced_rose")
+    shutil.copy(os.path.join(SAMPLES, "CARD.IMG"), os.path.join(rose, "rose.img"))
+    with open(os.path.join(rose, "rose.pal"), "wb") as f:
+        f.write(bytes(range(0, 96, 2)))
+    check(p.run([p.convert, "rose.img", os.path.join(d, "rose-before.png")], cwd=rose).returncode
+          == 0, "rose.img to PNG")
+    shown = viewer_check(p, rose, ["rose.img"])
+    result = p.run([p.convert, os.path.join(d, "chelsea.png"), "ROSE.PIC", "--fit"], cwd=rose)
+    expect_failure(result, 3)
+    check("ROSE.PAL would take the place of rose.pal as the palette of the picture rose.img" in
+          result.stderr and "--force" in result.stderr, f"said {result.stderr!r}")
+    check(listing(rose) == ["rose.img", "rose.pal"], f"left {listing(rose)}")
+    check(viewer_check(p, rose, ["rose.img"]) == shown, "rose.img's palette changed")
+    check(p.run([p.convert, "rose.img", os.path.join(d, "rose-after.png")], cwd=rose).returncode
+          == 0 and contents(d)["rose-after.png"] == contents(d)["rose-before.png"],
+          "rose.img converts to another PNG")
+
+    # A batch: the refused one in one line, the rest converted, status 3.
+    out = os.path.join(d, "out")
+    os.mkdir(out)
+    shutil.copy(os.path.join(d, "ROCKET.IMG"), os.path.join(out, "other.IMG"))
+    result = p.run([p.convert, "chelsea.png", "other.png", "--out", "out", "--fit"], cwd=d)
+    check(result.returncode == 3 and result.stderr.splitlines() == [
+        "tarvenox-convert: out/other.IMG: exists; use --force to replace it",
+        "tarvenox-convert: 1 of 2 converted, 1 failed"], f"batch: {result.stderr!r}")
+    check("chelsea.IMG" in listing(out), f"the rest not converted: {listing(out)}")
+
+
+def case_habits_of_its_peers(p):
+    """A folder as input (its images and pictures, not its folders or palettes); -o; "did you
+    mean" for a mistyped option; --fit advised for --size too; what a picture given for an
+    image can become; quiet on success (--verbose says the summary); Ctrl+C in a batch says
+    the summary and then ends as the signal ends it; names on standard error escaped."""
+    d = p.fresh("habits")
+    photos = os.path.join(d, "Photos")
+    os.makedirs(os.path.join(photos, "inner"))
+    for i in range(3):
+        subprocess.run([p.photo, "64", "48", os.path.join(photos, f"p{i}.png")], check=True)
+    shutil.copy(os.path.join(SAMPLES, "CARD.IMG"), photos)
+    shutil.copy(os.path.join(SAMPLES, "CARD.IMG"), os.path.join(photos, "inner", "IN.IMG"))
+    with open(os.path.join(photos, "CARD.PAL"), "wb") as f:
+        f.write(bytes(48))
+    with open(os.path.join(photos, "notes.txt"), "w") as f:
+        f.write("not an image\n")
+    result = p.run([p.convert, "Photos", "--out", "o", "--fit"], cwd=d)
+    check(result.returncode == 0 and result.stderr == "", f"a folder: {result.stderr!r}")
+    check(listing(os.path.join(d, "o")) == ["CARD.png", "P0.PAL", "P1.PAL", "P2.PAL", "p0.IMG",
+                                            "p1.IMG", "p2.IMG"], f"made {listing(d + '/o')}")
+    result = p.run([p.convert, "Photos", "--out", "v", "--fit", "--verbose"], cwd=d)
+    check(result.returncode == 0 and result.stderr.endswith("tarvenox-convert: 4 of 4 converted\n"),
+          f"--verbose: {result.stderr!r}")
+    expect_failure(p.run([p.convert, "Photos", "X.IMG"], cwd=d), 1,
+                   "tarvenox-convert: Photos: a folder; convert its images with --out DIR")
+
+    result = p.run([p.convert, "Photos/p0.png", "-o", "P.IMG", "--fit"], cwd=d)
+    check(result.returncode == 0 and "P.IMG" in listing(d), f"-o: {result.stderr!r}")
+    expect_failure(p.run([p.convert, "Photos/p0.png", "Q.IMG", "--fir"], cwd=d), 2,
+                   "tarvenox-convert: --fir: not an option; did you mean --fit? (see --help)")
+    subprocess.run([p.photo, "800", "600", os.path.join(d, "big.png")], check=True)
+    expect_failure(p.run([p.convert, "big.png", "BIG.IMG", "--size", "640x480"], cwd=d), 1,
+                   "tarvenox-convert: big.png: 640x480 needs 153606 bytes, at most 65521: use "
+                   "--fit for the largest size")
+    expect_failure(p.run([p.convert, "Photos/CARD.IMG", "C.IMG"], cwd=d), 1,
+                   "tarvenox-convert: Photos/CARD.IMG: a picture; a picture converts to PNG "
+                   "(OUTPUT such as x.png, or - for standard output), an image (PNG, JPEG, WebP, "
+                   "GIF, BMP, TIFF) to a picture")
+
+    # A name with a newline and an escape sequence stays on its one line, escaped.
+    odd = "odd\n\x1b[31mname.png"
+    with open(os.path.join(d, odd), "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n broken")
+    result = p.run([p.convert, odd, "ODD.IMG"], cwd=d)
+    expect_failure(result, 1)
+    check(result.stderr.startswith("tarvenox-convert: odd\\x0A\\x1B[31mname.png: "),
+          f"said {result.stderr!r}")
+    result = p.run([p.thumbnailer, odd, "t.png"], cwd=d)
+    expect_failure(result, 1)
+    check(result.stderr.startswith("tarvenox-thumbnailer: odd\\x0A\\x1B[31mname.png: "),
+          f"the thumbnailer said {result.stderr!r}")
+
+    # Ctrl+C in a batch: the summary, then the status of the signal.
+    many = os.path.join(d, "many")
+    os.mkdir(many)
+    subprocess.run([p.photo, "1600", "1200", os.path.join(many, "0.png")], check=True)
+    for i in range(1, 40):
+        os.link(os.path.join(many, "0.png"), os.path.join(many, f"{i}.png"))
+    run = subprocess.Popen([p.convert, "many", "--out", "stopped", "--fit", "-j", "1"], cwd=d,
+                           stderr=subprocess.PIPE, text=True)
+    stopped = os.path.join(d, "stopped")
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline and not (os.path.isdir(stopped) and pairs_in(stopped)):
+        time.sleep(0.01)
+    run.send_signal(signal.SIGINT)
+    _, said = run.communicate(timeout=60)
+    check(run.returncode == -signal.SIGINT, f"status {run.returncode}")
+    lines = said.splitlines()
+    check(len(lines) == 1 and re.fullmatch(r"tarvenox-convert: \d+ of 40 converted; stopped",
+                                           lines[0]) is not None, f"said {said!r}")
+    # A pair may be in place before the signal and not yet counted: one more at most.
+    converted = int(lines[0].split()[1])
+    check(converted <= len(pairs_in(stopped)) <= converted + 1,
+          f"said {converted}, left {listing(stopped)}")
 
 
 def case_batch_stopped_leaves_nothing(p):
