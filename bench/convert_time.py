@@ -16,6 +16,7 @@ like: the same input, the same number of colours, the same dithering.
                  tarvenox-convert CARD.IMG card.png --force
                  convert CARD.bmp PNG8:card.png (CARD.bmp: the same pixels as a 4-bit BMP)
 
+Every side replaces its output of the run before (`--force` for the converter and pngquant).
 Each group runs interleaved, the order turned every round, after one warm-up run of each (warm:
 the files and programs in the page cache). Reported: the median wall time of each over all
 rounds and its ratio to ours (above 1: ours is faster), and for the pictures the mean squared

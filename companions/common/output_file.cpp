@@ -8,11 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <exception>
 #include <filesystem>
-#include <optional>
 #include <system_error>
-#include <thread>
 
 #include "companions/common/failure.h"
 #include "companions/common/host_file.h"
@@ -52,8 +49,9 @@ bool Exists(const std::string& path) {
 
 }  // namespace
 
-PendingOutput::PendingOutput(const std::string& path, std::span<const std::uint8_t> bytes)
-    : path_(path) {
+PendingOutput::PendingOutput(const std::string& path, std::span<const std::uint8_t> bytes,
+                             bool durable)
+    : path_(path), durable_(durable) {
   const std::filesystem::path directory = std::filesystem::path(path).parent_path();
   int descriptor = -1;
   for (int attempt = 0; descriptor < 0; ++attempt) {
@@ -70,19 +68,36 @@ PendingOutput::PendingOutput(const std::string& path, std::span<const std::uint8
       throw Failure(path + ": " + ErrnoText(errno), FailureKind::Output);
     }
   }
-  // Flushed before the rename, so that after a crash the name holds the old file or the new
-  // one, never a short one.
-  bool written = WriteAll(descriptor, bytes) && fdatasync(descriptor) == 0;
-  const int error = errno;
-  written = close(descriptor) == 0 && written;
-  if (!written) {
+  if (!WriteAll(descriptor, bytes)) {
+    const int error = errno;
+    close(descriptor);
     unlink(temporary_.c_str());
     temporary_.clear();
     throw Failure(path + ": " + ErrnoText(error ? error : EIO), FailureKind::Output);
   }
+  // The writing back starts now and is waited for in Flush: the two files of a pair are then
+  // on their way to the disk together, and one journal commit covers both.
+  if (durable_) (void)sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+  descriptor_ = descriptor;
+}
+
+// Flushed before the rename, so that after a crash the name holds the old file or the new
+// one, never a short one.
+void PendingOutput::Flush() {
+  if (descriptor_ < 0) return;
+  bool written = !durable_ || fdatasync(descriptor_) == 0;
+  const int error = errno;
+  written = close(descriptor_) == 0 && written;
+  descriptor_ = -1;
+  if (!written) {
+    unlink(temporary_.c_str());
+    temporary_.clear();
+    throw Failure(path_ + ": " + ErrnoText(error ? error : EIO), FailureKind::Output);
+  }
 }
 
 PendingOutput::~PendingOutput() {
+  if (descriptor_ >= 0) close(descriptor_);
   if (!temporary_.empty()) unlink(temporary_.c_str());
 }
 
@@ -137,6 +152,7 @@ void PendingOutput::Unplace(Placed placed) {
 }
 
 void PendingOutput::Commit(bool mayReplace) {
+  Flush();
   CheckReplaceable(path_);
   if (!mayReplace) {
     Place(false);
@@ -151,44 +167,9 @@ void PendingOutput::Commit(bool mayReplace) {
   temporary_.clear();
 }
 
-PendingPair MakePendingPair(const std::string& firstPath, std::span<const std::uint8_t> firstBytes,
-                            const std::string& secondPath,
-                            std::span<const std::uint8_t> secondBytes) {
-  PendingPair pair;
-  std::exception_ptr secondFailed;
-  std::optional<std::thread> other;
-  try {
-    other.emplace([&] {
-      try {
-        pair.second = std::make_unique<PendingOutput>(secondPath, secondBytes);
-      } catch (...) {
-        secondFailed = std::current_exception();
-      }
-    });
-  } catch (const std::system_error&) {
-    // No thread to be had: one after the other.
-  }
-  std::exception_ptr firstFailed;
-  try {
-    pair.first = std::make_unique<PendingOutput>(firstPath, firstBytes);
-  } catch (...) {
-    firstFailed = std::current_exception();
-  }
-  if (other) {
-    other->join();
-  } else if (!firstFailed) {
-    try {
-      pair.second = std::make_unique<PendingOutput>(secondPath, secondBytes);
-    } catch (...) {
-      secondFailed = std::current_exception();
-    }
-  }
-  if (firstFailed) std::rethrow_exception(firstFailed);
-  if (secondFailed) std::rethrow_exception(secondFailed);
-  return pair;
-}
-
 void CommitTogether(PendingOutput& first, PendingOutput& second, bool mayReplace) {
+  first.Flush();
+  second.Flush();
   CheckReplaceable(first.path_);
   CheckReplaceable(second.path_);
   {
@@ -252,14 +233,13 @@ void WriteIntoOutputFile(const std::string& path, std::span<const std::uint8_t> 
   const OpenedRegular opened = OpenRegularFile(path, AT_FDCWD, ProcessDescriptors(), O_WRONLY);
   if (opened.notRegular) throw Failure(path + ": not a regular file", FailureKind::Output);
   if (opened.descriptor < 0 && opened.error == ENOENT) {
-    WriteOutputFile(path, bytes);
+    PendingOutput(path, bytes, false).Commit();
     return;
   }
   if (opened.descriptor < 0)
     throw Failure(path + ": " + ErrnoText(opened.error), FailureKind::Output);
   const int descriptor = opened.descriptor;
-  bool written =
-      ftruncate(descriptor, 0) == 0 && WriteAll(descriptor, bytes) && fdatasync(descriptor) == 0;
+  bool written = ftruncate(descriptor, 0) == 0 && WriteAll(descriptor, bytes);
   int error = errno;
   // What the reader finds after a failure is an empty file, never the start of a PNG.
   if (!written) (void)ftruncate(descriptor, 0);

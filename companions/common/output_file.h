@@ -15,8 +15,11 @@ class RemovalOnStop;
 // also when a signal that can be caught ends the program.
 class PendingOutput {
  public:
-  // Writes `bytes` to a temporary file beside `path`; throws Failure, leaving nothing.
-  PendingOutput(const std::string& path, std::span<const std::uint8_t> bytes);
+  // Writes `bytes` to a temporary file beside `path` and, when `durable`, starts writing it
+  // back to the disk; throws Failure, leaving nothing. A durable file is on the disk before it
+  // is renamed, so that after a crash its name holds a whole file; one that its caller reads
+  // at once and keeps elsewhere needs no flush.
+  PendingOutput(const std::string& path, std::span<const std::uint8_t> bytes, bool durable = true);
   ~PendingOutput();
   PendingOutput(const PendingOutput&) = delete;
   PendingOutput& operator=(const PendingOutput&) = delete;
@@ -24,6 +27,10 @@ class PendingOutput {
   const std::string& path() const { return path_; }
   // Another name for the output, in the same directory (where the temporary file is).
   void Retarget(const std::string& path) { path_ = path; }
+  // Waits until a durable file's bytes are on the disk, and closes it; throws Failure, leaving
+  // nothing. Commit and CommitTogether do it themselves; a caller flushes first to wait
+  // outside a lock.
+  void Flush();
   // Renames the temporary file to the output's name; throws Failure, leaving nothing. Unless
   // `mayReplace`, a file already there stays and the refusal is thrown (RefuseToReplace).
   void Commit(bool mayReplace = true);
@@ -36,19 +43,10 @@ class PendingOutput {
 
   std::string path_;
   std::string temporary_;
+  int descriptor_ = -1;
+  bool durable_ = true;
   std::unique_ptr<RemovalOnStop> removal_;
 };
-
-// Two outputs made at once, the second on a thread of its own, so that their two flushes
-// overlap (the file system commits them together) instead of following each other. Throws
-// Failure, leaving neither.
-struct PendingPair {
-  std::unique_ptr<PendingOutput> first;
-  std::unique_ptr<PendingOutput> second;
-};
-PendingPair MakePendingPair(const std::string& firstPath, std::span<const std::uint8_t> firstBytes,
-                            const std::string& secondPath,
-                            std::span<const std::uint8_t> secondBytes);
 
 // Both outputs into place, or neither: `first` is exchanged with its old file, then `second`,
 // and when the second cannot be, the first is exchanged back. Signals are held for the two
@@ -89,6 +87,8 @@ void WriteOutputFile(const std::string& path, std::span<const std::uint8_t> byte
 // For a caller that creates the output file before it runs the program and then reads it
 // through a descriptor of its own (a file manager's thumbnail service): a rename would leave
 // that descriptor on the old, empty file, so an existing regular file is written in place,
-// flushed, and emptied again if the writing fails. A name with no file behind it is written
-// as WriteOutputFile writes it. A device, FIFO, socket or directory there is refused unopened.
+// and emptied again if the writing fails. A name with no file behind it is written as
+// WriteOutputFile writes it. Neither is flushed to the disk: the caller reads the file at
+// once and stores what it keeps itself, and a crash ends its use of this one. A device, FIFO,
+// socket or directory there is refused unopened.
 void WriteIntoOutputFile(const std::string& path, std::span<const std::uint8_t> bytes);

@@ -173,9 +173,10 @@ std::vector<std::string> WritePicture(SourceImage& source, std::string output,
                                       const ToPictureOptions& options, OutputNames names,
                                       const std::function<ChosenOutput()>& choose = {}) {
   const MadePicture made = PictureFromSource(source, options);
-  PendingPair pending = MakePendingPair(names.palette, made.palette, output, made.picture);
-  PendingOutput& palette = *pending.first;
-  PendingOutput& picture = *pending.second;
+  PendingOutput palette(names.palette, made.palette);
+  PendingOutput picture(output, made.picture);
+  palette.Flush();
+  picture.Flush();
   {
     // Another converter writing the same directory waits here, so that two runs to one name
     // never leave the picture of one beside the palette of the other; the plan is made again
