@@ -17,14 +17,14 @@
 #   --only STEPS  only these steps, comma-separated (e.g. convert,convert_batch,decode): the
 #                 file then holds their tables alone, so give it another --out. The steps:
 #                 startup paging bare wayland wayland_native terminal terminal_pty convert
-#                 convert_batch
-#                 decode background, the Google Benchmark programs by name, syscalls
+#                 quantiser thumbnailer convert_batch decode background, the Google Benchmark
+#                 programs by name, syscalls
 #
 # Each benchmark runs on its own too: bench/startup_time.sh, bench/paging_time.py,
 # bench/bare_time.py, bench/wayland_start.py, bench/wayland_native.py, bench/terminal_xterm.py,
-# bench/terminal_paging.py, bench/convert_time.py, bench/convert_batch.py,
-# bench/decode_choice.py, bench/background_choice.py and the programs in the build's bench
-# folder.
+# bench/terminal_paging.py, bench/convert_time.py, bench/quantiser_speed.py,
+# bench/thumbnailer_time.py, bench/convert_batch.py, bench/decode_choice.py,
+# bench/background_choice.py and the programs in the build's bench folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -64,7 +64,7 @@ else
 fi
 
 for tool in Xvfb xterm xdotool feh convert pngquant taskset python3 sway grim wtype imv-wayland cc \
-  pkg-config /usr/bin/time; do
+  pkg-config /usr/bin/time gdk-pixbuf-thumbnailer; do
   command -v "$tool" >/dev/null ||
     { echo "figures: $tool is missing (scripts/setup.sh)" >&2; exit 1; }
 done
@@ -75,7 +75,7 @@ pkg-config --exists vips ||
 echo "figures: building in $build (Release)" >&2
 cmake --preset dev -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j 8 --target tarvenox tarvenox_sdl_module tarvenox_terminal_module \
-  tarvenox-convert tarvenox_image_readers_module render_frames \
+  tarvenox-convert tarvenox-thumbnailer tarvenox_image_readers_module render_frames \
   convert_quality make_photo first_pixel screen_probe file_walk_bench present_bench \
   x11_upload_bench thumbnail_bench draw_bench show_image_bench walk_memory bare_xcb >/dev/null
 build=$(realpath "$build")
@@ -132,6 +132,9 @@ step wayland_native "$cpus" python3 bench/wayland_native.py --build "$build" --r
 step terminal "$cpus" python3 bench/terminal_xterm.py --build "$build" --runs "$paging_runs"
 step terminal_pty "$cpus" python3 bench/terminal_paging.py --build "$build" --runs "$paging_runs"
 step convert "$one_cpu" python3 bench/convert_time.py --build "$build" --runs "$convert_runs"
+step quantiser "$one_cpu" python3 bench/quantiser_speed.py --build "$build" --runs "$convert_runs"
+step thumbnailer "$one_cpu" python3 bench/thumbnailer_time.py --build "$build" \
+  --runs "$convert_runs"
 # The folder at once on the window benchmarks' cores: its ratio is against their number.
 step convert_batch "$cpus" python3 bench/convert_batch.py --build "$build" --runs "$batch_runs"
 step decode "$one_cpu" python3 bench/decode_choice.py --build "$build" --runs "$convert_runs"

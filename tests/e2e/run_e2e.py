@@ -35,6 +35,7 @@ TITLE = "TARVENOX( - [^ ]+)?"
 PATIENCE = 60
 
 _xlib.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+_xlib.XStoreName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_char_p]
 _xlib.XReparentWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
                                   ctypes.c_int]
 _xlib.XGrabServer.argtypes = [ctypes.c_void_p]
@@ -1080,6 +1081,30 @@ def case_no_shared_memory(ctx, x):
     case_walk_ega(ctx, x)
 
 
+def case_harness_waits_for_viewable(_ctx, x):
+    """The harness's own wait for a window: one found by its name but not yet mapped is not
+    given to focus (it would refuse the focus, BadMatch); once mapped, it is, and takes it."""
+    name = "PROBE NOT YET MAPPED"
+    probe = _xlib.XCreateSimpleWindow(x.connection, x.root, 0, 0, 64, 64, 0, 0, 0)
+    _xlib.XStoreName(x.connection, probe, name.encode())
+    _xlib.XSync(x.connection, 0)
+    try:
+        check(x.find_windows(name) == [probe], "the probe is not found by its name")
+        try:
+            x.wait_window(name, timeout=0.5)
+        except AssertionError:
+            pass
+        else:
+            raise Failure("the wait gave a window that is not mapped")
+        _xlib.XMapRaised(x.connection, probe)
+        _xlib.XSync(x.connection, 0)
+        check(x.wait_window(name, timeout=PATIENCE) == probe, "the mapped probe is not given")
+        x.focus(probe)
+    finally:
+        _xlib.XDestroyWindow(x.connection, probe)
+        _xlib.XSync(x.connection, 0)
+
+
 def case_tcp_display(ctx, x):
     """Over TCP, as ssh -X forwards a display, the server has MIT-SHM but cannot map this
     program's memory: the native display sends the pixels in its requests, and the screens are
@@ -1192,6 +1217,7 @@ CASES = {
     "linux_keys": (case_linux_keys, (1280, 1024)),
     "no_shared_memory": (case_no_shared_memory, (1280, 1024), ["-extension", "MIT-SHM"]),
     "tcp_display": (case_tcp_display, (1280, 1024), ["-listen", "tcp"]),
+    "harness_waits_for_viewable": (case_harness_waits_for_viewable, (800, 600)),
 }
 
 

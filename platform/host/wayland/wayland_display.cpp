@@ -481,7 +481,7 @@ void WaylandDisplay::State::OpenWindow() {
   titlePending = false;
   xdg_toplevel_set_app_id(toplevel, AppId);
   xdg_toplevel_set_min_size(toplevel, ReferenceWidthPx, ReferenceHeightPx);
-  xdg_toplevel_set_max_size(toplevel, LargestWindowSidePx, LargestWindowSidePx);
+  xdg_toplevel_set_max_size(toplevel, LargestWindowSide, LargestWindowSide);
   if (decorations) {
     decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(decorations, toplevel);
     zxdg_toplevel_decoration_v1_set_mode(decoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
