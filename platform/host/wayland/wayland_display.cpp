@@ -467,8 +467,7 @@ void WaylandDisplay::State::OpenWindow() {
   if (decorated) {
     decorated->SetTitle(title.c_str());
     decorated->SetAppId(AppId);
-    decorated->SetLimits(ReferenceWidthPx, ReferenceHeightPx, LargestWindowSidePx,
-                         LargestWindowSidePx);
+    decorated->SetLimits(ReferenceWidthPx, ReferenceHeightPx, LargestWindowSide, LargestWindowSide);
     decorated->Map();
     Flush();
     return;
