@@ -528,6 +528,19 @@ def case_x_server_killed(ctx, x):
     ending_case(ctx, x, kill_server)
 
 
+def check_ended_as_break(process, run, after):
+    """The viewer ends by itself `after` something: status 0, the headless run's console (a
+    break's, there) and no words of a library's own on the standard error."""
+    try:
+        out, err = process.communicate(timeout=PATIENCE)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"the viewer still runs after {after}")
+    check(process.returncode == 0, f"status {process.returncode}: {err.decode()[-3000:]}")
+    check(err == b"", f"error output {err.decode(errors='replace')[-3000:]!r}")
+    check(out.decode() == run.expected["console"],
+          f"console {out.decode()!r}, the headless run wrote {run.expected['console']!r}")
+
+
 def case_compositor_killed(ctx, x):
     """The compositor gone under a picture's key wait: the program ends through its exit
     routine, status 0, with the headless run's console and no words of a library's own."""
@@ -539,14 +552,7 @@ def case_compositor_killed(ctx, x):
         x.process.kill()
         x.process.wait()
         x.process = None
-        try:
-            out, err = process.communicate(timeout=PATIENCE)
-        except subprocess.TimeoutExpired:
-            raise Failure("the viewer still runs after its compositor went")
-    check(process.returncode == 0, f"status {process.returncode}: {err.decode()[-3000:]}")
-    check(err == b"", f"error output {err.decode(errors='replace')[-3000:]!r}")
-    check(out.decode() == run.expected["console"],
-          f"console {out.decode()!r}, the headless run wrote {run.expected['console']!r}")
+        check_ended_as_break(process, run, "its compositor went")
 
 
 def proxied_end(ctx, x, fault, end=None, keymap_size=None):
@@ -564,14 +570,7 @@ def proxied_end(ctx, x, fault, end=None, keymap_size=None):
             fault(proxy)
             if end:
                 end(process)
-            try:
-                out, err = process.communicate(timeout=PATIENCE)
-            except subprocess.TimeoutExpired:
-                raise Failure("the viewer still runs after the fault")
-    check(process.returncode == 0, f"status {process.returncode}: {err.decode()[-3000:]}")
-    check(err == b"", f"error output {err.decode(errors='replace')[-3000:]!r}")
-    check(out.decode() == run.expected["console"],
-          f"console {out.decode()!r}, the headless run wrote {run.expected['console']!r}")
+            check_ended_as_break(process, run, "the fault")
     return proxy
 
 
@@ -619,14 +618,7 @@ def case_client_decorations(ctx, x):
             node = x._window(window)
             check(node.get("app_id") == "tarvenox", f"app_id {node.get('app_id')!r}")
             x.send_close(window)
-            try:
-                out, err = process.communicate(timeout=PATIENCE)
-            except subprocess.TimeoutExpired:
-                raise Failure("the viewer still runs after its close button")
-    check(process.returncode == 0, f"status {process.returncode}: {err.decode()[-3000:]}")
-    check(err == b"", f"error output {err.decode(errors='replace')[-3000:]!r}")
-    check(out.decode() == run.expected["console"],
-          f"console {out.decode()!r}, the headless run wrote {run.expected['console']!r}")
+            check_ended_as_break(process, run, "its close button")
 
 
 def case_unanswering_at_start(ctx, x):
