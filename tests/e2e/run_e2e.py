@@ -601,6 +601,50 @@ def case_scaled_output(ctx, x):
           f"the window is {shot.width}x{shot.height} pixels, want 2560x1920")
 
 
+def case_changed_rows_damaged(ctx, x):
+    """Through a proxy that notes the surface's requests: a key that changes nothing commits
+    nothing, and paging to the next picture damages every buffer row that changed and not
+    the rows that stayed (the window at scale 2, so each frame row is two buffer rows)."""
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG", "MANDEL.IMG": "MANDEL.IMG"})
+    run = Run(ctx, x, cwd, ["*.img"], ["a", "Return", "Escape"])
+    frames = run.frames()
+    width, height, first = frames[1]
+    _w, _h, second = frames[2]
+    row = 3 * width
+    changed = {y for y in range(height) if first[y * row:(y + 1) * row] !=
+               second[y * row:(y + 1) * row]}
+    check(changed and len(changed) < height, "the two pictures leave no row alike")
+    with WaylandProxy(x.runtime, x.display) as proxy:
+        x.env = dict(x.env, WAYLAND_DISPLAY=proxy.name)
+        marks = {}
+
+        def note(i, _window):
+            # Frame 0 is on screen before the ignored key, frame 2 after Return: by then the
+            # viewer has taken both keys, in order.
+            marks[i] = len(proxy.surface_requests)
+
+        try:
+            run.play(before_key=note)
+        finally:
+            x.env = dict(x.env, WAYLAND_DISPLAY=x.display)
+    # The commits between, each with the damage that went before it. A commit with none
+    # answers a configure; one with damage shows a new frame.
+    shown, damage = [], set()
+    for request in proxy.surface_requests[marks[0]:marks[2]]:
+        if request[0] == "damage":
+            _x, top, _width, rows = request[1:]
+            damage.update(range(top, top + rows))
+        elif damage:
+            shown.append(damage)
+            damage = set()
+    check(len(shown) == 1, f"{len(shown)} frames shown for one new picture and a key that "
+                           f"changed nothing")
+    want = {2 * y + k for y in changed for k in (0, 1)}
+    check(want <= shown[0], f"rows changed but not damaged: {sorted(want - shown[0])[:10]}")
+    unchanged = {2 * y for y in range(height) if y not in changed}
+    check(unchanged - shown[0], "every row was damaged, the unchanged ones too")
+
+
 def case_client_decorations(ctx, x):
     """A compositor without xdg-decoration (GNOME's kind, made here by a proxy that does not
     tell of it): libdecor decorates the window, the picture shows whole under its title bar,
@@ -1185,6 +1229,7 @@ CASES = {
     "unanswering_at_start": (case_unanswering_at_start, (800, 600)),
     "client_decorations": (case_client_decorations, (800, 600)),
     "scaled_output": (case_scaled_output, (2560, 2048)),
+    "changed_rows_damaged": (case_changed_rows_damaged, (1280, 1024)),
     "hostile_keymap": (case_hostile_keymap, (800, 600)),
     "window_destroyed": (case_window_destroyed, (800, 600)),
     "parent_gone": (case_parent_gone, (800, 600)),

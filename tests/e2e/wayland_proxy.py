@@ -15,6 +15,7 @@ import threading
 
 DISPLAY_ID = 1
 GET_REGISTRY, REGISTRY_BIND, SEAT_GET_KEYBOARD = 1, 0, 1
+CREATE_SURFACE, SURFACE_COMMIT, SURFACE_DAMAGE_BUFFER = 0, 6, 9
 KEYBOARD_KEYMAP, DISPLAY_ERROR, REGISTRY_GLOBAL = 0, 0, 0
 
 
@@ -47,6 +48,9 @@ class WaylandProxy:
         self.error_wanted = threading.Event()
         self.keymaps_rewritten = 0
         self.connections = 0
+        # What the client's first surface asked for, in order: ("damage", x, y, width, height)
+        # in buffer pixels, and ("commit",).
+        self.surface_requests = []
         self.listener = None
         self.thread = None
         self.done = False
@@ -94,7 +98,8 @@ class WaylandProxy:
         pending = {client: b"", server: b""}
         # Descriptors go with the bytes of the messages they came with.
         held_fds = {client: [], server: []}
-        seats, keyboards, registries = set(), set(), set()
+        seats, keyboards, registries, compositors = set(), set(), set(), set()
+        surface = None
         ends = [client, server]
         while not self.done:
             if self.error_wanted.is_set():
@@ -131,6 +136,16 @@ class WaylandProxy:
                             at = 16 + length + (-length % 4) + 4
                             if interface == b"wl_seat":
                                 seats.add(struct.unpack_from("<I", message, at)[0])
+                            elif interface == b"wl_compositor":
+                                compositors.add(struct.unpack_from("<I", message, at)[0])
+                        elif target in compositors and opcode == CREATE_SURFACE:
+                            if surface is None:
+                                surface = struct.unpack_from("<I", message, 8)[0]
+                        elif target == surface and opcode == SURFACE_DAMAGE_BUFFER:
+                            self.surface_requests.append(
+                                ("damage", *struct.unpack_from("<iiii", message, 8)))
+                        elif target == surface and opcode == SURFACE_COMMIT:
+                            self.surface_requests.append(("commit",))
                         elif target in seats and opcode == SEAT_GET_KEYBOARD:
                             keyboards.add(struct.unpack_from("<I", message, 8)[0])
                     elif target in registries and opcode == REGISTRY_GLOBAL:
