@@ -8,6 +8,8 @@ libtiff, Little CMS beside libpng) against libvips, whole processes, interleaved
                  tarvenox-convert photo.jpg PHOTO.IMG --fit (its readers module loaded, the
                    JPEG decoded at 1/8 by DCT scaling, averaged, then 16 colours chosen and the
                    files written: more work)
+                 convert -define jpeg:size=880x586 photo.jpg -resize 440x293 +dither
+                   -colors 16 PNG8:magick.png (ImageMagick with its shrink on load)
                  vips_fit_probe photo.jpg 440 293 (bench/vips_fit_probe.c: vips_thumbnail,
                    shrink on load, to the fitted RGB pixels in memory, one thread)
   start:       tarvenox-convert --version, today's (--baseline) and ours, and ours with libvips
@@ -136,12 +138,18 @@ def main():
                                   ("jpeg-progressive", "progressive.jpg", "progressive")):
             sides = [("ours: tarvenox-convert --fit",
                       [ours, jpeg, "PHOTO.IMG", "--fit", "--force"], None)]
+            # ImageMagick at its best: shrink on load (libjpeg's DCT scaling, as ours), then the
+            # same fitted size and 16 colours into a file.
+            sides.append(("ImageMagick, shrink on load",
+                          [magick, "-define", "jpeg:size=880x586", jpeg, "-resize", "440x293",
+                           "+dither", "-colors", "16", "PNG8:magick.png"], None))
             if probe:
                 sides.append(("libvips: vips_thumbnail", [probe, jpeg, "440", "293"], None))
             kilobytes = os.path.getsize(os.path.join(work, jpeg)) // 1024
             report(f"24 MP {what} JPEG (6000x4000, {kilobytes} KB) to a fitted 440x293 (medians "
                    f"of {args.runs}):", group, race(sides, work, args.runs),
-                   {"ours: tarvenox-convert --fit": "ours", "libvips: vips_thumbnail": "libvips"},
+                   {"ours: tarvenox-convert --fit": "ours", "libvips: vips_thumbnail": "libvips",
+                    "ImageMagick, shrink on load": "magick"},
                    runs=args.runs)
             FIGURES.append(f"figure: jpeg work={group} kb={kilobytes}")
 

@@ -248,14 +248,15 @@ def decode_section(work, load):
            f"round, medians. Goal: the 24-megapixel JPEG under 64 MB. {load('decode')}.", ""]
     rows = []
     names = {"ours": "tarvenox-convert", "libvips": "libvips", "ours_vips":
-             "tarvenox-convert with libvips loaded", "today": "tarvenox-convert (baseline)"}
+             "tarvenox-convert with libvips loaded", "today": "tarvenox-convert (baseline)",
+             "magick": "ImageMagick, shrink on load (`-define jpeg:size=880x586`)"}
     works = {"jpeg": f"24 MP baseline JPEG ({kb.get('jpeg', '?')} KB) to 440×293",
              "jpeg-progressive": f"24 MP progressive JPEG ({kb.get('jpeg-progressive', '?')} KB) "
                                  f"to 440×293",
              "start": "start: `--version` (libvips: started and stopped)",
              "png": "PNG path: 640×204 RGB PNG to a picture"}
     for work_name, label in works.items():
-        for program in ("today", "ours", "ours_vips", "libvips"):
+        for program in ("today", "ours", "ours_vips", "magick", "libvips"):
             f = entries.get((work_name, program))
             if f:
                 rows.append([label, names[program], fmt_ms(float(f["ms"])),
