@@ -11,6 +11,7 @@ set -euo pipefail
 build_packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libx11-dev libxcb1-dev libxcb-shm0-dev libxcb-xkb-dev libchafa-dev
+  libwayland-dev wayland-protocols libxkbcommon-dev
   zlib1g-dev libpng-dev libcli11-dev libimagequant-dev
   libjpeg62-turbo-dev libwebp-dev libgif-dev libtiff-dev liblcms2-dev
   console-setup-linux

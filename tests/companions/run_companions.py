@@ -578,7 +578,8 @@ def case_pair_whole_or_nothing(p):
     check(len(pairs) == 2, "the two modes make the same pair")
     expected = listing(d)
     mixed = 0
-    for _ in range(300):
+    rounds = p.rounds(300)
+    for _ in rounds:
         runs = [subprocess.Popen([p.convert, "a.png", "OUT.IMG", "--force"] + mode, cwd=d,
                                  stderr=subprocess.PIPE) for mode in modes]
         for run in runs:
@@ -587,7 +588,7 @@ def case_pair_whole_or_nothing(p):
         now = contents(d)
         mixed += (now["OUT.IMG"], now["OUT.PAL"]) not in pairs
         check(listing(d) == expected, f"left {listing(d)}")
-    check(mixed == 0, f"{mixed} of 300 concurrent pairs mixed the two conversions")
+    check(mixed == 0, f"{mixed} of {len(rounds)} concurrent pairs mixed the two conversions")
 
 
 # Every signal whose default action ends a process and that a process can catch.
