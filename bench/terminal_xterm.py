@@ -48,11 +48,14 @@ class NearProbe(ScreenProbe):
         return self.lib.ProbeShowsWithin(self.handle, *look, 3) == 1
 
 
-def bytes_per_page(build, pics):
-    """What the viewer writes for each page in a terminal of xterm's size, in a pty."""
+def recorded_pages(build, pics):
+    """What the viewer writes for each page in a terminal of xterm's size, in a pty that
+    answers as that xterm does (256 registers, images up to 2000x2000): the first page with
+    the screen's setting up, the last with its giving back."""
     run = run_terminal.Run(build, pics, {"TARVENOX_BACKEND": "terminal",
                                          "TARVENOX_TERMINAL_PIXELS": "sixel"}, ["*.IMG"],
                            size=(CELLS[1], CELLS[0], CELLS[0] * 6, CELLS[1] * 13))
+    run.answer(b"\x1b[?1;0;256S" + run_terminal.GRAPHICS_2000)
     titles = [f"\x1b]2;TARVENOX - P{i:03d}.IMG".encode() for i in range(PICTURES)]
     for i in range(1, PICTURES):
         run.read_until(titles[i - 1])
@@ -60,8 +63,10 @@ def bytes_per_page(build, pics):
         run.read_until(titles[i])
     run.type(b"\r")  # past the last picture: the end
     run.finish()
-    starts = [bytes(run.output).index(t) for t in titles]
-    return [b - a for a, b in zip(starts, starts[1:])]
+    output = bytes(run.output)
+    starts = [output.index(t) for t in titles]
+    ends = starts[1:] + [len(output)]
+    return [output[:ends[0]]] + [output[a:b] for a, b in zip(starts[1:], ends[1:])]
 
 
 def main():
@@ -78,13 +83,22 @@ def main():
         sizes = [paging_time.picture_size(os.path.join(pics, f"P{i:03d}.IMG"))
                  for i in range(PICTURES)]
         probes = [((0, 0), paging_time.probes_for(frames, sizes, i)) for i in range(PICTURES)]
-        pages = {"xterm_sixel": [], "x11": []}
+        recorded = recorded_pages(build, pics)
+        replay_file = os.path.join(work, "pages")
+        with open(replay_file, "wb") as f:
+            f.write(" ".join(str(len(page)) for page in recorded).encode() + b"\n")
+            f.write(b"".join(recorded))
+        pages = {"xterm_sixel": [], "xterm_replay": [], "x11": []}
         with XServer(*SCREEN) as x:
             probe = NearProbe(build, x.display)
             commands = {
                 "xterm_sixel": (XTERM + ["-e", viewer, "*.IMG"],
                                 dict(x.env, TARVENOX_BACKEND="terminal",
                                      TARVENOX_TERMINAL_PIXELS="sixel")),
+                # The same bytes from a file into the same xterm, to the same pixels.
+                "xterm_replay": (XTERM + ["-e", sys.executable,
+                                          os.path.join(ROOT, "bench", "terminal_replay.py"),
+                                          replay_file], x.env),
                 "x11": ([viewer, "*.IMG"], dict(x.env, TARVENOX_BACKEND="x11")),
             }
             order = list(pages)
@@ -97,7 +111,8 @@ def main():
                                                   probes, SCALE, env)
                     pages[name] += times
             probe.close()
-        sent = bytes_per_page(build, pics)
+        # Each page but the first (the setting up) and the last (the giving back).
+        sent = [len(page) for page in recorded[1:-1]]
     finally:
         shutil.rmtree(work, ignore_errors=True)
     ms = {name: statistics.median(times) * 1000 for name, times in pages.items()}
@@ -106,11 +121,14 @@ def main():
           f"medians over {len(pages['x11'])} pages of {options.runs} runs")
     print(f"xterm -ti vt340, sixel: key to next picture {ms['xterm_sixel']:.1f} ms")
     print(f"X11 window:             key to next picture {ms['x11']:.1f} ms")
-    print(f"xterm / X11: {ms['xterm_sixel'] / ms['x11']:.1f}x")
+    print(f"the same bytes replayed into xterm: {ms['xterm_replay']:.1f} ms")
+    print(f"xterm / X11: {ms['xterm_sixel'] / ms['x11']:.1f}x, "
+          f"viewer / replay: {ms['xterm_sixel'] / ms['xterm_replay']:.2f}x")
     print(f"sixel sent a page: {min(kib):.1f}-{max(kib):.1f} KiB, median "
           f"{statistics.median(kib):.1f} KiB")
     print(f"figure: terminal_xterm program=xterm_sixel page_ms={ms['xterm_sixel']:.2f} "
-          f"x11_page_ms={ms['x11']:.2f} kib_min={min(kib):.1f} kib_max={max(kib):.1f} "
+          f"x11_page_ms={ms['x11']:.2f} replay_page_ms={ms['xterm_replay']:.2f} "
+          f"replay_ratio={ms['xterm_sixel'] / ms['xterm_replay']:.2f} kib_min={min(kib):.1f} kib_max={max(kib):.1f} "
           f"kib_median={statistics.median(kib):.1f} pages={len(pages['x11'])} "
           f"runs={options.runs}")
 

@@ -180,10 +180,10 @@ def viewer_env(env):
     env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"),
                                                   f"suppressions={suppressions}",
                                                   "print_suppressions=0"]))
-    if WAYLAND:
+    if WAYLAND and BACKEND != "wayland":
         # SDL unloads the Wayland libraries it loaded itself (the cursor theme, xkbcommon ...)
         # at its end, and what they keep can no longer be told from the program's own: the
-        # leak check of the program's code is the X11 runs'.
+        # leak check of the program's code is the X11 runs' and the native Wayland display's.
         env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
     return env
 
@@ -579,6 +579,29 @@ def case_unanswering_compositor(ctx, x):
     """A compositor that stops answering: a SIGTERM still ends the viewer at once."""
     proxied_end(ctx, x, lambda proxy: proxy.stall(),
                 lambda process: process.send_signal(signal.SIGTERM))
+
+
+def case_unanswering_at_start(ctx, x):
+    """A compositor that accepts the connection and never answers: the display's first round
+    trip waits, and a SIGTERM still ends the viewer at once, through its exit routine."""
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    with WaylandProxy(x.runtime, x.display) as proxy:
+        proxy.stall()
+        env = dict(viewer_env(x.env), WAYLAND_DISPLAY=proxy.name)
+        with running([ctx.viewer, "ICON.IMG"], cwd, env) as process:
+            deadline = time.monotonic() + PATIENCE
+            while proxy.connections == 0:
+                check(time.monotonic() < deadline, "the viewer never connected")
+                check(process.poll() is None, f"the viewer ended: {process.returncode}")
+                time.sleep(0.02)
+            process.send_signal(signal.SIGTERM)
+            try:
+                out, err = process.communicate(timeout=PATIENCE)
+            except subprocess.TimeoutExpired:
+                raise Failure("the viewer still runs after SIGTERM")
+    check(process.returncode == 0, f"status {process.returncode}: {err.decode()[-3000:]}")
+    check(not [line for line in err.splitlines() if not line.startswith(b"tarvenox: ")],
+          f"error output {err.decode(errors='replace')[-3000:]!r}")
 
 
 def case_protocol_error(ctx, x):
@@ -1119,6 +1142,7 @@ CASES = {
     "compositor_killed": (case_compositor_killed, (800, 600)),
     "unanswering_compositor": (case_unanswering_compositor, (800, 600)),
     "protocol_error": (case_protocol_error, (800, 600)),
+    "unanswering_at_start": (case_unanswering_at_start, (800, 600)),
     "hostile_keymap": (case_hostile_keymap, (800, 600)),
     "window_destroyed": (case_window_destroyed, (800, 600)),
     "parent_gone": (case_parent_gone, (800, 600)),

@@ -27,5 +27,7 @@ class TerminalDisplay : public Display {
   struct State;
 
  private:
+  void Draw(const FrameView& frame);
+
   std::unique_ptr<State> state_;
 };
