@@ -35,6 +35,7 @@ TITLE = "TARVENOX( - [^ ]+)?"
 PATIENCE = 60
 
 _xlib.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+_xlib.XStoreName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_char_p]
 _xlib.XReparentWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
                                   ctypes.c_int]
 _xlib.XGrabServer.argtypes = [ctypes.c_void_p]
@@ -179,10 +180,10 @@ def viewer_env(env):
     env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"),
                                                   f"suppressions={suppressions}",
                                                   "print_suppressions=0"]))
-    if WAYLAND:
+    if WAYLAND and BACKEND != "wayland":
         # SDL unloads the Wayland libraries it loaded itself (the cursor theme, xkbcommon ...)
         # at its end, and what they keep can no longer be told from the program's own: the
-        # leak check of the program's code is the X11 runs'.
+        # leak check of the program's code is the X11 runs' and the native Wayland display's.
         env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
     return env
 
@@ -578,6 +579,29 @@ def case_unanswering_compositor(ctx, x):
     """A compositor that stops answering: a SIGTERM still ends the viewer at once."""
     proxied_end(ctx, x, lambda proxy: proxy.stall(),
                 lambda process: process.send_signal(signal.SIGTERM))
+
+
+def case_unanswering_at_start(ctx, x):
+    """A compositor that accepts the connection and never answers: the display's first round
+    trip waits, and a SIGTERM still ends the viewer at once, through its exit routine."""
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    with WaylandProxy(x.runtime, x.display) as proxy:
+        proxy.stall()
+        env = dict(viewer_env(x.env), WAYLAND_DISPLAY=proxy.name)
+        with running([ctx.viewer, "ICON.IMG"], cwd, env) as process:
+            deadline = time.monotonic() + PATIENCE
+            while proxy.connections == 0:
+                check(time.monotonic() < deadline, "the viewer never connected")
+                check(process.poll() is None, f"the viewer ended: {process.returncode}")
+                time.sleep(0.02)
+            process.send_signal(signal.SIGTERM)
+            try:
+                out, err = process.communicate(timeout=PATIENCE)
+            except subprocess.TimeoutExpired:
+                raise Failure("the viewer still runs after SIGTERM")
+    check(process.returncode == 0, f"status {process.returncode}: {err.decode()[-3000:]}")
+    check(not [line for line in err.splitlines() if not line.startswith(b"tarvenox: ")],
+          f"error output {err.decode(errors='replace')[-3000:]!r}")
 
 
 def case_protocol_error(ctx, x):
@@ -1009,6 +1033,30 @@ def case_no_shared_memory(ctx, x):
     case_walk_ega(ctx, x)
 
 
+def case_harness_waits_for_viewable(_ctx, x):
+    """The harness's own wait for a window: one found by its name but not yet mapped is not
+    given to focus (it would refuse the focus, BadMatch); once mapped, it is, and takes it."""
+    name = "PROBE NOT YET MAPPED"
+    probe = _xlib.XCreateSimpleWindow(x.connection, x.root, 0, 0, 64, 64, 0, 0, 0)
+    _xlib.XStoreName(x.connection, probe, name.encode())
+    _xlib.XSync(x.connection, 0)
+    try:
+        check(x.find_windows(name) == [probe], "the probe is not found by its name")
+        try:
+            x.wait_window(name, timeout=0.5)
+        except AssertionError:
+            pass
+        else:
+            raise Failure("the wait gave a window that is not mapped")
+        _xlib.XMapRaised(x.connection, probe)
+        _xlib.XSync(x.connection, 0)
+        check(x.wait_window(name, timeout=PATIENCE) == probe, "the mapped probe is not given")
+        x.focus(probe)
+    finally:
+        _xlib.XDestroyWindow(x.connection, probe)
+        _xlib.XSync(x.connection, 0)
+
+
 def case_tcp_display(ctx, x):
     """Over TCP, as ssh -X forwards a display, the server has MIT-SHM but cannot map this
     program's memory: the native display sends the pixels in its requests, and the screens are
@@ -1094,6 +1142,7 @@ CASES = {
     "compositor_killed": (case_compositor_killed, (800, 600)),
     "unanswering_compositor": (case_unanswering_compositor, (800, 600)),
     "protocol_error": (case_protocol_error, (800, 600)),
+    "unanswering_at_start": (case_unanswering_at_start, (800, 600)),
     "hostile_keymap": (case_hostile_keymap, (800, 600)),
     "window_destroyed": (case_window_destroyed, (800, 600)),
     "parent_gone": (case_parent_gone, (800, 600)),
@@ -1118,6 +1167,7 @@ CASES = {
     "linux_keys": (case_linux_keys, (1280, 1024)),
     "no_shared_memory": (case_no_shared_memory, (1280, 1024), ["-extension", "MIT-SHM"]),
     "tcp_display": (case_tcp_display, (1280, 1024), ["-listen", "tcp"]),
+    "harness_waits_for_viewable": (case_harness_waits_for_viewable, (800, 600)),
 }
 
 

@@ -44,6 +44,7 @@ class WaylandProxy:
         self.stalled = threading.Event()
         self.error_wanted = threading.Event()
         self.keymaps_rewritten = 0
+        self.connections = 0
         self.listener = None
         self.thread = None
         self.done = False
@@ -82,6 +83,7 @@ class WaylandProxy:
                 client, _ = self.listener.accept()
             except OSError:
                 return
+            self.connections += 1
             threading.Thread(target=self._pass, args=(client,), daemon=True).start()
 
     def _pass(self, client):

@@ -71,8 +71,9 @@ struct WaylandDisplay::State {
   std::int32_t outputScale = 1;
   WaylandKeyboard keys;
   std::vector<std::unique_ptr<ShmBuffer>> buffers;
-  // What the surface shows: the rows a commit damages.
+  // What the surface shows: the rows a commit damages; and the size of the buffer it shows.
   ShownScreen surfaceShows;
+  SurfaceSize attachedSize;
   int frameWidth = 0;
   int frameHeight = 0;
   std::string title{ProgramTitle};
@@ -83,6 +84,7 @@ struct WaylandDisplay::State {
   // A configure came: the compositor waits for a commit of a new buffer.
   bool mustCommit = false;
   bool closeAsked = false;
+  bool titlePending = false;
   bool woken = false;
   // Where keys go while someone takes them, and whether something was handed over.
   InputSink* sink = nullptr;
@@ -117,9 +119,16 @@ struct WaylandDisplay::State {
   ShmBuffer* FreeBuffer();
   void Draw(ShmBuffer& buffer, const FrameView& frame);
   void Damage(const std::vector<RowRun>& runs, const PixelRect& picture, int frameHeight);
+  void DamageWhole();
   void TakeKeys(InputSink& input);
   void ArmRepeat();
   void ToggleFullScreen();
+  void SendTitle() {
+    if (!titlePending || !toplevel || lost) return;
+    titlePending = false;
+    xdg_toplevel_set_title(toplevel, title.c_str());
+    Flush();
+  }
   void Flush() {
     if (display && !lost && wl_display_flush(display) < 0 && errno != EAGAIN) Lose();
   }
@@ -379,9 +388,10 @@ void WaylandDisplay::State::OpenWindow() {
   toplevel = xdg_surface_get_toplevel(xdgSurface);
   xdg_toplevel_add_listener(toplevel, &ToplevelListener, this);
   xdg_toplevel_set_title(toplevel, title.c_str());
+  titlePending = false;
   xdg_toplevel_set_app_id(toplevel, AppId);
   xdg_toplevel_set_min_size(toplevel, ReferenceWidthPx, ReferenceHeightPx);
-  xdg_toplevel_set_max_size(toplevel, LargestWindowSidePx, LargestWindowSidePx);
+  xdg_toplevel_set_max_size(toplevel, LargestWindowSide, LargestWindowSide);
   if (decorations) {
     decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(decorations, toplevel);
     zxdg_toplevel_decoration_v1_set_mode(decoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
@@ -398,6 +408,7 @@ void WaylandDisplay::State::CloseWindow() {
   Destroy(xdgSurface, xdg_surface_destroy);
   Destroy(surface, wl_surface_destroy);
   buffers.clear();
+  attachedSize = {};
   mustCommit = false;
   closeAsked = false;
   Flush();
@@ -444,6 +455,15 @@ void WaylandDisplay::State::Draw(ShmBuffer& buffer, const FrameView& frame) {
   }
 }
 
+void WaylandDisplay::State::DamageWhole() {
+  const SurfaceSize whole = size.BufferSize();
+  if (compositorVersion >= 4) {
+    wl_surface_damage_buffer(surface, 0, 0, whole.width, whole.height);
+  } else {
+    wl_surface_damage(surface, 0, 0, whole.width / size.Scale(), whole.height / size.Scale());
+  }
+}
+
 void WaylandDisplay::State::Damage(const std::vector<RowRun>& runs, const PixelRect& picture,
                                    int rows) {
   const SurfaceSize whole = size.BufferSize();
@@ -472,13 +492,28 @@ void WaylandDisplay::State::Present(const FrameView& frame) {
     return;
   }
   if (frameCallback && !mustCommit) return;
-  ShmBuffer* buffer = FreeBuffer();
-  if (!buffer) return;
-  std::vector<RowRun> runs = surfaceShows.Changes(frame, mustCommit);
-  if (runs.empty() && !mustCommit) return;
-  Draw(*buffer, frame);
   const SurfaceSize whole = size.BufferSize();
-  Damage(runs, PictureRect(whole.width, whole.height), frame.height);
+  const std::vector<RowRun> runs = surfaceShows.Changes(frame, false);
+  if (runs.empty() && attachedSize == whole) {
+    // What the surface shows is the frame already: a configure is answered by a commit alone.
+    if (mustCommit) wl_surface_commit(surface);
+    mustCommit = false;
+    Flush();
+    return;
+  }
+  ShmBuffer* buffer = FreeBuffer();
+  if (!buffer) {
+    // The compositor holds every buffer: the frame goes whole once one comes back.
+    surfaceShows.Forget();
+    return;
+  }
+  Draw(*buffer, frame);
+  if (attachedSize == whole) {
+    Damage(runs, PictureRect(whole.width, whole.height), frame.height);
+  } else {
+    DamageWhole();
+  }
+  attachedSize = whole;
   if (compositorVersion >= 3) wl_surface_set_buffer_scale(surface, size.Scale());
   wl_surface_attach(surface, buffer->Buffer(), 0, 0);
   buffer->Attached();
@@ -488,17 +523,18 @@ void WaylandDisplay::State::Present(const FrameView& frame) {
   wl_surface_commit(surface);
   mustCommit = false;
   Flush();
+  SendTitle();
 }
 
 void WaylandDisplay::State::ShowBlack() {
   if (!surface || lost || !size.Settled()) return;
   ShmBuffer* buffer = FreeBuffer();
   if (!buffer) return;
-  const SurfaceSize whole = size.BufferSize();
   if (compositorVersion >= 3) wl_surface_set_buffer_scale(surface, size.Scale());
   wl_surface_attach(surface, buffer->Buffer(), 0, 0);
   buffer->Attached();
-  wl_surface_damage_buffer(surface, 0, 0, whole.width, whole.height);
+  DamageWhole();
+  attachedSize = size.BufferSize();
   // No frame callback: the picture that follows need not wait for this to be shown.
   wl_surface_commit(surface);
   surfaceShows.Cleared();
@@ -551,9 +587,9 @@ void WaylandDisplay::SetTitle(std::string_view title) {
   State& s = *state_;
   if (s.title == title) return;
   s.title = title;
-  if (!s.toplevel || s.lost) return;
-  xdg_toplevel_set_title(s.toplevel, s.title.c_str());
-  s.Flush();
+  // Sent after the present that follows: a compositor busy with a new title shows the picture
+  // later (sway by some milliseconds), and the picture matters first.
+  s.titlePending = s.toplevel != nullptr;
 }
 
 void WaylandDisplay::Present(const FrameView& frame) {
@@ -575,6 +611,8 @@ void WaylandDisplay::WaitInput(const FrameView& frame, InputSink& input) {
   s.TakeKeys(input);
   while (!s.delivered && !s.woken && !s.lost) {
     s.Present(frame);
+    // The picture is sent, or waits for the compositor: the title goes now in any case.
+    s.SendTitle();
     if (!s.Step(true)) break;
     s.TakeKeys(input);
   }
