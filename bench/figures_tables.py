@@ -352,7 +352,7 @@ def decode_section(work, load):
     rows = []
     names = {"ours": "tarvenox-convert", "libvips": "libvips", "ours_vips":
              "tarvenox-convert with libvips loaded", "today": "tarvenox-convert (baseline)",
-             "magick": "ImageMagick, shrink on load"}
+             "magick": "ImageMagick, shrink on load (`-define jpeg:size=880x586`)"}
     works = {"jpeg": f"24 MP baseline JPEG ({kb.get('jpeg', '?')} KB) to 440×293",
              "jpeg-progressive": f"24 MP progressive JPEG ({kb.get('jpeg-progressive', '?')} KB) "
                                  f"to 440×293",

@@ -509,7 +509,7 @@ def expected_screen(args, picture):
     if os.path.exists(png):
         os.remove(png)
     subprocess.run([os.path.join(args.build, "companions", "convert", "tarvenox-convert"), picture,
-                    png, "--screen"], check=True, timeout=GUARD_SECONDS)
+                    png, "--screen", "--force"], check=True, timeout=GUARD_SECONDS)
     return read_ppm(subprocess.run(["convert", png, "-depth", "8", "ppm:-"], check=True,
                                    capture_output=True, timeout=GUARD_SECONDS).stdout)
 
