@@ -505,9 +505,6 @@ def read_ppm(data):
 def expected_screen(args, picture):
     """The headless screen of a picture, as (width, height, rgb)."""
     png = os.path.join(args.work, os.path.basename(picture) + ".png")
-    # One left by an earlier run is not replaced by the converter.
-    if os.path.exists(png):
-        os.remove(png)
     subprocess.run([os.path.join(args.build, "companions", "convert", "tarvenox-convert"), picture,
                     png, "--screen", "--force"], check=True, timeout=GUARD_SECONDS)
     return read_ppm(subprocess.run(["convert", png, "-depth", "8", "ppm:-"], check=True,
