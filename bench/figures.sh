@@ -16,7 +16,8 @@
 #   --out FILE    default docs/figures.md
 #   --only STEPS  only these steps, comma-separated (e.g. convert,convert_batch,decode): the
 #                 file then holds their tables alone, so give it another --out. The steps:
-#                 startup paging bare wayland wayland_native terminal terminal_pty convert
+#                 startup paging bare wayland wayland_native terminal terminal_kitty
+#                 terminal_pty convert
 #                 quantiser thumbnailer convert_batch decode background, the Google Benchmark
 #                 programs by name, syscalls
 #
@@ -130,6 +131,8 @@ step bare "$cpus" python3 bench/bare_time.py --build "$build" --runs "$start_run
 step wayland "$cpus" python3 bench/wayland_start.py --build "$build" --runs "$start_runs"
 step wayland_native "$cpus" python3 bench/wayland_native.py --build "$build" --runs "$native_runs"
 step terminal "$cpus" python3 bench/terminal_xterm.py --build "$build" --runs "$paging_runs"
+step terminal_kitty "$cpus" python3 bench/terminal_xterm.py --build "$build" --runs "$paging_runs" \
+  --terminal kitty
 step terminal_pty "$cpus" python3 bench/terminal_paging.py --build "$build" --runs "$paging_runs"
 step convert "$one_cpu" python3 bench/convert_time.py --build "$build" --runs "$convert_runs"
 step quantiser "$one_cpu" python3 bench/quantiser_speed.py --build "$build" --runs "$convert_runs"
