@@ -102,9 +102,14 @@ class Run:
                 self.output += chunk
         return self.process.wait()
 
-    def expect_given_back(self):
+    def expect_given_back(self, typed_after=b""):
+        """`typed_after`: keys typed that may have come after the program ended, which the
+        terminal, its modes given back, echoes as it would at a prompt."""
         check(termios.tcgetattr(self.slave) == self.modes, "the terminal's modes are as before")
-        check(self.output.rstrip(b"\x1b[0m").endswith(LEAVE) or self.output.endswith(LEAVE),
+        output = bytes(self.output)
+        if typed_after and output.endswith(typed_after):
+            output = output[:-len(typed_after)]
+        check(output.rstrip(b"\x1b[0m").endswith(LEAVE) or output.endswith(LEAVE),
               f"the screen and cursor given back last: {self.output[-80:]!r}")
 
 
@@ -437,7 +442,8 @@ def little_memory_given_back(args):
         check(status == 0, f"{mode}: status {status}")
         check(b"GLib" not in run.output and b"alloc" not in run.output,
               f"{mode}: a library's words: {run.output[-200:]!r}")
-        run.expect_given_back()
+        # The run may have ended through its exit routine before the Esc came.
+        run.expect_given_back(typed_after=b"^[")
 
 
 def iterm2_png(args):
