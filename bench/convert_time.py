@@ -6,7 +6,8 @@ like: the same input, the same number of colours, the same dithering.
                tools/make_photo, ImageMagick's rose, wizard, logo and granite, pixel art and a
                screenshot, all RGB PNGs within the picture limits) to 16 colours, without
                dithering and with Floyd-Steinberg dithering on every side:
-                 tarvenox-convert image.png PHOTO.IMG --force [--dither]
+                 tarvenox-convert image.png PHOTO.IMG --force [--dither] (each run replaces
+                   the last one's output, as pngquant's --force does)
                  convert image.png +dither -colors 16 PNG8:out.png
                  convert image.png -dither FloydSteinberg -colors 16 PNG8:out.png
                  pngquant --speed 3 --posterize 2 [--nofs] 16 (libimagequant as the converter
@@ -98,7 +99,8 @@ def main():
                      ["16", source]),
                 ]
                 medians = race(sides, work, args.runs)
-                subprocess.run([convert, ours, f"ours-{index}-{how}.png"], cwd=work, check=True,
+                subprocess.run([convert, ours, f"ours-{index}-{how}.png", "--force"], cwd=work,
+                               check=True,
                                stdout=subprocess.DEVNULL)
                 renderings = [f"ours-{index}-{how}.png", f"magick-{index}-{how}.png",
                               f"pngquant-{index}-{how}.png"]

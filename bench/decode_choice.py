@@ -175,7 +175,7 @@ def main():
 
         sides = [("ours", [ours, "photo.png", "OURS.IMG", "--force"], None)]
         if today:
-            sides.insert(0, ("today's", [today, "photo.png", "TODAY.IMG"], None))
+            sides.insert(0, ("today's", [today, "photo.png", "TODAY.IMG", "--force"], None))
         if probe:
             sides.append(("ours with libvips loaded",
                           [ours, "photo.png", "VIPS.IMG", "--force"], with_vips))

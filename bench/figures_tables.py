@@ -113,30 +113,46 @@ def table(header, rows):
 def terminal_section(work, load):
     """The table of the terminal display: in xterm beside the X11 window, and the bytes a page
     in a pseudo-terminal for each way of drawing."""
-    xterm = [f for f in figure_lines(os.path.join(work, "terminal.out"))
-             if f["kind"] == "terminal_xterm"]
+    terminals = [f for step in ("terminal", "terminal_kitty")
+                 for f in figure_lines(os.path.join(work, f"{step}.out"))
+                 if f["kind"] == "terminal_xterm"]
     pty = [f for f in figure_lines(os.path.join(work, "terminal_pty.out"))
            if f["kind"] == "terminal_pty"]
-    if not xterm and not pty:
+    if not terminals and not pty:
         return []
     out = ["## The terminal: paging over sixel, kitty and text cells", ""]
-    if xterm:
-        f = xterm[0]
-        sixel, x11 = float(f["page_ms"]), float(f["x11_page_ms"])
+    if terminals:
         out += [f"`bench/terminal_xterm.py`. Compared: 100 pictures (the samples over and over, "
                 f"each with its palette) at scale 2 (1280×960) on Xvfb 1920×1200: the viewer in "
                 f"`xterm -ti vt340` drawing sixel (214×75 cells of 6×13, the picture from the "
-                f"first cell) and the viewer's X11 window. End point: Enter pressed through XTEST "
-                f"until the next picture's probed pixels show their colours, within 3 steps of "
-                f"each of red, green and blue on both sides (sixel gives colours in percent; "
-                f"`bench/screen_probe`). Repetitions: {plural(f['runs'], 'run')} of each, "
-                f"interleaved, the order turned every round; the median over all "
-                f"{f['pages']} pages. The bytes a page are what the viewer writes for these "
-                f"pages in a pseudo-terminal of xterm's size. {load('terminal')}.", ""]
-        out.append(table(["program", "key to next picture", "vs X11 window", "bytes a page"],
-                         [["tarvenox in xterm, sixel", fmt_ms(sixel), ratio(sixel, x11, 1),
-                           f"{f['kib_min']}-{f['kib_max']} KiB (median {f['kib_median']})"],
-                          ["tarvenox, X11 display", fmt_ms(x11), "1.0×", "-"]]))
+                f"first cell) and in kitty (`--terminal kitty`: its graphics protocol, OpenGL in "
+                f"software, cells of its font just enough for 2x), each beside the same bytes "
+                f"replayed from a file into the same terminal (`bench/terminal_replay.py`: the "
+                f"terminal's own time for the page; goal: the viewer within 1.3× of it), and the "
+                f"viewer's X11 window. End point: Enter pressed through XTEST until the next "
+                f"picture's probed pixels show their colours, within 3 steps of each of red, "
+                f"green and blue on both sides (sixel gives colours in percent; "
+                f"`bench/screen_probe`). Repetitions: "
+                + "; ".join(f"{plural(t['runs'], 'run')} of each in {t['program'].split('_')[0]}"
+                            f" ({t['pages']} pages)" for t in terminals) +
+                f", interleaved, the order turned every round; medians over all the pages. "
+                f"The bytes a page are what the viewer writes for these "
+                f"pages in a pseudo-terminal of the terminal's size that answers as xterm does "
+                f"(256 registers, images up to 2000×2000). {load('terminal')}.", ""]
+        rows = []
+        for f in terminals:
+            shown, x11 = float(f["page_ms"]), float(f["x11_page_ms"])
+            replay = float(f["replay_page_ms"])
+            terminal, mode = f["program"].split("_", 1)
+            rows += [[f"tarvenox in {terminal}, {mode}", fmt_ms(shown), ratio(shown, replay, 2),
+                      ratio(shown, x11, 1),
+                      f"{f['kib_min']}-{f['kib_max']} KiB (median {f['kib_median']})"],
+                     [f"the same bytes replayed into {terminal}", fmt_ms(replay), "1.00×",
+                      ratio(replay, x11, 1), "the same"]]
+        rows.append(["tarvenox, X11 display", fmt_ms(float(terminals[0]["x11_page_ms"])), "-",
+                     "1.0×", "-"])
+        out.append(table(["program", "key to next picture", "vs replay", "vs X11 window",
+                          "bytes a page"], rows))
         out.append("")
     if pty:
         out += [f"`bench/terminal_paging.py`. The viewer in a pseudo-terminal of 128×49 cells "
@@ -344,7 +360,7 @@ def decode_section(work, load):
     rows = []
     names = {"ours": "tarvenox-convert", "libvips": "libvips", "ours_vips":
              "tarvenox-convert with libvips loaded", "today": "tarvenox-convert (baseline)",
-             "magick": "ImageMagick, shrink on load"}
+             "magick": "ImageMagick, shrink on load (`-define jpeg:size=880x586`)"}
     works = {"jpeg": f"24 MP baseline JPEG ({kb.get('jpeg', '?')} KB) to 440×293",
              "jpeg-progressive": f"24 MP progressive JPEG ({kb.get('jpeg-progressive', '?')} KB) "
                                  f"to 440×293",
@@ -480,6 +496,45 @@ def main():
             ms = float(wayland[p]["first_ms"])
             rows.append([LABELS[p], fmt_ms(ms), ratio(ms, float(imv["first_ms"]))])
         add(table(["program", "first picture", "vs imv"], rows))
+        add("")
+
+    # The native Wayland display beside a bare wl_shm client, imv and SDL's display.
+    native = figures_by_program(os.path.join(work, "wayland_native.out"), "wayland_native")
+    if native:
+        bare = native["bare"]
+        add("## The Wayland display beside a bare wl_shm client")
+        add("")
+        add(f"`bench/wayland_native.py`. Compared: the viewer's native Wayland display, "
+            f"`bench/bare_wl_shm.c` (a plain C program on libwayland-client and libxkbcommon: "
+            f"xdg-shell, two wl_shm buffers on memfds, a commit after each configure, frame "
+            f"callbacks; it shows the very frames the viewer shows, read as raw pixels after its "
+            f"exec), imv (`imv-wayland`, the pictures as PNGs in the same colours, fitted with "
+            f"nearest neighbour) and the viewer's SDL display, each in a 1280×960 window at scale "
+            f"2 on a private headless sway of 1920×1200 (wlroots, software rendering). Pictures: "
+            f"`CARD.IMG`, then `SUNSET.IMG` after a key (Return; Right for imv) typed by wtype, "
+            f"timed from wtype's exec. End point, the same for all: the last row of the picture "
+            f"that differs from what was shown before, seen by a 1×1 grim capture polled in a "
+            f"loop. Peak RSS: VmHWM after the second picture; wake-ups: the process's context "
+            f"switches over one second of waiting for a key. Repetitions: "
+            f"{plural(bare['runs'], 'warm run')} each, interleaved, the order turned every "
+            f"round, medians. Goal: within 1.1× of the bare client for both pictures, peak RSS "
+            f"within 1.5×, no wake-ups while waiting. {load('wayland_native')}.")
+        add("")
+        labels = {"native": "tarvenox, Wayland display", "bare": "bare_wl_shm",
+                  "imv": LABELS["imv"], "sdl": LABELS["sdl"]}
+        rows = []
+        for p in ("native", "bare", "imv", "sdl"):
+            if p not in native:
+                continue
+            f = native[p]
+            rows.append([labels[p], fmt_ms(float(f["first_ms"])),
+                         ratio(float(f["first_ms"]), float(bare["first_ms"])),
+                         fmt_ms(float(f["next_ms"])),
+                         ratio(float(f["next_ms"]), float(bare["next_ms"])),
+                         f"{float(f['rss_kb']) / 1024:.1f} MB",
+                         ratio(float(f["rss_kb"]), float(bare["rss_kb"])), f["wakeups"]])
+        add(table(["program", "first picture", "vs bare", "key to next picture", "vs bare",
+                   "peak RSS", "vs bare", "wake-ups/s while waiting"], rows))
         add("")
 
     # The window: paging.

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <system_error>
 
 #include "companions/common/failure.h"
 #include "companions/common/host_file.h"

@@ -127,11 +127,11 @@ class WebpReader final : public SourceImage {
  private:
   // What libwebp holds to decode the frame: its output, 4 bytes a decoded pixel; for a lossless
   // frame all of its stored pixels too, 4 bytes each, which the lossless decoder keeps whole
-  // before it scales; else an alpha plane of a byte a stored pixel.
+  // before it scales, and its cache of 17 rows; else an alpha plane of a byte a stored pixel.
   std::uint64_t DecodeBytes() const {
     const std::uint64_t stored = std::uint64_t{storedWidth_} * storedHeight_;
     const std::uint64_t output = std::uint64_t{decodedWidth_} * decodedHeight_ * 4;
-    if (lossless_) return output + stored * 4;
+    if (lossless_) return output + (stored + std::uint64_t{storedWidth_} * 17) * 4;
     return output + (frame_.has_alpha ? stored : 0);
   }
 

@@ -38,15 +38,17 @@ std::string BaseOf(const std::string& input) {
 
 // Whether the picture `path` is found as `dosName` with its own palette beside it, replacing
 // no other picture's palette (unless forced).
-bool PairsAsNamed(const std::string& path, const DirectoryNames& directory,
-                  const std::string& dosName, bool force) {
+std::optional<OutputNames> PairsAsNamed(const std::string& path, const DirectoryNames& directory,
+                                        const std::string& dosName, bool force) {
   try {
-    const OutputNames names = PlanOutputs(path, directory, force);
-    return names.pictureDosName == dosName &&
-           std::filesystem::path(names.palette).filename() == OwnPaletteName(dosName);
+    OutputNames names = PlanOutputs(path, directory, force);
+    if (names.pictureDosName == dosName &&
+        std::filesystem::path(names.palette).filename() == OwnPaletteName(dosName)) {
+      return names;
+    }
   } catch (const Failure&) {
-    return false;
   }
+  return std::nullopt;
 }
 
 std::string NoDosName(const std::string& input) {
@@ -57,12 +59,13 @@ std::string NoDosName(const std::string& input) {
 // one, else, or when it is taken, its alias base with the first free ~N) that neither the run
 // has taken nor the directory as `existing` holds it: no file there that DOS sees as it or as
 // its palette file (photo.img beside PHOTO.IMG would meet it on a DOS disk), and a picture
-// that pairs there as named with its own palette, replacing none (unless forced).
-std::optional<std::string> FreeDosName(const std::string& base, bool toPicture,
-                                       const std::filesystem::path& into,
-                                       const DirectoryNames& existing,
-                                       const std::function<bool(const std::string&)>& takenInRun,
-                                       bool force) {
+// that pairs there as named with its own palette, replacing none (unless forced): the path, and
+// for a picture where its palette goes.
+std::optional<ChosenOutput> FreeDosName(const std::string& base, bool toPicture,
+                                        const std::filesystem::path& into,
+                                        const DirectoryNames& existing,
+                                        const std::function<bool(const std::string&)>& takenInRun,
+                                        bool force) {
   const std::string extension = toPicture ? ".IMG" : ".PNG";
   const std::string alias = AliasStem(base + ".IMG");
   const std::string aliasBase = alias.substr(0, alias.find('.'));
@@ -76,10 +79,13 @@ std::optional<std::string> FreeDosName(const std::string& base, bool toPicture,
       return existing.DosNameOf(name).has_value() || !existing.HostNamesFor(name).empty();
     };
     if (held(candidate) || (toPicture && held(OwnPaletteName(candidate)))) continue;
-    if (toPicture && !PairsAsNamed((into / candidate).string(), existing, candidate, force)) {
-      continue;
+    ChosenOutput chosen{(into / candidate).string(), {}};
+    if (toPicture) {
+      std::optional<OutputNames> names = PairsAsNamed(chosen.path, existing, candidate, force);
+      if (!names) continue;
+      chosen.names = std::move(*names);
     }
-    return candidate;
+    return chosen;
   }
   return std::nullopt;
 }
@@ -92,12 +98,10 @@ ChosenOutput ChooseDosOutput(const BatchItem& item, const std::string& directory
     throw Failure(directory + ": the directory cannot be read", FailureKind::Output);
   }
   const auto none = [](const std::string&) { return false; };
-  const std::optional<std::string> name =
+  std::optional<ChosenOutput> chosen =
       FreeDosName(item.dosBase, item.toPicture, directory, *existing, none, force);
-  if (!name) throw Failure(NoDosName(item.input), FailureKind::Output);
-  ChosenOutput chosen{(std::filesystem::path(directory) / *name).string(), {}};
-  if (item.toPicture) chosen.names = PlanOutputs(chosen.path, *existing, force);
-  return chosen;
+  if (!chosen) throw Failure(NoDosName(item.input), FailureKind::Output);
+  return std::move(*chosen);
 }
 
 bool StartsAsImage(const std::string& path) {
@@ -145,7 +149,9 @@ std::vector<BatchItem> PlanBatch(const std::vector<std::string>& inputs,
         return taken.count(candidate) ||
                inputIds.count(IdOf((into / candidate).string()).value_or(FileId{0, 0}));
       };
-      name = FreeDosName(base, item.toPicture, into, *existing, takenInRun, force).value_or("");
+      const std::optional<ChosenOutput> chosen =
+          FreeDosName(base, item.toPicture, into, *existing, takenInRun, force);
+      name = chosen ? std::filesystem::path(chosen->path).filename().string() : "";
       if (name.empty()) {
         item.refusal = NoDosName(input);
         item.refusalKind = FailureKind::Output;

@@ -153,15 +153,15 @@ def case_no_display(ctx):
     check(done.returncode == 0, f"status {done.returncode}")
     check(done.stdout == b"EGA/VGA graphics required.\n", f"standard output {done.stdout!r}")
     expected = ("tarvenox: no window system to open a window on (neither DISPLAY nor "
-                "WAYLAND_DISPLAY is set): run it in a desktop session, or over ssh with X "
-                f"forwarding (ssh -X); tarvenox --check {card} reports on the pictures without "
-                "one\n")
+                "WAYLAND_DISPLAY is set): run it in a desktop session, over ssh with X "
+                "forwarding (ssh -X), or over ssh with a terminal to draw in (ssh -t); "
+                f"tarvenox --check {card} reports on the pictures without one\n")
     check(done.stderr.decode() == expected, f"standard error {done.stderr!r}")
     # The names the hint gives are the program's table of displays.
     none = expected.split("; tarvenox --check")[0]
     for backend, words in (
             ("x11", "allows the X11 display alone, unset it to try SDL's too"),
-            ("X11", "is none of x11, sdl and terminal and chooses nothing")):
+            ("X11", "is none of wayland, x11, sdl and terminal and chooses nothing")):
         done = subprocess.run([ctx.program, card], capture_output=True, timeout=30,
                               env=dict(no_display_env(), TARVENOX_BACKEND=backend))
         check(done.stderr.decode().startswith(f"{none}; TARVENOX_BACKEND={backend} {words};"),

@@ -1,15 +1,15 @@
 // The window's size as the compositor and the program settle it: the compositor's suggestion
 // (0 for "the client chooses"), the default from the output's mode, the 640x480 minimum and the
 // largest side, full screen, and the buffer's size in the device's pixels at the output's
-// scale. Every number the compositor sends is bounded here, where it enters.
+// scale. Every number the compositor sends is bounded here, where it enters: no side is larger
+// than LargestWindowSide, in surface or in device pixels, before a buffer is made.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
-// No window side is larger than this, in surface or in device pixels: a compositor's size is
-// clamped to it before a buffer is made.
-constexpr int LargestWindowSidePx = 8192;
+#include "platform/host/picture_rect.h"
+
 // The largest output scale drawn at the device's pixels; a larger one is drawn at this.
 constexpr int LargestOutputScale = 4;
 
