@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <unordered_map>
 #include <vector>
 
@@ -15,6 +16,27 @@ void AppendRun(std::string& out, char sixel, int count) {
     out += sixel;
   } else {
     out.append(static_cast<std::size_t>(count), sixel);
+  }
+}
+
+// One colour's line of a band from column 0 to `end`: `own` the bits it must set in each column,
+// `free` those it may set too (colours painted after it). Each run is as long as one sixel can
+// serve: from the first column on, while some value holds all the own bits so far and only bits
+// that are own or free in every column so far.
+void AppendLine(std::string& out, const char* own, const char* free, int end) {
+  for (int x = 0; x < end;) {
+    char least = own[x];
+    char most = static_cast<char>(own[x] | free[x]);
+    int run = x + 1;
+    for (; run < end; ++run) {
+      const char nextLeast = static_cast<char>(least | own[run]);
+      const char nextMost = static_cast<char>(most & (own[run] | free[run]));
+      if ((nextLeast & ~nextMost) != 0) break;
+      least = nextLeast;
+      most = nextMost;
+    }
+    AppendRun(out, static_cast<char>('?' + most), run - x);
+    x = run;
   }
 }
 
@@ -114,6 +136,8 @@ std::string SixelImage(const std::uint32_t* pixels, int width, int height, std::
   std::vector<int> slotOf(colours.size(), NoSlot);
   std::vector<std::uint16_t> bandRegisters;
   std::vector<char> lines;
+  std::vector<char> later;
+  std::vector<std::string> encoded;
   for (int top = 0; top < height; top += 6) {
     // The next band (none after the last: the cursor stays on the picture).
     if (top > 0) out += '-';
@@ -137,25 +161,32 @@ std::string SixelImage(const std::uint32_t* pixels, int width, int height, std::
         for (const int end = x + runs[k].length; x < end; ++x) line[x] |= bit;
       }
     }
-    // A line holds the six bits of each column; its sixel is '?' + bits.
-    bool first = true;
+    // Colours are painted one over the other, so a line may also set the bits of colours
+    // painted after it: they paint over them. The most used colour goes first (its line is then
+    // mostly one run), and each line takes the longest runs its own and the later bits allow.
     std::vector<std::uint16_t> order = bandRegisters;
-    std::sort(order.begin(), order.end());
+    std::vector<int> used(colours.size(), 0);
     for (const std::uint16_t r : order) {
       const char* line = lines.data() + static_cast<std::size_t>(slotOf[r]) * width;
-      // Trailing pixels of other colours need not be sent.
+      for (int x = 0; x < width; ++x) used[r] += std::popcount(static_cast<unsigned>(line[x]));
+    }
+    std::sort(order.begin(), order.end(), [&](std::uint16_t a, std::uint16_t b) {
+      return used[a] != used[b] ? used[a] > used[b] : a < b;
+    });
+    later.assign(static_cast<std::size_t>(width), 0);
+    encoded.resize(order.size());
+    for (std::size_t i = order.size(); i-- > 0;) {
+      const std::uint16_t r = order[i];
+      const char* line = lines.data() + static_cast<std::size_t>(slotOf[r]) * width;
+      std::string& text = encoded[i];
+      text = (i > 0 ? "$#" : "#") + std::to_string(r);
+      // Columns past its last pixel are left to the other colours.
       int end = width;
       while (end > 0 && line[end - 1] == 0) --end;
-      if (!first) out += '$';
-      first = false;
-      out += '#' + std::to_string(r);
-      for (int x = 0; x < end;) {
-        int run = x + 1;
-        while (run < end && line[run] == line[x]) ++run;
-        AppendRun(out, static_cast<char>('?' + line[x]), run - x);
-        x = run;
-      }
+      AppendLine(text, line, later.data(), end);
+      for (int x = 0; x < width; ++x) later[static_cast<std::size_t>(x)] |= line[x];
     }
+    for (const std::string& text : encoded) out += text;
   }
   out += "\x1b\\";
   return out;
