@@ -121,6 +121,38 @@ TEST(TerminalSixel, PixelsComeBack) {
   }
 }
 
+// Lines painted one over another: whatever a colour's line sets beyond its own pixels, a later
+// colour must paint again. Random runs of a few colours, a last band of any height.
+TEST(TerminalSixel, OverpaintingKeepsEveryPixel) {
+  const std::uint32_t colours[] = {0x000000, 0x0000AA, 0xAA5500, 0xFFFFFF, 0x55FF55};
+  std::mt19937 random(11);
+  for (const int height : {1, 5, 7, 12, 20}) {
+    for (const int kinds : {2, 3, 5}) {
+      const int width = 53;
+      std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+      for (std::size_t i = 0; i < pixels.size();) {
+        const std::uint32_t colour = 0xFF000000u | colours[random() % kinds];
+        for (std::size_t n = 1 + random() % 9; n > 0 && i < pixels.size(); --n) {
+          pixels[i++] = colour;
+        }
+      }
+      int gotWidth = 0, gotHeight = 0;
+      const std::vector<std::uint32_t> got =
+          DecodeSixel(SixelImage(pixels.data(), width, height, width, 16), gotWidth, gotHeight);
+      ASSERT_EQ(got.size(), pixels.size());
+      for (std::size_t i = 0; i < pixels.size(); ++i) {
+        // These colours are whole percents apart from none: 0xAA and 0x55 come back one off.
+        for (const int shift : {16, 8, 0}) {
+          ASSERT_LE(std::abs(static_cast<int>(pixels[i] >> shift & 0xFF) -
+                             static_cast<int>(got[i] >> shift & 0xFF)),
+                    2)
+              << "height " << height << ", " << kinds << " colours: pixel " << i;
+        }
+      }
+    }
+  }
+}
+
 // A colour register in percent, rounded to the nearest: 0xAA is 66.7 %, 0x02 is 0.8 %.
 TEST(TerminalSixel, RegistersInRoundedPercent) {
   struct Case {
