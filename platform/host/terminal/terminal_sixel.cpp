@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <unordered_map>
 #include <vector>
 
@@ -137,6 +136,8 @@ std::string SixelImage(const std::uint32_t* pixels, int width, int height, std::
   std::vector<std::uint16_t> bandRegisters;
   std::vector<char> lines;
   std::vector<char> later;
+  // Each register's pixels in the band.
+  std::vector<int> used(colours.size(), 0);
   std::vector<std::string> encoded;
   for (int top = 0; top < height; top += 6) {
     // The next band (none after the last: the cursor stays on the picture).
@@ -153,11 +154,13 @@ std::string SixelImage(const std::uint32_t* pixels, int width, int height, std::
         int& slot = slotOf[r];
         if (slot == NoSlot) {
           slot = static_cast<int>(bandRegisters.size());
+          used[r] = 0;
           bandRegisters.push_back(r);
           lines.resize(bandRegisters.size() * static_cast<std::size_t>(width));
           std::fill(lines.end() - width, lines.end(), 0);
         }
         char* line = lines.data() + static_cast<std::size_t>(slot) * width;
+        used[r] += runs[k].length;
         for (const int end = x + runs[k].length; x < end; ++x) line[x] |= bit;
       }
     }
@@ -165,11 +168,6 @@ std::string SixelImage(const std::uint32_t* pixels, int width, int height, std::
     // painted after it: they paint over them. The most used colour goes first (its line is then
     // mostly one run), and each line takes the longest runs its own and the later bits allow.
     std::vector<std::uint16_t> order = bandRegisters;
-    std::vector<int> used(colours.size(), 0);
-    for (const std::uint16_t r : order) {
-      const char* line = lines.data() + static_cast<std::size_t>(slotOf[r]) * width;
-      for (int x = 0; x < width; ++x) used[r] += std::popcount(static_cast<unsigned>(line[x]));
-    }
     std::sort(order.begin(), order.end(), [&](std::uint16_t a, std::uint16_t b) {
       return used[a] != used[b] ? used[a] > used[b] : a < b;
     });
@@ -179,7 +177,8 @@ std::string SixelImage(const std::uint32_t* pixels, int width, int height, std::
       const std::uint16_t r = order[i];
       const char* line = lines.data() + static_cast<std::size_t>(slotOf[r]) * width;
       std::string& text = encoded[i];
-      text = (i > 0 ? "$#" : "#") + std::to_string(r);
+      text.assign(i > 0 ? "$#" : "#");
+      text += std::to_string(r);
       // Columns past its last pixel are left to the other colours.
       int end = width;
       while (end > 0 && line[end - 1] == 0) --end;
