@@ -6,15 +6,17 @@ like: the same input, the same number of colours, the same dithering.
                tools/make_photo, ImageMagick's rose, wizard, logo and granite, pixel art and a
                screenshot, all RGB PNGs within the picture limits) to 16 colours, without
                dithering and with Floyd-Steinberg dithering on every side:
-                 tarvenox-convert image.png PHOTO.IMG [--dither]
+                 tarvenox-convert image.png PHOTO.IMG --force [--dither] (each run replaces
+                   the last one's output, as pngquant's --force does)
                  convert image.png +dither -colors 16 PNG8:out.png
                  convert image.png -dither FloydSteinberg -colors 16 PNG8:out.png
                  pngquant --speed 3 --posterize 2 [--nofs] 16 (libimagequant as the converter
                    drives it: speed 3, colours on the DAC's 6-bit grid)
   to PNG:      the same 16-colour 640x204 picture, stored uncompressed, to an indexed PNG:
-                 tarvenox-convert CARD.IMG card.png
+                 tarvenox-convert CARD.IMG card.png --force
                  convert CARD.bmp PNG8:card.png (CARD.bmp: the same pixels as a 4-bit BMP)
 
+Every side replaces its output of the run before (`--force` for the converter and pngquant).
 Each group runs interleaved, the order turned every round, after one warm-up run of each (warm:
 the files and programs in the page cache). Reported: the median wall time of each over all
 rounds and its ratio to ours (above 1: ours is faster), and for the pictures the mean squared
@@ -86,7 +88,7 @@ def main():
                 ours = f"T{index}{int(dither)}.IMG"
                 sides = [
                     ("tarvenox-convert",
-                     [convert, source, ours] + (["--dither"] if dither else [])),
+                     [convert, source, ours, "--force"] + (["--dither"] if dither else [])),
                     ("ImageMagick",
                      [magick, source] +
                      (["-dither", "FloydSteinberg"] if dither else ["+dither"]) +
@@ -97,7 +99,8 @@ def main():
                      ["16", source]),
                 ]
                 medians = race(sides, work, args.runs)
-                subprocess.run([convert, ours, f"ours-{index}-{how}.png"], cwd=work, check=True,
+                subprocess.run([convert, ours, f"ours-{index}-{how}.png", "--force"], cwd=work,
+                               check=True,
                                stdout=subprocess.DEVNULL)
                 renderings = [f"ours-{index}-{how}.png", f"magick-{index}-{how}.png",
                               f"pngquant-{index}-{how}.png"]
@@ -125,7 +128,7 @@ def main():
                        stdout=subprocess.DEVNULL)
         subprocess.run([magick, "CARD.png", "-type", "Palette", "-colors", "16", "BMP3:CARD.bmp"],
                        cwd=work, check=True)
-        sides = [("tarvenox-convert", [convert, "CARD.IMG", "card-ours.png"]),
+        sides = [("tarvenox-convert", [convert, "CARD.IMG", "card-ours.png", "--force"]),
                  ("ImageMagick", [magick, "CARD.bmp", "PNG8:card-magick.png"])]
         medians = race(sides, work, args.runs)
         print(f"a 16-colour 640x204 picture, stored uncompressed, to an indexed PNG "

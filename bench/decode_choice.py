@@ -5,9 +5,12 @@ libtiff, Little CMS beside libpng) against libvips, whole processes, interleaved
   24 MP JPEG:  a 6000x4000 photo-like JPEG to the fitted size (440x293), baseline and the
                same pixels progressive (which libjpeg can only scale once every scan is in:
                it holds the whole image's coefficients, 2 bytes a sample):
-                 tarvenox-convert photo.jpg PHOTO.IMG --fit (its readers module loaded, the
-                   JPEG decoded at 1/8 by DCT scaling, averaged, then 16 colours chosen and the
-                   files written: more work)
+                 tarvenox-convert photo.jpg PHOTO.IMG --fit --force (its readers module
+                   loaded, the JPEG decoded at 1/8 by DCT scaling, averaged, then 16 colours
+                   chosen and the files written: more work)
+                 convert -define jpeg:size=880x586 photo.jpg -resize 440x293 +dither
+                   -colors 16 PNG8:out.png (ImageMagick with libjpeg's shrink on load: the
+                   same work)
                  vips_fit_probe photo.jpg 440 293 (bench/vips_fit_probe.c: vips_thumbnail,
                    shrink on load, to the fitted RGB pixels in memory, one thread)
   start:       tarvenox-convert --version, today's (--baseline) and ours, and ours with libvips
@@ -134,13 +137,20 @@ def main():
         subprocess.run([make_photo, "640", "204", "photo.png"], cwd=work, check=True)
         for group, jpeg, what in (("jpeg", "photo.jpg", "baseline"),
                                   ("jpeg-progressive", "progressive.jpg", "progressive")):
-            sides = [("ours: tarvenox-convert --fit", [ours, jpeg, "PHOTO.IMG", "--fit"], None)]
+            sides = [("ours: tarvenox-convert --fit",
+                      [ours, jpeg, "PHOTO.IMG", "--fit", "--force"], None)]
+            # ImageMagick at its best: libjpeg scales on load to the nearest size at least
+            # twice the target's, then the same fit, 16 colours and a file written.
+            sides.append(("ImageMagick: -define jpeg:size=",
+                          [magick, "-define", "jpeg:size=880x586", jpeg, "-resize", "440x293",
+                           "+dither", "-colors", "16", "PNG8:magick.png"], None))
             if probe:
                 sides.append(("libvips: vips_thumbnail", [probe, jpeg, "440", "293"], None))
             kilobytes = os.path.getsize(os.path.join(work, jpeg)) // 1024
             report(f"24 MP {what} JPEG (6000x4000, {kilobytes} KB) to a fitted 440x293 (medians "
                    f"of {args.runs}):", group, race(sides, work, args.runs),
-                   {"ours: tarvenox-convert --fit": "ours", "libvips: vips_thumbnail": "libvips"},
+                   {"ours: tarvenox-convert --fit": "ours", "libvips: vips_thumbnail": "libvips",
+                    "ImageMagick: -define jpeg:size=": "magick"},
                    runs=args.runs)
             FIGURES.append(f"figure: jpeg work={group} kb={kilobytes}")
 
@@ -163,11 +173,12 @@ def main():
                {"today's": "today", "ours": "ours", "ours with libvips loaded": "ours_vips",
                 "libvips started (vips_fit_probe --start)": "libvips"}, extra, args.runs)
 
-        sides = [("ours", [ours, "photo.png", "OURS.IMG"], None)]
+        sides = [("ours", [ours, "photo.png", "OURS.IMG", "--force"], None)]
         if today:
-            sides.insert(0, ("today's", [today, "photo.png", "TODAY.IMG"], None))
+            sides.insert(0, ("today's", [today, "photo.png", "TODAY.IMG", "--force"], None))
         if probe:
-            sides.append(("ours with libvips loaded", [ours, "photo.png", "VIPS.IMG"], with_vips))
+            sides.append(("ours with libvips loaded",
+                          [ours, "photo.png", "VIPS.IMG", "--force"], with_vips))
         report(f"PNG path, 640x204 RGB PNG to a picture (medians of {args.runs}):", "png",
                race(sides, work, args.runs),
                {"today's": "today", "ours": "ours", "ours with libvips loaded": "ours_vips"},

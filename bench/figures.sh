@@ -16,14 +16,16 @@
 #   --out FILE    default docs/figures.md
 #   --only STEPS  only these steps, comma-separated (e.g. convert,convert_batch,decode): the
 #                 file then holds their tables alone, so give it another --out. The steps:
-#                 startup paging bare wayland terminal terminal_pty convert convert_batch
-#                 decode background, the Google Benchmark programs by name, syscalls
+#                 startup paging bare wayland wayland_native terminal terminal_kitty
+#                 terminal_pty convert
+#                 quantiser thumbnailer convert_batch decode background, the Google Benchmark
+#                 programs by name, syscalls
 #
 # Each benchmark runs on its own too: bench/startup_time.sh, bench/paging_time.py,
-# bench/bare_time.py, bench/wayland_start.py, bench/terminal_xterm.py,
-# bench/terminal_paging.py, bench/convert_time.py, bench/convert_batch.py,
-# bench/decode_choice.py, bench/background_choice.py and the programs in the build's bench
-# folder.
+# bench/bare_time.py, bench/wayland_start.py, bench/wayland_native.py, bench/terminal_xterm.py,
+# bench/terminal_paging.py, bench/convert_time.py, bench/quantiser_speed.py,
+# bench/thumbnailer_time.py, bench/convert_batch.py, bench/decode_choice.py,
+# bench/background_choice.py and the programs in the build's bench folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -54,16 +56,16 @@ fi
 one_cpu=${cpus%%[-,]*}
 
 if $quick; then
-  start_runs=7 paging_runs=1 convert_runs=7 batch_runs=3 repetitions=5 walk_pictures=200
+  start_runs=7 native_runs=5 paging_runs=1 convert_runs=7 batch_runs=3 repetitions=5 walk_pictures=200
   walk_filter='BM_CheckBesideWalk/10000/|BM_FirstPictureOfABigDirectory/'
 else
-  start_runs=25 paging_runs=5 convert_runs=21 batch_runs=5 repetitions=15 walk_pictures=2000
+  start_runs=25 native_runs=15 paging_runs=5 convert_runs=21 batch_runs=5 repetitions=15 walk_pictures=2000
   walk_filter='BM_(CheckBesideWalk|WalkBesideBareLoop|FirstPictureOfABigDirectory)/'
   walk_filter+='|BM_PagesOfABigDirectory/'
 fi
 
-for tool in Xvfb xterm xdotool feh convert pngquant taskset python3 sway grim imv-wayland cc \
-  pkg-config /usr/bin/time; do
+for tool in Xvfb xterm xdotool feh convert pngquant taskset python3 sway grim wtype imv-wayland cc \
+  pkg-config /usr/bin/time gdk-pixbuf-thumbnailer; do
   command -v "$tool" >/dev/null ||
     { echo "figures: $tool is missing (scripts/setup.sh)" >&2; exit 1; }
 done
@@ -74,7 +76,7 @@ pkg-config --exists vips ||
 echo "figures: building in $build (Release)" >&2
 cmake --preset dev -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j 8 --target tarvenox tarvenox_sdl_module tarvenox_terminal_module \
-  tarvenox-convert tarvenox_image_readers_module render_frames \
+  tarvenox-convert tarvenox-thumbnailer tarvenox_image_readers_module render_frames \
   convert_quality make_photo first_pixel screen_probe file_walk_bench present_bench \
   x11_upload_bench thumbnail_bench draw_bench show_image_bench walk_memory bare_xcb >/dev/null
 build=$(realpath "$build")
@@ -127,9 +129,15 @@ step paging "$cpus" python3 bench/paging_time.py --build "$build" --runs "$pagin
 step bare "$cpus" python3 bench/bare_time.py --build "$build" --runs "$start_runs" \
   --paging-runs "$paging_runs"
 step wayland "$cpus" python3 bench/wayland_start.py --build "$build" --runs "$start_runs"
+step wayland_native "$cpus" python3 bench/wayland_native.py --build "$build" --runs "$native_runs"
 step terminal "$cpus" python3 bench/terminal_xterm.py --build "$build" --runs "$paging_runs"
+step terminal_kitty "$cpus" python3 bench/terminal_xterm.py --build "$build" --runs "$paging_runs" \
+  --terminal kitty
 step terminal_pty "$cpus" python3 bench/terminal_paging.py --build "$build" --runs "$paging_runs"
 step convert "$one_cpu" python3 bench/convert_time.py --build "$build" --runs "$convert_runs"
+step quantiser "$one_cpu" python3 bench/quantiser_speed.py --build "$build" --runs "$convert_runs"
+step thumbnailer "$one_cpu" python3 bench/thumbnailer_time.py --build "$build" \
+  --runs "$convert_runs"
 # The folder at once on the window benchmarks' cores: its ratio is against their number.
 step convert_batch "$cpus" python3 bench/convert_batch.py --build "$build" --runs "$batch_runs"
 step decode "$one_cpu" python3 bench/decode_choice.py --build "$build" --runs "$convert_runs"

@@ -113,30 +113,46 @@ def table(header, rows):
 def terminal_section(work, load):
     """The table of the terminal display: in xterm beside the X11 window, and the bytes a page
     in a pseudo-terminal for each way of drawing."""
-    xterm = [f for f in figure_lines(os.path.join(work, "terminal.out"))
-             if f["kind"] == "terminal_xterm"]
+    terminals = [f for step in ("terminal", "terminal_kitty")
+                 for f in figure_lines(os.path.join(work, f"{step}.out"))
+                 if f["kind"] == "terminal_xterm"]
     pty = [f for f in figure_lines(os.path.join(work, "terminal_pty.out"))
            if f["kind"] == "terminal_pty"]
-    if not xterm and not pty:
+    if not terminals and not pty:
         return []
     out = ["## The terminal: paging over sixel, kitty and text cells", ""]
-    if xterm:
-        f = xterm[0]
-        sixel, x11 = float(f["page_ms"]), float(f["x11_page_ms"])
+    if terminals:
         out += [f"`bench/terminal_xterm.py`. Compared: 100 pictures (the samples over and over, "
                 f"each with its palette) at scale 2 (1280×960) on Xvfb 1920×1200: the viewer in "
                 f"`xterm -ti vt340` drawing sixel (214×75 cells of 6×13, the picture from the "
-                f"first cell) and the viewer's X11 window. End point: Enter pressed through XTEST "
-                f"until the next picture's probed pixels show their colours, within 3 steps of "
-                f"each of red, green and blue on both sides (sixel gives colours in percent; "
-                f"`bench/screen_probe`). Repetitions: {plural(f['runs'], 'run')} of each, "
-                f"interleaved, the order turned every round; the median over all "
-                f"{f['pages']} pages. The bytes a page are what the viewer writes for these "
-                f"pages in a pseudo-terminal of xterm's size. {load('terminal')}.", ""]
-        out.append(table(["program", "key to next picture", "vs X11 window", "bytes a page"],
-                         [["tarvenox in xterm, sixel", fmt_ms(sixel), ratio(sixel, x11, 1),
-                           f"{f['kib_min']}-{f['kib_max']} KiB (median {f['kib_median']})"],
-                          ["tarvenox, X11 display", fmt_ms(x11), "1.0×", "-"]]))
+                f"first cell) and in kitty (`--terminal kitty`: its graphics protocol, OpenGL in "
+                f"software, cells of its font just enough for 2x), each beside the same bytes "
+                f"replayed from a file into the same terminal (`bench/terminal_replay.py`: the "
+                f"terminal's own time for the page; goal: the viewer within 1.3× of it), and the "
+                f"viewer's X11 window. End point: Enter pressed through XTEST until the next "
+                f"picture's probed pixels show their colours, within 3 steps of each of red, "
+                f"green and blue on both sides (sixel gives colours in percent; "
+                f"`bench/screen_probe`). Repetitions: "
+                + "; ".join(f"{plural(t['runs'], 'run')} of each in {t['program'].split('_')[0]}"
+                            f" ({t['pages']} pages)" for t in terminals) +
+                f", interleaved, the order turned every round; medians over all the pages. "
+                f"The bytes a page are what the viewer writes for these "
+                f"pages in a pseudo-terminal of the terminal's size that answers as xterm does "
+                f"(256 registers, images up to 2000×2000). {load('terminal')}.", ""]
+        rows = []
+        for f in terminals:
+            shown, x11 = float(f["page_ms"]), float(f["x11_page_ms"])
+            replay = float(f["replay_page_ms"])
+            terminal, mode = f["program"].split("_", 1)
+            rows += [[f"tarvenox in {terminal}, {mode}", fmt_ms(shown), ratio(shown, replay, 2),
+                      ratio(shown, x11, 1),
+                      f"{f['kib_min']}-{f['kib_max']} KiB (median {f['kib_median']})"],
+                     [f"the same bytes replayed into {terminal}", fmt_ms(replay), "1.00×",
+                      ratio(replay, x11, 1), "the same"]]
+        rows.append(["tarvenox, X11 display", fmt_ms(float(terminals[0]["x11_page_ms"])), "-",
+                     "1.0×", "-"])
+        out.append(table(["program", "key to next picture", "vs replay", "vs X11 window",
+                          "bytes a page"], rows))
         out.append("")
     if pty:
         out += [f"`bench/terminal_paging.py`. The viewer in a pseudo-terminal of 128×49 cells "
@@ -172,8 +188,12 @@ def quality_section(work, load):
            f"photo), `wizard:` and `logo:` (illustrations, shrunk into 400×300) and `granite:` "
            f"(a texture of 12 colours), pixel art (an 80×60 scene of 27 flat colours drawn "
            f"without smoothing, each pixel made 4×4) and a screenshot (a desktop drawn by "
-           f"ImageMagick: gradients, a window, smoothed text, a terminal), each to 16 colours "
-           f"without and with Floyd-Steinberg dithering, the same options as above. End point: "
+           f"ImageMagick: gradients, a window, smoothed text, a terminal), and photos from "
+           f"outside the project, scikit-image's as Debian's python3-skimage ships them "
+           f"(`chelsea` and `coffee` shrunk into 400×300, and `rocket_noisy`, a 640×204 strip "
+           f"of its rocket launch with Gaussian grain), their colour profiles dropped, each to "
+           f"16 colours without and with Floyd-Steinberg dithering, the same options as "
+           f"above. End point: "
            f"the process has ended. Quality: the mean squared error against the source per "
            f"channel on the 0-255 scale after the DAC's 6-bit rounding (tools/convert_quality); "
            f"the mean is over the {len(images)} images, each weighing the same. Repetitions: "
@@ -195,6 +215,94 @@ def quality_section(work, load):
                     [f"**{fmt_ms(t)}**" for t in ms])
     out.append(table(["image", "dithering", "error: tarvenox-convert", "ImageMagick", "pngquant",
                       "time: tarvenox-convert", "ImageMagick", "pngquant"], rows))
+    out.append("")
+    out += quality_losses(quality, images)
+    return out
+
+
+def quality_losses(quality, images):
+    """Where we lose, said in words: each image on which a peer is faster at no more error, or
+    leaves less error."""
+    faster, better = [], []
+    for how, manner in (("plain", "without dithering"), ("dither", "dithered")):
+        entries = {(f["image"], f["program"]): f for f in quality if f["work"] == how}
+        for image in images:
+            ours = entries[(image, PEERS[0])]
+            for peer in PEERS[1:]:
+                theirs = entries[(image, peer)]
+                ms, mse = float(theirs["ms"]), float(theirs["mse"])
+                if ms < float(ours["ms"]) and mse <= float(ours["mse"]):
+                    faster.append(f"`{image}` {manner}, {peer} in {fmt_ms(ms)} against our "
+                                  f"{fmt_ms(float(ours['ms']))}")
+                if mse < float(ours["mse"]):
+                    better.append(f"`{image}` {manner}, {peer} {mse:.2f} against our "
+                                  f"{float(ours['mse']):.2f}")
+    return [("Where a peer is first at no more error: " + "; ".join(faster) + "."
+             if faster else "No peer is first at no more error on any image."),
+            "",
+            ("Where a peer leaves less error: " + "; ".join(better) + "."
+             if better else "No peer leaves less error on any image."),
+            ""]
+
+
+def speed_section(work, load):
+    """libimagequant's speed setting against its error, beside the converter and ImageMagick."""
+    speed = [f for f in figure_lines(os.path.join(work, "quantiser.out")) if f["kind"] == "speed"]
+    if not speed:
+        return []
+    out = ["### The quantiser's speed setting", "",
+           f"`bench/quantiser_speed.py`, whole processes on one core. Compared: each photo of "
+           f"the set above to 16 colours without dithering: pngquant (libimagequant alone, "
+           f"`--posterize 2`, `--nofs`) at each `--speed` from 1 (slowest, least error) to 8, "
+           f"beside `tarvenox-convert` at its own setting and ImageMagick's `+dither -colors "
+           f"16`. End point: the process has ended. Error as above. Repetitions: "
+           f"{speed[0]['runs']} warm runs of each, interleaved, the order turned every round, "
+           f"medians. {load('quantiser')}.", ""]
+    rows = []
+    for image in dict.fromkeys(f["image"] for f in speed):
+        entries = [f for f in speed if f["image"] == image]
+        ours = next(f for f in entries if f["program"] == "tarvenox-convert")
+        for f in entries:
+            setting = {"ours": "its own", "-": "-"}.get(f["speed"], f["speed"])
+            rows.append([f"`{image}` ({f['size'].replace('x', '×')})", f["program"], setting,
+                         fmt_ms(float(f["ms"])), ratio(float(f["ms"]), float(ours["ms"])),
+                         f"{float(f['mse']):.2f}"])
+    out.append(table(["image", "program", "speed", "time", "vs tarvenox-convert",
+                      "mean squared error"], rows))
+    out.append("")
+    return out
+
+
+def thumbnailer_section(work, load):
+    """The thumbnailer beside gdk-pixbuf-thumbnailer, whole processes."""
+    thumbnails = figure_lines(os.path.join(work, "thumbnailer.out"))
+    if not thumbnails:
+        return []
+    out = ["## The thumbnailer beside gdk-pixbuf-thumbnailer", "",
+           f"`bench/thumbnailer_time.py`, whole processes on one core, as a file manager runs "
+           f"them (`-s SIZE INPUT OUTPUT`). Compared: the same 640×204 picture, `SUNSET.IMG` "
+           f"with its palette for ours and the same pixels in the same colours as a PNG (made "
+           f"by tarvenox-convert) for gdk-pixbuf-thumbnailer, at the thumbnail folders' two "
+           f"sizes; and ours on the same picture under an 8-letter name with no palette of its "
+           f"own, whose palette lookup reads the directory (200 other pictures' names beside "
+           f"it). End point: the process has ended, the thumbnail written. Repetitions: "
+           f"{thumbnails[0]['runs']} warm runs of each, interleaved, the order turned every "
+           f"round, medians. {load('thumbnailer')}.", ""]
+    rows = []
+    for size in dict.fromkeys(f["size"] for f in thumbnails):
+        entries = [f for f in thumbnails if f["size"] == size]
+        base = float(next(f["ms"] for f in entries if f["program"] == "gdk-pixbuf-thumbnailer"))
+        for f in entries:
+            program = f["program"] + (", no palette" if f["case"] == "lookup" else "")
+            rows.append([size, program, fmt_ms(float(f["ms"])), ratio(float(f["ms"]), base)])
+    out.append(table(["size", "program", "time", "vs gdk-pixbuf-thumbnailer"], rows))
+    out.append("")
+    slower = [f"{f['size']} pixels{', no palette' if f['case'] == 'lookup' else ''}"
+              for f in thumbnails if f["program"] != "gdk-pixbuf-thumbnailer" and
+              float(f["ms"]) > float(next(g["ms"] for g in thumbnails if g["size"] == f["size"]
+                                          and g["program"] == "gdk-pixbuf-thumbnailer"))]
+    out.append("Where gdk-pixbuf-thumbnailer is first: " + "; ".join(slower) + "." if slower
+               else "gdk-pixbuf-thumbnailer is first in no case.")
     out.append("")
     return out
 
@@ -233,13 +341,16 @@ def decode_section(work, load):
     kb = {f["work"]: f["kb"] for f in decode if f["kind"] == "jpeg"}
     entries = {(f["work"], f["program"]): f for f in decode if f["kind"] == "decode"}
     runs = next(f["runs"] for f in decode if f["kind"] == "decode")
-    out = ["## The converter: a 24-megapixel JPEG, beside libvips", "",
+    out = ["## The converter: a 24-megapixel JPEG, beside ImageMagick and libvips", "",
            f"`bench/decode_choice.py`, whole processes on one core. Compared: a photo-like "
            f"6000×4000 JPEG (tools/make_photo at 1500×1000, enlarged, quality 90), baseline and "
            f"the same pixels progressive, to the fitted 440×293: `tarvenox-convert photo.jpg "
            f"PHOTO.IMG --fit` (decoded at 1/8 by libjpeg, averaged, 16 colours chosen, the "
-           f"files written) against `bench/vips_fit_probe.c` (libvips' `vips_thumbnail`, shrink "
-           f"on load, to the fitted RGB pixels in memory only: less work). A progressive JPEG "
+           f"files written) against ImageMagick at its best (`convert -define "
+           f"jpeg:size=880x586 photo.jpg -resize 440x293 +dither -colors 16 PNG8:`: libjpeg's "
+           f"shrink on load, then the same work) and `bench/vips_fit_probe.c` (libvips' "
+           f"`vips_thumbnail`, shrink on load, to the fitted RGB pixels in memory only: less "
+           f"work). A progressive JPEG "
            f"can be scaled only once its last scan is in, so libjpeg holds the whole image's "
            f"coefficients, 2 bytes a sample. Beside them the start (`--version`) and the PNG "
            f"path (the photo-like 640×204 PNG to a picture), ours alone and with libvips loaded "
@@ -248,14 +359,15 @@ def decode_section(work, load):
            f"round, medians. Goal: the 24-megapixel JPEG under 64 MB. {load('decode')}.", ""]
     rows = []
     names = {"ours": "tarvenox-convert", "libvips": "libvips", "ours_vips":
-             "tarvenox-convert with libvips loaded", "today": "tarvenox-convert (baseline)"}
+             "tarvenox-convert with libvips loaded", "today": "tarvenox-convert (baseline)",
+             "magick": "ImageMagick, shrink on load (`-define jpeg:size=880x586`)"}
     works = {"jpeg": f"24 MP baseline JPEG ({kb.get('jpeg', '?')} KB) to 440×293",
              "jpeg-progressive": f"24 MP progressive JPEG ({kb.get('jpeg-progressive', '?')} KB) "
                                  f"to 440×293",
              "start": "start: `--version` (libvips: started and stopped)",
              "png": "PNG path: 640×204 RGB PNG to a picture"}
     for work_name, label in works.items():
-        for program in ("today", "ours", "ours_vips", "libvips"):
+        for program in ("today", "ours", "ours_vips", "magick", "libvips"):
             f = entries.get((work_name, program))
             if f:
                 rows.append([label, names[program], fmt_ms(float(f["ms"])),
@@ -384,6 +496,45 @@ def main():
             ms = float(wayland[p]["first_ms"])
             rows.append([LABELS[p], fmt_ms(ms), ratio(ms, float(imv["first_ms"]))])
         add(table(["program", "first picture", "vs imv"], rows))
+        add("")
+
+    # The native Wayland display beside a bare wl_shm client, imv and SDL's display.
+    native = figures_by_program(os.path.join(work, "wayland_native.out"), "wayland_native")
+    if native:
+        bare = native["bare"]
+        add("## The Wayland display beside a bare wl_shm client")
+        add("")
+        add(f"`bench/wayland_native.py`. Compared: the viewer's native Wayland display, "
+            f"`bench/bare_wl_shm.c` (a plain C program on libwayland-client and libxkbcommon: "
+            f"xdg-shell, two wl_shm buffers on memfds, a commit after each configure, frame "
+            f"callbacks; it shows the very frames the viewer shows, read as raw pixels after its "
+            f"exec), imv (`imv-wayland`, the pictures as PNGs in the same colours, fitted with "
+            f"nearest neighbour) and the viewer's SDL display, each in a 1280×960 window at scale "
+            f"2 on a private headless sway of 1920×1200 (wlroots, software rendering). Pictures: "
+            f"`CARD.IMG`, then `SUNSET.IMG` after a key (Return; Right for imv) typed by wtype, "
+            f"timed from wtype's exec. End point, the same for all: the last row of the picture "
+            f"that differs from what was shown before, seen by a 1×1 grim capture polled in a "
+            f"loop. Peak RSS: VmHWM after the second picture; wake-ups: the process's context "
+            f"switches over one second of waiting for a key. Repetitions: "
+            f"{plural(bare['runs'], 'warm run')} each, interleaved, the order turned every "
+            f"round, medians. Goal: within 1.1× of the bare client for both pictures, peak RSS "
+            f"within 1.5×, no wake-ups while waiting. {load('wayland_native')}.")
+        add("")
+        labels = {"native": "tarvenox, Wayland display", "bare": "bare_wl_shm",
+                  "imv": LABELS["imv"], "sdl": LABELS["sdl"]}
+        rows = []
+        for p in ("native", "bare", "imv", "sdl"):
+            if p not in native:
+                continue
+            f = native[p]
+            rows.append([labels[p], fmt_ms(float(f["first_ms"])),
+                         ratio(float(f["first_ms"]), float(bare["first_ms"])),
+                         fmt_ms(float(f["next_ms"])),
+                         ratio(float(f["next_ms"]), float(bare["next_ms"])),
+                         f"{float(f['rss_kb']) / 1024:.1f} MB",
+                         ratio(float(f["rss_kb"]), float(bare["rss_kb"])), f["wakeups"]])
+        add(table(["program", "first picture", "vs bare", "key to next picture", "vs bare",
+                   "peak RSS", "vs bare", "wake-ups/s while waiting"], rows))
         add("")
 
     # The window: paging.
@@ -519,6 +670,8 @@ def main():
         add(table(["work", "program", "time", "vs tarvenox-convert", "mean squared error"], rows))
         add("")
     out += quality_section(work, load)
+    out += speed_section(work, load)
+    out += thumbnailer_section(work, load)
     out += batch_section(work, load, a.cpus)
     out += decode_section(work, load)
     out += background_section(work)

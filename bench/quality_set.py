@@ -12,6 +12,7 @@ import subprocess
 # Within the limits with room to spare: 400x300 needs 60,006 bytes.
 LARGEST = "400x300>"
 FONTS = "/usr/share/fonts/truetype/dejavu"  # fonts-dejavu-core
+PHOTOS = "/usr/lib/python3/dist-packages/skimage/data"  # python3-skimage
 
 
 def _magick(args, cwd):
@@ -102,4 +103,15 @@ def MakeSet(work, make_photo):
     images.append(("pixel_art", "pixel art", "pixel_art.png"))
     _screenshot("screenshot.png", work)
     images.append(("screenshot", "screenshot", "screenshot.png"))
+    if not os.path.isdir(PHOTOS):
+        raise SystemExit(f"quality_set: no {PHOTOS} (python3-skimage, scripts/setup.sh)")
+    for name, source, shape in (("chelsea", "chelsea.png", ["-resize", LARGEST]),
+                                ("coffee", "coffee.png", ["-resize", LARGEST]),
+                                # Grain as a small sensor leaves it, the same on every run.
+                                ("rocket_noisy", "rocket.jpg",
+                                 ["-gravity", "center", "-crop", "640x204+0+0", "+repage",
+                                  "-seed", "7", "-attenuate", "0.6", "+noise", "Gaussian"])):
+        _magick([os.path.join(PHOTOS, source)] + shape +
+                ["-strip", "-alpha", "off", "-depth", "8", f"PNG24:{name}.png"], work)
+        images.append((name, "photo", f"{name}.png"))
     return images

@@ -33,7 +33,12 @@ def title(name):
 
 def start(args, mode, where, pictures):
     env = {"TARVENOX_BACKEND": "terminal", "TARVENOX_TERMINAL_PIXELS": mode}
-    return run_terminal.Run(args.build, where, env, pictures)
+    run = run_terminal.Run(args.build, where, env, pictures)
+    if mode == "sixel":
+        # A terminal of 256 registers that takes images of 2000x2000, as the xterm of
+        # bench/terminal_xterm.py: the screen at 2x.
+        run.answer(b"\x1b[?1;0;256S" + run_terminal.GRAPHICS_2000)
+    return run
 
 
 def page_ends(args, mode, where, pictures):

@@ -6,7 +6,6 @@
 #include "front/long_names.h"
 #include "front/option_hints.h"
 #include "front/photo_hint.h"
-#include "front/printable.h"
 #include "front/shell_hints.h"
 #include "image/picture_rule.h"
 #include "platform/adapter/adapter.h"
@@ -14,6 +13,7 @@
 #include "platform/machine/machine.h"
 #include "platform/machine/run.h"
 #include "platform/names/own_palette.h"
+#include "platform/names/printable.h"
 #include "platform/system.h"
 #include "viewer/viewer.h"
 

@@ -39,7 +39,7 @@ bool ReaderLeft() {
   return poll(&output, 1, 0) == 1 && (output.revents & POLLERR);
 }
 
-void FrontDoorMain(std::ostream& hints, std::span<const NamedDisplay> displays) {
+void FrontDoorMain(std::ostream& hints, const WindowSystemNames& windowSystem) {
   const std::vector<std::string> arguments = ArgumentWords();
   switch (CommandOf(arguments)) {
     case FrontCommand::Help:
@@ -73,21 +73,18 @@ void FrontDoorMain(std::ostream& hints, std::span<const NamedDisplay> displays) 
     if (!FilePattern.empty() && Search.matches.empty()) {
       WriteNoMatchHint(FilePattern, "tarvenox --check", hints);
     }
-    if (FoundNoScreen()) {
-      WindowSystemNames names = WindowSystemNamesOfEnvironment();
-      names.displays = displays;
-      WriteNoWindowHint(names, arguments, hints);
-    }
+    if (FoundNoScreen()) WriteNoWindowHint(windowSystem, arguments, hints);
     throw;
   }
 }
 
 }  // namespace
 
-RunEnd RunFrontDoor(RunSetup setup, std::ostream& hints, std::span<const NamedDisplay> displays) {
+RunEnd RunFrontDoor(RunSetup setup, std::ostream& hints, WindowSystemNames windowSystem) {
   const FrontCommand command = CommandOf(setup.arguments);
   std::ostream* console = setup.console;
-  RunEnd end = RunProgram(std::move(setup), [&hints, displays] { FrontDoorMain(hints, displays); });
+  RunEnd end =
+      RunProgram(std::move(setup), [&hints, &windowSystem] { FrontDoorMain(hints, windowSystem); });
   // The front door's own reports are its output: one that a file or device refused is a
   // failure, as with any Linux program; a reader that has gone (`| head`) took what it
   // wanted. The viewer's screen text is DOS's, which never fails.

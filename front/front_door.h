@@ -5,7 +5,6 @@
 #pragma once
 
 #include <ostream>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +24,15 @@ struct NamedDisplay {
   std::string_view alone;
 };
 
-// Runs the program for `setup`; the hints go to `hints`. `displays` are those TARVENOX_BACKEND
-// can name, in the table's order.
-RunEnd RunFrontDoor(RunSetup setup, std::ostream& hints,
-                    std::span<const NamedDisplay> displays = {});
+// What decided where the window goes, as the program read it (empty for unset), for the hint
+// of a run that found no screen.
+struct WindowSystemNames {
+  std::string display;                       // DISPLAY
+  std::string waylandDisplay;                // WAYLAND_DISPLAY
+  std::string backend;                       // TARVENOX_BACKEND
+  std::vector<NamedDisplay> displays = {};   // what TARVENOX_BACKEND can name, in order
+  std::vector<std::string_view> named = {};  // what it names, as the choice took it
+};
+
+// Runs the program for `setup`; the hints go to `hints`.
+RunEnd RunFrontDoor(RunSetup setup, std::ostream& hints, WindowSystemNames windowSystem = {});

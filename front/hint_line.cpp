@@ -1,6 +1,6 @@
 #include "front/hint_line.h"
 
-#include "front/printable.h"
+#include "platform/names/printable.h"
 
 std::string CommandLine(std::string_view command, const std::string& pattern,
                         const std::vector<std::string>& rest) {

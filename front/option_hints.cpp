@@ -7,7 +7,8 @@
 
 #include "front/front_door.h"
 #include "front/hint_line.h"
-#include "front/printable.h"
+#include "platform/names/nearest_word.h"
+#include "platform/names/printable.h"
 
 namespace {
 
@@ -22,32 +23,6 @@ bool IsOption(const std::string& word) {
 bool Exists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;
-}
-
-char Folded(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualFolded(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return Folded(x) == Folded(y); });
-}
-
-// The number of letters to insert, delete or replace to turn `a` into `b`.
-std::size_t EditDistance(std::string_view a, std::string_view b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t above = row[j];
-      row[j] = std::min(
-          {row[j] + 1, row[j - 1] + 1, diagonal + (Folded(a[i - 1]) == Folded(b[j - 1]) ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
 }
 
 // What a word that starts with "-" on its own says about itself, after "is read as ...".
@@ -100,26 +75,7 @@ void WriteFirstArgumentHint(const std::vector<std::string>& arguments, std::stri
 }  // namespace
 
 std::optional<std::string_view> NearestOption(std::string_view word) {
-  const std::string_view key = word.substr(0, word.find('='));
-  for (std::string_view option : Options) {
-    if (EqualFolded(key, option)) return option;
-  }
-  if (key.size() <= 2) return std::nullopt;
-  std::optional<std::string_view> nearest;
-  std::size_t nearestDistance = 3;
-  for (std::string_view option : Options) {
-    if (option.size() <= 2) continue;
-    // "--vers" for "--version", as other programs take the start of a long option.
-    const std::size_t distance =
-        option.size() > key.size() && EqualFolded(option.substr(0, key.size()), key)
-            ? 0
-            : EditDistance(key, option);
-    if (distance < nearestDistance) {
-      nearest = option;
-      nearestDistance = distance;
-    }
-  }
-  return nearest;
+  return NearestWord(word, Options);
 }
 
 bool WriteOptionHints(const std::vector<std::string>& arguments, std::string_view command,

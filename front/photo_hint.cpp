@@ -1,8 +1,8 @@
 #include "front/photo_hint.h"
 
 #include "front/hint_line.h"
-#include "front/printable.h"
 #include "image/format_sniff.h"
+#include "platform/names/printable.h"
 #include "viewer/viewer.h"
 
 static_assert(FirstBytesNoted >= FormatSniffBytes, "the viewer notes what the sniff needs");

@@ -7,12 +7,12 @@
 #include "front/hint_line.h"
 #include "front/long_names.h"
 #include "front/option_hints.h"
-#include "front/printable.h"
 #include "platform/adapter/palette_file.h"
 #include "platform/dos/arguments.h"
 #include "platform/dos/host_paths.h"
 #include "platform/names/names.h"
 #include "platform/names/own_palette.h"
+#include "platform/names/printable.h"
 #include "platform/system.h"
 #include "viewer/viewer.h"
 

@@ -3,22 +3,10 @@
 #pragma once
 
 #include <ostream>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "front/front_door.h"
-
-// The environment variables that decide where the window goes (empty for unset), and the
-// displays the first can name.
-struct WindowSystemNames {
-  std::string display;                          // DISPLAY
-  std::string waylandDisplay;                   // WAYLAND_DISPLAY
-  std::string backend;                          // TARVENOX_BACKEND
-  std::span<const NamedDisplay> displays = {};  // what TARVENOX_BACKEND can name
-};
-// The variables of the process, with no displays.
-WindowSystemNames WindowSystemNamesOfEnvironment();
 
 // True once the viewer's graphics start-up has found no screen at all (not a failed mode set).
 bool FoundNoScreen();

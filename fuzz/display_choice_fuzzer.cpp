@@ -88,11 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(!chosen->CanShowScreen());
   FUZZ_CHECK(made.size() == tried);
 
-  const std::vector<NamedDisplay> displays = NamedDisplays(ProgramDisplays());
   std::ostringstream hints;
-  WriteNoWindowHint(
-      {std::string(fields[0]), std::string(fields[1]), std::string(fields[2]), displays}, {"A.IMG"},
-      hints);
+  WriteNoWindowHint(WindowSystemNamesOf(ProgramDisplays(), environment), {"A.IMG"}, hints);
   const std::string hint = hints.str();
   FUZZ_CHECK(!hint.empty() && hint.back() == '\n');
   FUZZ_CHECK(std::count(hint.begin(), hint.end(), '\n') == 1);

@@ -380,5 +380,23 @@ int main(int argc, char** argv) {
              record(8, event(0, {{4, 0x400001}})),
              record(8, event(XCB_DESTROY_NOTIFY, {{8, 0x400001}}))}));
   WaylandSeeds();
+
+  // The kernel's size, then what the terminal answers, pieces cut at zero bytes.
+  auto told = [](int columns, int rows, int width, int height, std::string_view answers) {
+    Bytes bytes;
+    for (const int value : {columns, rows, width, height}) {
+      bytes.push_back(static_cast<std::uint8_t>(value));
+      bytes.push_back(static_cast<std::uint8_t>(value >> 8));
+    }
+    return Join({bytes, Text(answers)});
+  };
+  Seed("terminal_answers", "xterm-vt340",
+       told(107, 38, 0, 0,
+            std::string("\x1b[?1;0;1024S\x1b[?2;0;1000;1000S\0\x1b[6;13;6t\x1b[?63;1;2;4;6c", 53)));
+  Seed("terminal_answers", "most-cells", told(65535, 65535, 0, 0, "\x1b[?62;4c"));
+  Seed("terminal_answers", "huge-area",
+       told(128, 49, 0, 0, "\x1b[4;99999999;99999999t\x1b[?2;0;99999999;99999999S\x1b[c"));
+  Seed("terminal_answers", "huge-cells", told(160, 48, 0, 0, "\x1b[6;65535;65535t\r"));
+  Seed("terminal_answers", "kernel-pixels", told(1, 1, 65535, 65535, "\x1b[?1;0;1S"));
   return 0;
 }

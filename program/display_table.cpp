@@ -74,9 +74,12 @@ std::unique_ptr<Display> ChooseDisplay(std::span<const DisplayRow> table,
       nullptr, [rows = std::move(rows), environment] { return MakeFrom(rows, 0, environment); });
 }
 
-std::vector<NamedDisplay> NamedDisplays(std::span<const DisplayRow> table) {
-  std::vector<NamedDisplay> names;
-  for (const DisplayRow& row : table) names.push_back({row.name, row.alone});
+WindowSystemNames WindowSystemNamesOf(std::span<const DisplayRow> table,
+                                      const DisplayEnvironment& environment) {
+  WindowSystemNames names{std::string(environment.display), std::string(environment.waylandDisplay),
+                          std::string(environment.backend)};
+  for (const DisplayRow& row : table) names.displays.push_back({row.name, row.alone});
+  for (const DisplayRow* row : DisplaysNamed(table, environment)) names.named.push_back(row->name);
   return names;
 }
 

@@ -32,8 +32,9 @@ struct DisplayRow {
   std::string_view alone = {};
 };
 
-// The rows as TARVENOX_BACKEND names them, in the table's order, for the front door's hints.
-std::vector<NamedDisplay> NamedDisplays(std::span<const DisplayRow> table);
+// What the choice looked at and the rows TARVENOX_BACKEND can name, for the front door's hints.
+WindowSystemNames WindowSystemNamesOf(std::span<const DisplayRow> table,
+                                      const DisplayEnvironment& environment);
 
 // The rows TARVENOX_BACKEND names, in its order, each once; none where it names none.
 std::vector<const DisplayRow*> DisplaysNamed(std::span<const DisplayRow> table,

@@ -1,6 +1,5 @@
 #include <iostream>
 #include <memory>
-#include <vector>
 
 #include "front/front_door.h"
 #include "platform/machine/host_process.h"
@@ -31,10 +30,11 @@ int main(int argc, char** argv) {
   ErrorStream errors;
   RunSetup setup;
   setup.arguments.assign(argv + 1, argv + argc);
-  const std::unique_ptr<Display> display = ChooseDisplay(
-      ProgramDisplays(), EnvironmentOfProcess(CommandOf(setup.arguments) == FrontCommand::Viewer));
+  const DisplayEnvironment environment =
+      EnvironmentOfProcess(CommandOf(setup.arguments) == FrontCommand::Viewer);
+  const std::unique_ptr<Display> display = ChooseDisplay(ProgramDisplays(), environment);
   setup.display = display.get();
   setup.console = &std::cout;
-  const std::vector<NamedDisplay> displays = NamedDisplays(ProgramDisplays());
-  return RunFrontDoor(std::move(setup), errors, displays).status;
+  return RunFrontDoor(std::move(setup), errors, WindowSystemNamesOf(ProgramDisplays(), environment))
+      .status;
 }

@@ -11,21 +11,22 @@ set -euo pipefail
 build_packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libx11-dev libxcb1-dev libxcb-shm0-dev libxcb-xkb-dev libchafa-dev
+  libwayland-dev wayland-protocols libxkbcommon-dev libdecor-0-dev
   zlib1g-dev libpng-dev libcli11-dev libimagequant-dev
   libjpeg62-turbo-dev libwebp-dev libgif-dev libtiff-dev liblcms2-dev
   console-setup-linux
 )
 # What the tests add: the test and benchmark libraries, the programs the end-to-end tests meet
 # (X servers, terminals, a Wayland compositor, the desktop's own tools, the package checks) and
-# the ones the figures are measured against.
+# the ones the figures are measured against, and photos from outside the project to weigh them on.
 test_packages=(
   git clang clang-format libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsdl2-image-dev libxcb-render0-dev libvips-dev
-  shared-mime-info libglib2.0-bin xdg-utils tumbler dbus-daemon dbus-bin
+  shared-mime-info libglib2.0-bin xdg-utils tumbler libgdk-pixbuf2.0-bin dbus-daemon dbus-bin
   xvfb xterm xdotool libxtst6 x11-apps x11-utils imagemagick feh pngquant strace python3 groff-base
-  fonts-dejavu-core time webp
+  fonts-dejavu-core time webp python3-skimage
   desktop-file-utils dpkg-dev file lintian appstream
-  sway grim wtype imv kitty libgl1-mesa-dri
+  sway grim wtype imv kitty libgl1-mesa-dri libdecor-0-plugin-1-cairo
 )
 
 case "${1:-all}" in

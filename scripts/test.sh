@@ -16,15 +16,27 @@ mkdir -p build-matrix
 side_log=build-matrix/beside-the-tests.log
 setsid bash -c 'bash scripts/build_matrix.sh && bash scripts/fuzz.sh --replay' >"$side_log" 2>&1 &
 side=$!
-trap 'kill -- -"$side" 2>/dev/null || true' EXIT
+trap 'kill -- -"$side" 2>/dev/null || true; kill "${dev_tests:-}" 2>/dev/null || true' EXIT
+
+# The whole-program tests spend most of their time waiting on their programs and servers, so
+# twice as many run as there are cores (the sanitizer run took 223 s on two cores at -j2 and
+# 146 s at -j4, with the CPU 44 % idle at -j2).
+test_jobs=$((2 * jobs))
 
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$jobs"
-ctest --preset dev -j "$jobs"
-
+# The sanitizer build goes on while the first tests run; its output is shown if it fails.
+ctest --preset dev -j "$test_jobs" &
+dev_tests=$!
 cmake --preset sanitize >/dev/null
-cmake --build --preset sanitize -j "$jobs"
-ctest --preset sanitize -j "$jobs"
+if ! cmake --build --preset sanitize -j "$jobs" >build-matrix/sanitize-build.log 2>&1; then
+  wait "$dev_tests" || true
+  tail -n 60 build-matrix/sanitize-build.log
+  echo "test: the sanitizer build failed; the log is build-matrix/sanitize-build.log" >&2
+  exit 1
+fi
+wait "$dev_tests"
+ctest --preset sanitize -j "$test_jobs"
 
 status=0
 wait "$side" || status=$?

@@ -117,6 +117,35 @@ TEST(CompanionRules, ThumbnailsFitTheSizeInThePalettesMode) {
   }
 }
 
+// A word that looks like an option and is none: one line naming it, with the option it was
+// most likely meant to be, as the viewer's front door answers its own.
+TEST(CompanionRules, AnUnknownOptionGetsTheNearestOne) {
+  struct Case {
+    const char* word;
+    const char* said;
+  };
+  for (const Case& c : {
+           Case{"--fir",
+                "tarvenox-convert: --fir: not an option; did you mean --fit? (see --help)\n"},
+           Case{"--FIT",
+                "tarvenox-convert: --FIT: not an option; did you mean --fit? (see --help)\n"},
+           Case{"--dos-name",
+                "tarvenox-convert: --dos-name: not an option; did you mean --dos-names? (see "
+                "--help)\n"},
+           Case{"--verb",
+                "tarvenox-convert: --verb: not an option; did you mean --verbose? (see --help)\n"},
+           Case{"--frobnicate", "tarvenox-convert: --frobnicate: not an option (see --help)\n"},
+           Case{"-x", "tarvenox-convert: -x: not an option (see --help)\n"},
+           Case{"--\x1b[31m", "tarvenox-convert: --\\x1B[31m: not an option (see --help)\n"},
+       }) {
+    const char* argv[] = {"tarvenox-convert", "a.png", "B.IMG", c.word};
+    const ParsedCommandLine parsed = ParseConvertCommandLine(4, argv);
+    EXPECT_FALSE(parsed.command) << c.word;
+    EXPECT_EQ(parsed.status, 2) << c.word;
+    EXPECT_EQ(parsed.text, c.said);
+  }
+}
+
 TEST(CompanionRules, CommandLineTellsTheDirectionAndRefusesTheRest) {
   struct Case {
     std::vector<const char*> args;
@@ -134,7 +163,13 @@ TEST(CompanionRules, CommandLineTellsTheDirectionAndRefusesTheRest) {
            Case{{"a.png", "B.IMG", "--screen"}, 2},
            Case{{"a.png", "B.IMG", "--palette", "P.PAL"}, 2},
            Case{{"A.IMG", "b.png", "--fit"}, 2},
-           Case{{"A.IMG", "b.png", "--force"}, 2},
+           Case{{"A.IMG", "b.png", "--force"}, -1},  // a PNG is replaced only when forced too
+           // -o for the one output, after INPUT alone.
+           Case{{"a.png", "-o", "B.IMG"}, -1},
+           Case{{"A.IMG", "--output", "b.png"}, -1},
+           Case{{"a.png", "B.IMG", "-o", "C.IMG"}, 2},
+           Case{{"-o", "C.IMG"}, 2},
+           Case{{"a.png", "-o", "C.IMG", "--out", "d"}, 2},
            Case{{"A.IMG", "b.png", "--frobnicate"}, 2},
            Case{{"A.IMG", "b.png", "--palette"}, 2},
            Case{{"A.IMG", "b.png", "c"}, 2},
@@ -188,6 +223,12 @@ TEST(CompanionRules, CommandLineTellsTheDirectionAndRefusesTheRest) {
   EXPECT_EQ(parsed.command->direction, ConvertCommand::Direction::PictureToPng);
   EXPECT_EQ(parsed.command->toPng.palette, "X");
   EXPECT_TRUE(parsed.command->toPng.ega);
+  const char* toFile[] = {"tarvenox-convert", "a.png", "-o", "B.IMG", "--ega"};
+  const auto output = ParseConvertCommandLine(5, toFile);
+  ASSERT_TRUE(output.command);
+  EXPECT_EQ(output.command->input, "a.png");
+  EXPECT_EQ(output.command->output, "B.IMG");
+  EXPECT_EQ(output.command->direction, ConvertCommand::Direction::ImageToPicture);
   const char* forced[] = {"tarvenox-convert", "a.png", "A.IMG", "--force"};
   const auto force = ParseConvertCommandLine(4, forced);
   ASSERT_TRUE(force.command);

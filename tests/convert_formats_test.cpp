@@ -10,8 +10,10 @@
 #include <string>
 
 #include "companions/common/failure.h"
+#include "companions/common/image_readers.h"
 #include "companions/common/source_image.h"
 #include "companions/convert/image_to_picture.h"
+#include "image/format_sniff.h"
 #include "tests/support/image_fixtures.h"
 #include "tests/support/png_fixtures.h"
 
@@ -379,6 +381,23 @@ TEST(ConvertFormats, CutShortOrUnknownFilesFailNamingTheFile) {
   for (const Bytes& bytes : notImages) {
     EXPECT_FALSE(IsSourceImage(bytes));
     EXPECT_EQ(FailureOf([&] { SourceImageFromBytes(bytes, "in.img"); }), expected);
+  }
+}
+
+// The formats are one table of sniffs and one of readers: each sniffed format has its reader,
+// each reader a sniff that sends files to it, and a format without a reader is refused, never
+// read by another format's reader.
+TEST(ConvertFormats, EverySniffedFormatHasItsOwnReaderAndNoOtherIsRead) {
+  std::vector<std::string_view> sniffed, read;
+  for (const FormatSniff& format : SniffedFormats()) sniffed.push_back(format.name);
+  for (const ImageFormatReader& reader : ImageFormatReaders()) read.push_back(reader.format);
+  EXPECT_EQ(read, sniffed);
+  const Bytes tiff = MakeTiff(Width, Height, Blocks());
+  const std::string expected =
+      "in.img: not an image in a format the converter reads (PNG, JPEG, WebP, GIF, BMP, TIFF)";
+  for (const char* unread : {"XCF", "", "tiff"}) {
+    EXPECT_EQ(FailureOf([&] { OpenOtherFormat(unread, -1, 0, tiff, "in.img"); }), expected)
+        << unread;
   }
 }
 

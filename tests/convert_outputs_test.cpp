@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include "companions/common/failure.h"
@@ -69,11 +70,48 @@ TEST(ConvertOutputs, AnotherPicturesPaletteIsNeverReplacedUnlessForced) {
             "ROSE.PIC: would replace ROSE.PAL, the palette of the picture ROSE.IMG; name the "
             "output otherwise, or use --force");
   EXPECT_EQ(Contents(), before);
-  // The same conversion again replaces its own two files.
-  EXPECT_EQ(FailureOf("ROSE.IMG"), "");
+  // The same conversion again replaces its own two files only when forced.
+  EXPECT_EQ(FailureOf("ROSE.IMG"), "ROSE.IMG: exists; use --force to replace it");
+  EXPECT_EQ(Contents(), before);
+  EXPECT_EQ(FailureOf("ROSE.IMG", true), "");
   EXPECT_NE(ReadBytes("ROSE.PAL"), before[1].second);
   EXPECT_EQ(FailureOf("ROSE.PIC", true), "");
   EXPECT_TRUE(std::filesystem::exists("ROSE.PIC"));
+}
+
+// The names that came into the directory watched by `watch`, in the order they came.
+std::vector<std::string> NamesMovedIn(int watch) {
+  std::vector<std::string> names;
+  alignas(inotify_event) char events[64 * 1024];
+  const ssize_t got = read(watch, events, sizeof events);
+  for (ssize_t at = 0; at < got;) {
+    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+    if (event->mask & IN_MOVED_TO) names.emplace_back(event->name);
+    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+  }
+  return names;
+}
+
+// The palette goes into place before its picture, new or replaced: a viewer that finds the
+// new picture finds its new palette too, never the old one or none.
+TEST(ConvertOutputs, ThePaletteGoesInBeforeItsPicture) {
+  ScratchDir dir;
+  WriteSources(dir);
+  for (const bool replacing : {false, true}) {
+    SCOPED_TRACE(replacing ? "replacing" : "new");
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, ".", IN_MOVED_TO), 0);
+    EXPECT_EQ(FailureOf("ROSE.IMG", replacing), "");
+    // A replaced one is exchanged with the old file: that one comes in under the temporary
+    // name.
+    std::vector<std::string> placed;
+    for (const std::string& name : NamesMovedIn(watch)) {
+      if (!name.starts_with(".")) placed.push_back(name);
+    }
+    close(watch);
+    EXPECT_EQ(placed, (std::vector<std::string>{"ROSE.PAL", "ROSE.IMG"}));
+  }
 }
 
 TEST(ConvertOutputs, WhoseColoursWouldBeLostByTheViewersRule) {
@@ -81,7 +119,8 @@ TEST(ConvertOutputs, WhoseColoursWouldBeLostByTheViewersRule) {
     const char* what;
     std::vector<std::pair<std::string, Bytes>> before;
     std::string output;
-    std::string refusedFor;  // the picture named in the refusal; "" when it is written
+    std::string refusal;  // what the refusal says, in part; "" when it is written
+    bool force = false;
   };
   const Bytes picture = MakeFilledImage(8, 4, 3);
   const Bytes palette(48, 7);
@@ -89,23 +128,51 @@ TEST(ConvertOutputs, WhoseColoursWouldBeLostByTheViewersRule) {
            {"a long-named picture, by its alias",
             {{"rose photo.img", picture}, {"rose photo.pal", palette}},
             "rose photo.pic",
-            "rose photo.img"},
+            "the palette of the picture rose photo.img;"},
            {"a lower-case picture, without regard to case",
             {{"rose.img", picture}, {"ROSE.PAL", palette}},
             "ROSE.PIC",
-            "rose.img"},
+            "the palette of the picture rose.img;"},
            {"a file the viewer passes over is no picture",
             {{"ROSE.IMG", Bytes(picture.begin(), picture.end() - 1)}, {"ROSE.PAL", palette}},
             "ROSE.PIC",
-            ""},
+            "ROSE.PAL: exists; use --force"},
+           {"... which --force replaces",
+            {{"ROSE.IMG", Bytes(picture.begin(), picture.end() - 1)}, {"ROSE.PAL", palette}},
+            "ROSE.PIC",
+            "",
+            true},
            {"a picture of no extension",
             {{"ROSE", picture}, {"ROSE.PAL", palette}},
             "rose.pic",
-            "ROSE"},
-           {"a palette nobody takes", {{"ROSE.PAL", palette}}, "ROSE.PIC", ""},
-           {"the picture named as the output is replaced",
+            "the palette of the picture ROSE;"},
+           {"a palette nobody takes, unforced",
+            {{"ROSE.PAL", palette}},
+            "ROSE.PIC",
+            "ROSE.PAL: exists; use --force"},
+           {"a palette nobody takes, forced", {{"ROSE.PAL", palette}}, "ROSE.PIC", "", true},
+           {"the picture named as the output, unforced",
             {{"ROSE.IMG", picture}, {"ROSE.PAL", palette}},
             "ROSE.IMG",
+            "ROSE.IMG: exists; use --force"},
+           {"the picture named as the output, forced",
+            {{"ROSE.IMG", picture}, {"ROSE.PAL", palette}},
+            "ROSE.IMG",
+            "",
+            true},
+           {"a new palette that the exact name makes another picture's own",
+            {{"rose.img", picture}, {"rose.pal", palette}},
+            "ROSE.PIC",
+            "its palette ROSE.PAL would take the place of rose.pal as the palette of the "
+            "picture rose.img;"},
+           {"... which --force writes",
+            {{"rose.img", picture}, {"rose.pal", palette}},
+            "ROSE.PIC",
+            "",
+            true},
+           {"a new palette beside a picture that has none takes nothing from it",
+            {{"rose.img", picture}},
+            "ROSE.PIC",
             ""},
        }) {
     SCOPED_TRACE(c.what);
@@ -113,12 +180,11 @@ TEST(ConvertOutputs, WhoseColoursWouldBeLostByTheViewersRule) {
     WriteSources(dir);
     for (const auto& [name, bytes] : c.before) dir.Write(name, bytes);
     const auto before = Contents();
-    const std::string failure = FailureOf(c.output);
-    if (c.refusedFor.empty()) {
+    const std::string failure = FailureOf(c.output, c.force);
+    if (c.refusal.empty()) {
       EXPECT_EQ(failure, "");
     } else {
-      EXPECT_NE(failure.find("the palette of the picture " + c.refusedFor + ";"), std::string::npos)
-          << failure;
+      EXPECT_NE(failure.find(c.refusal), std::string::npos) << failure;
       EXPECT_EQ(Contents(), before);
     }
   }
@@ -140,8 +206,8 @@ TEST(ConvertOutputs, LongNamesPairAsTheViewerPairsThem) {
     EXPECT_EQ(display.waits.front().colours[i],
               oracle::DacColour(palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]));
   }
-  // Once more: the same two files, no second palette.
-  ConvertImageToPicture("other.png", "My Pic.IMG", {});
+  // Once more, forced: the same two files, no second palette.
+  ConvertImageToPicture("other.png", "My Pic.IMG", Forced(true));
   EXPECT_EQ(Contents().size(), 4u);
 
   // No palette name pairs with a long extension (PHOTO~1.IMA would look for PHOTO~1.PAL).
@@ -202,8 +268,9 @@ TEST(ConvertOutputs, DosNamesAreUniqueAndTakeNoOtherPicturesPalette) {
   EXPECT_EQ(Planned(PlanBatch(inputs, "out", true, false)),
             (std::vector<std::string>{"HOLIDA~2.IMG", "HOLIDA~3.IMG", "HOLIDAY.IMG", "IN.IMG",
                                       "IN~1.IMG"}));
+  // A name made unique is never one the directory holds, forced or not.
   EXPECT_EQ(Planned(PlanBatch(inputs, "out", true, true)),
-            (std::vector<std::string>{"HOLIDA~1.IMG", "HOLIDA~2.IMG", "HOLIDAY.IMG", "IN.IMG",
+            (std::vector<std::string>{"HOLIDA~2.IMG", "HOLIDA~3.IMG", "HOLIDAY.IMG", "IN.IMG",
                                       "IN~1.IMG"}));
 }
 
@@ -270,8 +337,8 @@ TEST(ConvertOutputs, ProgressOnATerminalIsDrawnOverAndCleared) {
   std::FILE* said = open_memstream(&text, &length);
   {
     BatchReport report(2, true, said);
-    report.Done({}, false);
-    report.Done({"b.png: broken"}, true);
+    report.Done({}, 0);
+    report.Done({"b.png: broken"}, 1);
     report.Finish();
   }
   std::fclose(said);

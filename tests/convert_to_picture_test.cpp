@@ -146,14 +146,14 @@ TEST(ConvertToPicture, ScalesToTheSizeAskedUpOrDown) {
     EXPECT_EQ(shown(0), 0u);
     EXPECT_EQ(shown(c.madeWidth - 1), oracle::DacColour(63, 63, 63));
   }
-  // Past the size rule: its own reason, no --fit to suggest.
+  // Past the size rule: its own reason, and --fit, which makes the largest size there is.
   ToPictureOptions wide;
   wide.size = AskedSize{640, 0};
   EXPECT_EQ(FailureOf(MakeRgbPng(800, 600, [](int, int) { return 0u; }), wide),
-            "in.png: 640x480 needs 153606 bytes, at most 65521");
+            "in.png: 640x480 needs 153606 bytes, at most 65521: use --fit for the largest size");
   wide.size = AskedSize{700, 10};
   EXPECT_EQ(FailureOf(MakeRgbPng(70, 1, [](int, int) { return 0u; }), wide),
-            "in.png: 700x10 is wider than 640");
+            "in.png: 700x10 is wider than 640: use --fit for the largest size");
 }
 
 TEST(ConvertToPicture, PixelArtScaledUpKeepsItsIndicesAndEdges) {

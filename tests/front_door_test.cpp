@@ -13,8 +13,8 @@
 
 #include "front/front_door.h"
 #include "front/option_hints.h"
-#include "front/printable.h"
 #include "front/window_hint.h"
+#include "platform/names/printable.h"
 #include "program/display_table.h"
 #include "program/displays.h"
 #include "tests/support/test_support.h"
@@ -380,9 +380,9 @@ TEST(FrontDoor, NoWindowSystem) {
     EXPECT_EQ(run.console, "EGA/VGA graphics required.\n");
     EXPECT_EQ(hints,
               "tarvenox: no window system to open a window on (neither DISPLAY nor "
-              "WAYLAND_DISPLAY is set): run it in a desktop session, or over ssh with X "
-              "forwarding (ssh -X); tarvenox --check A.IMG /e reports on the pictures without "
-              "one\n");
+              "WAYLAND_DISPLAY is set): run it in a desktop session, over ssh with X "
+              "forwarding (ssh -X), or over ssh with a terminal to draw in (ssh -t); tarvenox "
+              "--check A.IMG /e reports on the pictures without one\n");
   }
 }
 
@@ -391,7 +391,8 @@ TEST(FrontDoor, NoWindowHintFollowsTheEnvironment) {
   const std::string check = "; tarvenox --check '*.IMG' reports on the pictures without one\n";
   const std::string none =
       "tarvenox: no window system to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is "
-      "set): run it in a desktop session, or over ssh with X forwarding (ssh -X)";
+      "set): run it in a desktop session, over ssh with X forwarding (ssh -X), or over ssh "
+      "with a terminal to draw in (ssh -t)";
   const std::pair<WindowSystemNames, std::string> cases[] = {
       {{"", "", ""}, none + check},
       {{":10", "", ""},
@@ -425,14 +426,21 @@ TEST(FrontDoor, NoWindowHintFollowsTheEnvironment) {
            "; TARVENOX_BACKEND=sdl,terminal allows the displays it names alone, in its order; "
            "unset it to let the viewer choose" +
            check},
+      {{"", "", "mir,gl"},
+       none +
+           "; TARVENOX_BACKEND=mir,gl names none of wayland, x11, sdl and terminal and chooses "
+           "nothing" +
+           check},
   };
-  // The names and their words are the program's table of displays.
-  const std::vector<NamedDisplay> displays = NamedDisplays(ProgramDisplays());
-  for (auto [names, expected] : cases) {
-    names.displays = displays;
+  // The names, their words and what the list names are the program's table of displays'.
+  for (const auto& [variables, expected] : cases) {
+    DisplayEnvironment environment;
+    environment.display = variables.display;
+    environment.waylandDisplay = variables.waylandDisplay;
+    environment.backend = variables.backend;
     std::ostringstream hints;
-    WriteNoWindowHint(names, arguments, hints);
-    EXPECT_EQ(hints.str(), expected);
+    WriteNoWindowHint(WindowSystemNamesOf(ProgramDisplays(), environment), arguments, hints);
+    EXPECT_EQ(hints.str(), expected) << variables.backend;
   }
   // A list of four names is a command line the check takes too.
   std::ostringstream hints;
@@ -440,24 +448,41 @@ TEST(FrontDoor, NoWindowHintFollowsTheEnvironment) {
   EXPECT_EQ(
       hints.str(),
       none + "; tarvenox --check A.IMG B.IMG C.IMG D.IMG reports on the pictures without one\n");
+  // A folder's worth of names, as the shell expands them: the hint stays a line to read.
+  std::vector<std::string> many;
+  for (int i = 0; i < 5000; ++i) many.push_back("PHOTO" + std::to_string(i) + ".JPG");
+  std::ostringstream longHints;
+  WriteNoWindowHint({}, many, longHints);
+  EXPECT_EQ(longHints.str(),
+            none + "; tarvenox --check with the same words reports on the pictures without one\n");
 }
 
 // A display added to the table is named by the hint without words of its own there.
 TEST(FrontDoor, NoWindowHintNamesTheDisplaysOfItsTable) {
-  const NamedDisplay displays[] = {{"first", ""}, {"second", ""}, {"third", ""}};
+  const std::vector<NamedDisplay> displays = {{"first", ""}, {"second", ""}, {"third", ""}};
   const std::string none =
       "tarvenox: no window system to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is "
-      "set): run it in a desktop session, or over ssh with X forwarding (ssh -X)";
-  const std::pair<const char*, std::string> cases[] = {
-      {"second", none + "; TARVENOX_BACKEND=second allows that display alone; unset it to let "
-                        "the viewer choose\n"},
-      {"fourth", none + "; TARVENOX_BACKEND=fourth is none of first, second and third and "
-                        "chooses nothing\n"},
+      "set): run it in a desktop session, over ssh with X forwarding (ssh -X), or over ssh "
+      "with a terminal to draw in (ssh -t)";
+  struct Case {
+    std::string backend;
+    std::vector<std::string_view> named;  // as the choice took it
+    std::string expected;
   };
-  for (const auto& [backend, expected] : cases) {
+  const Case cases[] = {
+      {"second",
+       {"second"},
+       none + "; TARVENOX_BACKEND=second allows that display alone; unset it to let the viewer "
+              "choose\n"},
+      {"fourth",
+       {},
+       none + "; TARVENOX_BACKEND=fourth is none of first, second and third and chooses "
+              "nothing\n"},
+  };
+  for (const Case& c : cases) {
     std::ostringstream hints;
-    WriteNoWindowHint({"", "", backend, displays}, {}, hints);
-    EXPECT_EQ(hints.str(), expected);
+    WriteNoWindowHint({"", "", c.backend, displays, c.named}, {}, hints);
+    EXPECT_EQ(hints.str(), c.expected);
   }
 }
 

@@ -154,6 +154,7 @@ TEST_P(PictureLimits, EveryProgramAgrees) {
     ToPictureOptions fit;
     fit.fit = true;
     fit.ega = ega;
+    fit.force = true;  // the VGA round's pair, replaced by the EGA round's
     EXPECT_EQ(FailureOf([&] { ConvertImageToPicture("S.png", "FIT.IMG", fit); }), "");
     const std::optional<ShownFrame> fittedFrame = Viewed("FIT.IMG");
     ASSERT_TRUE(fittedFrame.has_value()) << fitted.width << "x" << fitted.height;

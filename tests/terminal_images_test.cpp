@@ -10,8 +10,10 @@
 #include <set>
 #include <string>
 
+#include "companions/common/png_reader.h"
 #include "platform/host/terminal/terminal_bands.h"
 #include "platform/host/terminal/terminal_kitty.h"
+#include "platform/host/terminal/terminal_png.h"
 #include "platform/host/terminal/terminal_sixel.h"
 
 TEST(TerminalBands, RunsOfChangedRows) {
@@ -102,7 +104,7 @@ TEST(TerminalSixel, PixelsComeBack) {
     }
     pixels[pixels.size() / 2] = 0xFF000000u | palette[7];
     int gotWidth = 0, gotHeight = 0;
-    const std::string image = SixelImage(pixels.data(), width, height, width);
+    const std::string image = SixelImage(pixels.data(), width, height, width, 16);
     EXPECT_EQ(image.rfind("\x1bP", 0), 0u);
     const std::vector<std::uint32_t> got = DecodeSixel(image, gotWidth, gotHeight);
     ASSERT_EQ(gotWidth, width);
@@ -117,6 +119,74 @@ TEST(TerminalSixel, PixelsComeBack) {
       }
     }
   }
+}
+
+// A colour register in percent, rounded to the nearest: 0xAA is 66.7 %, 0x02 is 0.8 %.
+TEST(TerminalSixel, RegistersInRoundedPercent) {
+  struct Case {
+    std::uint32_t colour;
+    const char* expected;
+  };
+  const Case cases[] = {{0xAA0000, "#0;2;67;0;0"},
+                        {0x0055FF, "#0;2;0;33;100"},
+                        {0x020101, "#0;2;1;0;0"},
+                        {0x7F8081, "#0;2;50;50;51"}};
+  for (const Case& c : cases) {
+    const std::uint32_t pixel = 0xFF000000u | c.colour;
+    const std::string image = SixelImage(&pixel, 1, 1, 1, 16);
+    EXPECT_NE(image.find(std::string(c.expected) + "#0"), std::string::npos)
+        << std::hex << c.colour << ": " << image;
+  }
+}
+
+// More colours than registers (the EGA screen's rows blended by its stretch): every pixel is
+// still painted, the most used colours exactly, every other one in the nearest register; with
+// registers enough, every colour exactly.
+TEST(TerminalSixel, EveryPixelPaintedWithFewRegisters) {
+  const int width = 64;
+  const int height = 50;
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+  // 16 wide bands of grey steps, and between each two a row of 200 colours used once.
+  std::mt19937 random(7);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t grey = static_cast<std::uint32_t>(x / 4) * 0x111111u;
+      pixels[static_cast<std::size_t>(y) * width + x] =
+          0xFF000000u | (y % 5 == 4 ? random() & 0xFFFFFFu : grey);
+    }
+  }
+  for (const int registers : {16, 255, 1024}) {
+    int gotWidth = 0, gotHeight = 0;
+    const std::string image = SixelImage(pixels.data(), width, height, width, registers);
+    const std::vector<std::uint32_t> got = DecodeSixel(image, gotWidth, gotHeight);
+    // Each definition is "#N;2;r;g;b"; a selection is "#N" alone.
+    std::size_t defined = 0;
+    for (std::size_t at = image.find('#'); at != std::string::npos; at = image.find('#', at + 1)) {
+      const std::size_t end = image.find_first_not_of("0123456789", at + 1);
+      if (image.compare(end, 3, ";2;") == 0) ++defined;
+    }
+    EXPECT_LE(defined, static_cast<std::size_t>(registers)) << registers;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      ASSERT_NE(got[i], 0xFFFFFFFFu) << registers << " registers: pixel " << i << " unpainted";
+      const std::uint32_t want = pixels[i] & 0xFFFFFF;
+      const bool grey = i / width % 5 != 4;
+      if (!grey && registers < 1024) continue;
+      for (const int shift : {16, 8, 0}) {
+        ASSERT_LE(std::abs(static_cast<int>(want >> shift & 0xFF) -
+                           static_cast<int>(got[i] >> shift & 0xFF)),
+                  2)
+            << registers << " registers: pixel " << i;
+      }
+    }
+  }
+  // Few registers: a colour of its own goes to the nearest one kept (0x121212 is grey 1).
+  std::vector<std::uint32_t> near(17 * 4, 0xFF000000u);
+  for (std::uint32_t i = 0; i < 64; ++i) near[i] = 0xFF000000u | (i / 4) * 0x111111u;
+  near[64] = 0xFF121314u;
+  int gotWidth = 0, gotHeight = 0;
+  const std::vector<std::uint32_t> got =
+      DecodeSixel(SixelImage(near.data(), 68, 1, 68, 16), gotWidth, gotHeight);
+  EXPECT_EQ(got[64], got[4]);
 }
 
 namespace {
@@ -233,5 +303,56 @@ TEST(TerminalKitty, ImageInChunks) {
     const std::uint32_t got = static_cast<std::uint32_t>(rgb[3 * i]) << 16 |
                               static_cast<std::uint32_t>(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
     ASSERT_EQ(got, pixels[i] & 0xFFFFFFu) << "pixel " << i;
+  }
+}
+
+// A page of few colours as an indexed PNG, read back by libpng as the terminal's own reader
+// would: 4 bits a pixel up to 16 colours (an odd width, so the last byte is half used), 8 up to
+// 256, none past that; every pixel its colour, whatever the pitch.
+TEST(TerminalPng, IndexedPagesComeBack) {
+  struct Case {
+    const char* name;
+    std::uint32_t colours;
+    std::size_t depth;  // 0: no PNG
+  };
+  const Case cases[] = {{"one colour", 1, 4},
+                        {"16 colours", 16, 4},
+                        {"17 colours", 17, 8},
+                        {"256 colours", 256, 8},
+                        {"257 colours", 257, 0}};
+  const int width = 37, height = 23;
+  const std::size_t pitch = 40;
+  for (const Case& c : cases) {
+    std::vector<std::uint32_t> pixels(pitch * height, 0xFFFFFFFFu);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const auto i = static_cast<std::uint32_t>(y * width + x) % c.colours;
+        pixels[static_cast<std::size_t>(y) * pitch + x] = 0xFF000000u | (i * 0x010203u + 7);
+      }
+    }
+    const std::vector<std::uint8_t> png = IndexedPng(pixels.data(), width, height, pitch);
+    if (c.depth == 0) {
+      EXPECT_TRUE(png.empty()) << c.name;
+      continue;
+    }
+    ASSERT_GT(png.size(), 33u) << c.name;
+    EXPECT_EQ(png[24], c.depth) << c.name;  // IHDR's bit depth
+    const auto reader = PngReader::FromBytes(png, c.name);
+    ASSERT_EQ(reader->header().width, static_cast<std::uint32_t>(width)) << c.name;
+    ASSERT_EQ(reader->header().height, static_cast<std::uint32_t>(height)) << c.name;
+    std::size_t checked = 0;
+    reader->ReadRgb(
+        [&](std::uint32_t y, std::uint32_t x0, std::uint32_t step, std::uint32_t count,
+            const std::uint8_t* rgb) {
+          for (std::uint32_t i = 0; i < count; ++i, ++checked) {
+            const std::uint32_t got = static_cast<std::uint32_t>(rgb[3 * i]) << 16 |
+                                      static_cast<std::uint32_t>(rgb[3 * i + 1]) << 8 |
+                                      rgb[3 * i + 2];
+            ASSERT_EQ(got, pixels[y * pitch + x0 + i * step] & 0xFFFFFFu)
+                << c.name << " at " << x0 + i * step << "," << y;
+          }
+        },
+        0);
+    EXPECT_EQ(checked, static_cast<std::size_t>(width) * height) << c.name;
   }
 }

@@ -145,7 +145,21 @@ TEST(TerminalKeys, AnswersAmongTheKeys) {
       {"keys around, split",
        {"\r\x1b[4;9", "60;1280t\x1b[?62", ";4cz"},
        {keys::Enter, PressForByte('z')},
-       {{Kind::TextAreaPixels, 960, 1280}, {Kind::DeviceAttributes}}},
+       {{Kind::TextAreaPixels, 960, 1280}, {.sixel = true}}},
+      // xterm -ti vt340 lists 4, sixel graphics; 44 and a class of 4 are not it.
+      {"sixel listed", {"\x1b[?63;1;2;4;6;9;15;16;22;28c"}, {}, {{.sixel = true}}},
+      {"sixel not listed", {"\x1b[?62;44c\x1b[?4c"}, {}, {{}, {}}},
+      {"colour registers",
+       {"\x1b[?1;0;1024S"},
+       {},
+       {{.kind = Kind::ColourRegisters, .count = 1024}}},
+      {"largest image", {"\x1b[?2;0;1000;800S"}, {}, {{Kind::LargestImage, 800, 1000}}},
+      // A refusal (status 3) says nothing; digits past any size are capped, not overflowed.
+      {"graphics refused", {"\x1b[?1;3;0S\x1b[?2;1;0;0S"}, {}, {}},
+      {"huge numbers",
+       {"\x1b[4;99999999;99999999t\x1b[?2;0;4294967297;99999999999S"},
+       {},
+       {{Kind::TextAreaPixels, 999999, 999999}, {Kind::LargestImage, 999999, 999999}}},
       // Numbers missing: an answer of nothing, which the display passes over.
       {"garbled", {"\x1b[4;;t\r"}, {keys::Enter}, {{Kind::TextAreaPixels, 0, 0}}},
       // Another private answer, or a window report not asked for: passed over, no keys.
@@ -162,6 +176,8 @@ TEST(TerminalKeys, AnswersAmongTheKeys) {
       EXPECT_EQ(replies[i].kind, c.replies[i].kind) << c.name;
       EXPECT_EQ(replies[i].height, c.replies[i].height) << c.name;
       EXPECT_EQ(replies[i].width, c.replies[i].width) << c.name;
+      EXPECT_EQ(replies[i].count, c.replies[i].count) << c.name;
+      EXPECT_EQ(replies[i].sixel, c.replies[i].sixel) << c.name;
     }
     EXPECT_TRUE(parser.TakeReplies().empty()) << c.name;
     EXPECT_FALSE(parser.Pending()) << c.name;

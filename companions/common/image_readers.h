@@ -9,14 +9,28 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "companions/common/source_image.h"
 
-enum class ImageFormat : int { Jpeg, Webp, Gif, Bmp, Tiff, PngWithProfile };
+// The converter's input formats, one row a format: the name of the sniff's row that tells it
+// (image/format_sniff.h) and its reader. The PNG row reads a PNG with a profile or an EXIF
+// block; a plain one is read before the readers are needed.
+struct ImageFormatReader {
+  std::string_view format;
+  // The image in the file open at `descriptor` (`length` bytes; owned from now on, closed
+  // whatever happens), or in `bytes` when the descriptor is -1. Throws Failure naming `name`.
+  std::unique_ptr<SourceImage> (*open)(int descriptor, std::uint64_t length,
+                                       std::span<const std::uint8_t> bytes,
+                                       const std::string& name);
+};
 
-// The image in the file open at `descriptor` (`length` bytes; owned from now on, closed
-// whatever happens), or in `bytes` when the descriptor is -1. Throws Failure naming `name`.
-std::unique_ptr<SourceImage> OpenOtherFormat(ImageFormat format, int descriptor,
+// The table, where the readers are linked in.
+std::span<const ImageFormatReader> ImageFormatReaders();
+
+// The image in the file of the sniffed `format`, by its row's reader (the arguments as there).
+// A format with no row is refused as no image the converter reads.
+std::unique_ptr<SourceImage> OpenOtherFormat(std::string_view format, int descriptor,
                                              std::uint64_t length,
                                              std::span<const std::uint8_t> bytes,
                                              const std::string& name);
@@ -24,7 +38,7 @@ std::unique_ptr<SourceImage> OpenOtherFormat(ImageFormat format, int descriptor,
 // The module's entry, and the number that tells a module of this build from another.
 inline constexpr const char* ImageReadersEntry = "TarvenoxOpenImage";
 inline constexpr const char* ImageReadersInterfaceEntry = "TarvenoxImageReadersInterface";
-using ImageReadersOpen = SourceImage* (*)(int format, int descriptor, std::uint64_t length,
-                                          const std::uint8_t* bytes, std::size_t size,
-                                          const std::string* name);
+using ImageReadersOpen = SourceImage* (*)(const std::string* format, int descriptor,
+                                          std::uint64_t length, const std::uint8_t* bytes,
+                                          std::size_t size, const std::string* name);
 using ImageReadersInterface = unsigned (*)();

@@ -28,11 +28,12 @@ ImageReadersOpen LoadModule(const std::string& name) {
 
 }  // namespace
 
-std::unique_ptr<SourceImage> OpenOtherFormat(ImageFormat format, int descriptor,
+std::unique_ptr<SourceImage> OpenOtherFormat(std::string_view format, int descriptor,
                                              std::uint64_t length,
                                              std::span<const std::uint8_t> bytes,
                                              const std::string& name) {
   static ImageReadersOpen open = nullptr;
+  const std::string formatName(format);
   if (!open) {
     try {
       open = LoadModule(name);
@@ -42,5 +43,5 @@ std::unique_ptr<SourceImage> OpenOtherFormat(ImageFormat format, int descriptor,
     }
   }
   return std::unique_ptr<SourceImage>(
-      open(static_cast<int>(format), descriptor, length, bytes.data(), bytes.size(), &name));
+      open(&formatName, descriptor, length, bytes.data(), bytes.size(), &name));
 }

@@ -9,9 +9,9 @@ extern "C" __attribute__((visibility("default"))) unsigned TarvenoxImageReadersI
 // Failures are thrown through to the program: both sides share libstdc++, and exception types
 // match by name.
 extern "C" __attribute__((visibility("default"))) SourceImage* TarvenoxOpenImage(
-    int format, int descriptor, std::uint64_t length, const std::uint8_t* bytes, std::size_t size,
-    const std::string* name) {
-  return OpenOtherFormat(static_cast<ImageFormat>(format), descriptor, length,
-                         std::span<const std::uint8_t>(bytes, size), *name)
+    const std::string* format, int descriptor, std::uint64_t length, const std::uint8_t* bytes,
+    std::size_t size, const std::string* name) {
+  return OpenOtherFormat(*format, descriptor, length, std::span<const std::uint8_t>(bytes, size),
+                         *name)
       .release();
 }

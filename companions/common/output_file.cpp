@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <system_error>
 
 #include "companions/common/failure.h"
 #include "companions/common/host_file.h"
@@ -48,8 +49,9 @@ bool Exists(const std::string& path) {
 
 }  // namespace
 
-PendingOutput::PendingOutput(const std::string& path, std::span<const std::uint8_t> bytes)
-    : path_(path) {
+PendingOutput::PendingOutput(const std::string& path, std::span<const std::uint8_t> bytes,
+                             bool durable)
+    : path_(path), durable_(durable) {
   const std::filesystem::path directory = std::filesystem::path(path).parent_path();
   int descriptor = -1;
   for (int attempt = 0; descriptor < 0; ++attempt) {
@@ -63,35 +65,65 @@ PendingOutput::PendingOutput(const std::string& path, std::span<const std::uint8
       temporary_ = std::move(name);
       removal_ = std::move(removal);
     } else if (errno != EEXIST || attempt == 100) {
-      throw Failure(path + ": " + ErrnoText(errno));
+      throw Failure(path + ": " + ErrnoText(errno), FailureKind::Output);
     }
   }
-  // Flushed before the rename, so that after a crash the name holds the old file or the new
-  // one, never a short one.
-  bool written = WriteAll(descriptor, bytes) && fdatasync(descriptor) == 0;
+  if (!WriteAll(descriptor, bytes)) {
+    const int error = errno;
+    close(descriptor);
+    unlink(temporary_.c_str());
+    temporary_.clear();
+    throw Failure(path + ": " + ErrnoText(error ? error : EIO), FailureKind::Output);
+  }
+  // The writing back starts now and is waited for in Flush: the two files of a pair are then
+  // on their way to the disk together, and one journal commit covers both.
+  if (durable_) (void)sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+  descriptor_ = descriptor;
+}
+
+// Flushed before the rename, so that after a crash the name holds the old file or the new
+// one, never a short one.
+void PendingOutput::Flush() {
+  if (descriptor_ < 0) return;
+  bool written = !durable_ || fdatasync(descriptor_) == 0;
   const int error = errno;
-  written = close(descriptor) == 0 && written;
+  written = close(descriptor_) == 0 && written;
+  descriptor_ = -1;
   if (!written) {
     unlink(temporary_.c_str());
     temporary_.clear();
-    throw Failure(path + ": " + ErrnoText(error ? error : EIO));
+    throw Failure(path_ + ": " + ErrnoText(error ? error : EIO), FailureKind::Output);
   }
 }
 
 PendingOutput::~PendingOutput() {
+  if (descriptor_ >= 0) close(descriptor_);
   if (!temporary_.empty()) unlink(temporary_.c_str());
 }
 
 // Into place: exchanged with the old file (which the temporary name then holds), or made
 // where there was none, or, where the file system cannot exchange, renamed over the old one.
-PendingOutput::Placed PendingOutput::Place() {
+PendingOutput::Placed PendingOutput::Place(bool mayReplace) {
+  if (!mayReplace) {
+    // The kernel's test of the name and the making of it are one step: a file made there by
+    // another program meanwhile is never replaced.
+    if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) == 0) {
+      return Placed::Created;
+    }
+    if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+      // A file system without it: a hard link fails the same way on a taken name.
+      if (link(temporary_.c_str(), path_.c_str()) == 0) return Placed::Linked;
+    }
+    if (errno == EEXIST) RefuseToReplace(path_);
+    throw Failure(path_ + ": " + ErrnoText(errno), FailureKind::Output);
+  }
   for (int attempt = 0; attempt < 8; ++attempt) {
     if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_EXCHANGE) == 0) {
       // Made a directory since it was checked: back, before anything of it is lost.
       struct stat old {};
       if (lstat(temporary_.c_str(), &old) == 0 && S_ISDIR(old.st_mode)) {
         renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_EXCHANGE);
-        throw Failure(path_ + ": is a directory");
+        throw Failure(path_ + ": is a directory", FailureKind::Output);
       }
       return Placed::Exchanged;
     }
@@ -104,9 +136,9 @@ PendingOutput::Placed PendingOutput::Place() {
     if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
       if (rename(temporary_.c_str(), path_.c_str()) == 0) return Placed::Replaced;
     }
-    throw Failure(path_ + ": " + ErrnoText(errno));
+    throw Failure(path_ + ": " + ErrnoText(errno), FailureKind::Output);
   }
-  throw Failure(path_ + ": " + ErrnoText(EEXIST));
+  throw Failure(path_ + ": " + ErrnoText(EEXIST), FailureKind::Output);
 }
 
 void PendingOutput::Unplace(Placed placed) {
@@ -114,25 +146,37 @@ void PendingOutput::Unplace(Placed placed) {
     renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_EXCHANGE);
   } else if (placed == Placed::Created) {
     rename(path_.c_str(), temporary_.c_str());
+  } else if (placed == Placed::Linked) {
+    unlink(path_.c_str());
   }
 }
 
-void PendingOutput::Commit() {
+void PendingOutput::Commit(bool mayReplace) {
+  Flush();
   CheckReplaceable(path_);
+  if (!mayReplace) {
+    Place(false);
+    // Gone with the rename, or a second name of the output after a link.
+    unlink(temporary_.c_str());
+    temporary_.clear();
+    return;
+  }
   if (rename(temporary_.c_str(), path_.c_str()) != 0) {
-    throw Failure(path_ + ": " + ErrnoText(errno));
+    throw Failure(path_ + ": " + ErrnoText(errno), FailureKind::Output);
   }
   temporary_.clear();
 }
 
-void CommitTogether(PendingOutput& first, PendingOutput& second) {
+void CommitTogether(PendingOutput& first, PendingOutput& second, bool mayReplace) {
+  first.Flush();
+  second.Flush();
   CheckReplaceable(first.path_);
   CheckReplaceable(second.path_);
   {
     StopsHeld held;
-    const PendingOutput::Placed placed = first.Place();
+    const PendingOutput::Placed placed = first.Place(mayReplace);
     try {
-      second.Place();
+      second.Place(mayReplace);
     } catch (const Failure&) {
       first.Unplace(placed);
       throw;
@@ -150,18 +194,18 @@ void CheckReplaceable(const std::string& path) {
   struct stat status {};
   if (lstat(path.c_str(), &status) != 0) {
     if (errno == ENOENT) return;
-    throw Failure(path + ": " + ErrnoText(errno));
+    throw Failure(path + ": " + ErrnoText(errno), FailureKind::Output);
   }
-  if (S_ISDIR(status.st_mode)) throw Failure(path + ": is a directory");
+  if (S_ISDIR(status.st_mode)) throw Failure(path + ": is a directory", FailureKind::Output);
   if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
-    throw Failure(path + ": not a regular file");
+    throw Failure(path + ": not a regular file", FailureKind::Output);
   }
 }
 
 DirectoryLock::DirectoryLock(const std::string& directory) {
   descriptor_ =
       open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor_ < 0) throw Failure(directory + ": " + ErrnoText(errno));
+  if (descriptor_ < 0) throw Failure(directory + ": " + ErrnoText(errno), FailureKind::Output);
   // A file system that cannot lock (some network ones) still gets its outputs, unguarded.
   while (flock(descriptor_, LOCK_EX) != 0 && errno == EINTR) {
   }
@@ -171,22 +215,31 @@ DirectoryLock::~DirectoryLock() {
   close(descriptor_);
 }
 
-void WriteOutputFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+void RefuseToReplace(const std::string& path) {
+  throw Failure(path + ": exists; use --force to replace it", FailureKind::Refused);
+}
+
+void RefuseIfTaken(const std::string& path) {
+  if (Exists(path)) RefuseToReplace(path);
+}
+
+void WriteOutputFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                     bool mayReplace) {
   PendingOutput output(path, bytes);
-  output.Commit();
+  output.Commit(mayReplace);
 }
 
 void WriteIntoOutputFile(const std::string& path, std::span<const std::uint8_t> bytes) {
   const OpenedRegular opened = OpenRegularFile(path, AT_FDCWD, ProcessDescriptors(), O_WRONLY);
-  if (opened.notRegular) throw Failure(path + ": not a regular file");
+  if (opened.notRegular) throw Failure(path + ": not a regular file", FailureKind::Output);
   if (opened.descriptor < 0 && opened.error == ENOENT) {
-    WriteOutputFile(path, bytes);
+    PendingOutput(path, bytes, false).Commit();
     return;
   }
-  if (opened.descriptor < 0) throw Failure(path + ": " + ErrnoText(opened.error));
+  if (opened.descriptor < 0)
+    throw Failure(path + ": " + ErrnoText(opened.error), FailureKind::Output);
   const int descriptor = opened.descriptor;
-  bool written =
-      ftruncate(descriptor, 0) == 0 && WriteAll(descriptor, bytes) && fdatasync(descriptor) == 0;
+  bool written = ftruncate(descriptor, 0) == 0 && WriteAll(descriptor, bytes);
   int error = errno;
   // What the reader finds after a failure is an empty file, never the start of a PNG.
   if (!written) (void)ftruncate(descriptor, 0);
@@ -194,5 +247,5 @@ void WriteIntoOutputFile(const std::string& path, std::span<const std::uint8_t> 
     written = false;
     error = errno;
   }
-  if (!written) throw Failure(path + ": " + ErrnoText(error ? error : EIO));
+  if (!written) throw Failure(path + ": " + ErrnoText(error ? error : EIO), FailureKind::Output);
 }

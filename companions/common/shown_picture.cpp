@@ -22,6 +22,19 @@ std::optional<std::string> PictureRefusal(
   return std::nullopt;
 }
 
+bool IsShownPicture(const std::string& path) {
+  try {
+    HostFile file = HostFile::OpenRegular(path);
+    const std::uint64_t length = file.Length();
+    if (LengthRefusal(length)) return false;
+    std::uint8_t header[BitImageHeaderBytes];
+    file.ReadExactly(header, sizeof header);
+    return !PictureRefusal(length, header);
+  } catch (const Failure&) {
+    return false;
+  }
+}
+
 Picture ReadPicture(const std::string& path) {
   HostFile file = HostFile::OpenRegular(path);
   const std::uint64_t length = file.Length();

@@ -18,6 +18,10 @@ std::optional<std::string> LengthRefusal(std::uint64_t length);
 std::optional<std::string> PictureRefusal(
     std::uint64_t length, std::span<const std::uint8_t, BitImageHeaderBytes> header);
 
+// Whether the viewer shows the file at `path` as a picture, judged by its length and header
+// alone; false for one that cannot be read.
+bool IsShownPicture(const std::string& path);
+
 // A picture's colour indices, one byte a pixel, row after row.
 struct Picture {
   int width = 0;

@@ -4,48 +4,13 @@
 #include <array>
 #include <cstring>
 
-#include "companions/common/bmp_reader.h"
-#include "companions/common/failure.h"
 #include "companions/common/host_file.h"
 #include "companions/common/image_readers.h"
 #include "companions/common/png_reader.h"
+#include "companions/common/source_formats.h"
+#include "image/format_sniff.h"
 
 namespace {
-
-enum class Format { None, Png, Jpeg, Webp, Gif, Bmp, Tiff };
-
-bool Begins(std::span<const std::uint8_t> start, std::initializer_list<std::uint8_t> magic,
-            std::size_t at = 0) {
-  return start.size() >= at + magic.size() &&
-         std::equal(magic.begin(), magic.end(), start.begin() + at);
-}
-
-Format FormatOf(std::span<const std::uint8_t> start) {
-  if (Begins(start, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) return Format::Png;
-  if (Begins(start, {0xFF, 0xD8, 0xFF})) return Format::Jpeg;
-  if (Begins(start, {'R', 'I', 'F', 'F'}) && Begins(start, {'W', 'E', 'B', 'P'}, 8)) {
-    return Format::Webp;
-  }
-  if (Begins(start, {'G', 'I', 'F', '8', '7', 'a'}) ||
-      Begins(start, {'G', 'I', 'F', '8', '9', 'a'})) {
-    return Format::Gif;
-  }
-  // "BM" alone begins many a text; the size of a header BMP files have, after it, makes it one.
-  if (Begins(start, {'B', 'M'}) && start.size() >= 16 && start[15] == 0 &&
-      IsBmpHeaderSize(start[14])) {
-    return Format::Bmp;
-  }
-  // Classic and BigTIFF, either byte order.
-  if (Begins(start, {'I', 'I', 42, 0}) || Begins(start, {'M', 'M', 0, 42}) ||
-      Begins(start, {'I', 'I', 43, 0}) || Begins(start, {'M', 'M', 0, 43})) {
-    return Format::Tiff;
-  }
-  return Format::None;
-}
-
-[[noreturn]] void NotAnImage(const std::string& name) {
-  throw Failure(name + ": not an image in a format the converter reads (" + SourceFormats + ")");
-}
 
 // Chunks before the image data are looked at no further than this: a file of more is read as
 // if it had no profile.
@@ -71,59 +36,45 @@ bool HasProfileOrExif(ReadAt readAt) {
   return false;
 }
 
-ImageFormat Other(Format format) {
-  switch (format) {
-    case Format::Jpeg:
-      return ImageFormat::Jpeg;
-    case Format::Webp:
-      return ImageFormat::Webp;
-    case Format::Gif:
-      return ImageFormat::Gif;
-    case Format::Bmp:
-      return ImageFormat::Bmp;
-    default:
-      return ImageFormat::Tiff;
-  }
+// A PNG with neither is read here, without the readers' module and its libraries.
+template <typename ReadAt>
+bool IsPlainPng(const FormatSniff& format, ReadAt readAt) {
+  return format.name == "PNG" && !HasProfileOrExif(readAt);
 }
 
 }  // namespace
 
 bool IsSourceImage(std::span<const std::uint8_t> start) {
-  return FormatOf(start) != Format::None;
+  return SniffFormat(start) != nullptr;
 }
 
 std::unique_ptr<SourceImage> OpenSourceImage(const std::string& path) {
   HostFile file = HostFile::OpenRegular(path);
-  std::array<std::uint8_t, 16> start{};
+  std::array<std::uint8_t, FormatSniffBytes> start{};
   const std::size_t got = file.ReadUpTo(start.data(), start.size());
-  const Format format = FormatOf(std::span<const std::uint8_t>(start.data(), got));
-  if (format == Format::None) NotAnImage(path);
-  if (format == Format::Png) {
-    const bool profiled =
-        HasProfileOrExif([&file](std::uint8_t* into, std::size_t count, std::uint64_t at) {
-          return file.ReadAt(into, count, at);
-        });
-    if (!profiled) return PngReader::FromFile(std::move(file));
+  const FormatSniff* format = SniffFormat(std::span<const std::uint8_t>(start.data(), got));
+  if (format == nullptr) RefuseAsNoImage(path);
+  if (IsPlainPng(*format, [&file](std::uint8_t* into, std::size_t count, std::uint64_t at) {
+        return file.ReadAt(into, count, at);
+      })) {
+    return PngReader::FromFile(std::move(file));
   }
   const std::uint64_t length = file.Length();
-  const ImageFormat other = format == Format::Png ? ImageFormat::PngWithProfile : Other(format);
-  return OpenOtherFormat(other, file.Release(), length, {}, path);
+  return OpenOtherFormat(format->name, file.Release(), length, {}, path);
 }
 
 std::unique_ptr<SourceImage> SourceImageFromBytes(std::span<const std::uint8_t> bytes,
                                                   const std::string& name) {
-  const Format format = FormatOf(bytes);
-  if (format == Format::Png) {
-    const bool profiled = HasProfileOrExif(
-        [bytes](std::uint8_t* into, std::size_t count, std::uint64_t at) -> std::size_t {
-          if (at >= bytes.size()) return 0;
-          const std::size_t got = std::min<std::uint64_t>(count, bytes.size() - at);
-          std::memcpy(into, bytes.data() + at, got);
-          return got;
-        });
-    if (!profiled) return PngReader::FromBytes(bytes, name);
-    return OpenOtherFormat(ImageFormat::PngWithProfile, -1, 0, bytes, name);
+  const FormatSniff* format = SniffFormat(bytes);
+  if (format == nullptr) RefuseAsNoImage(name);
+  if (IsPlainPng(*format,
+                 [bytes](std::uint8_t* into, std::size_t count, std::uint64_t at) -> std::size_t {
+                   if (at >= bytes.size()) return 0;
+                   const std::size_t got = std::min<std::uint64_t>(count, bytes.size() - at);
+                   std::memcpy(into, bytes.data() + at, got);
+                   return got;
+                 })) {
+    return PngReader::FromBytes(bytes, name);
   }
-  if (format == Format::None) NotAnImage(name);
-  return OpenOtherFormat(Other(format), -1, 0, bytes, name);
+  return OpenOtherFormat(format->name, -1, 0, bytes, name);
 }

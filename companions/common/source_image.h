@@ -68,11 +68,8 @@ inline void RgbaOverBackground(const std::uint8_t* rgba, std::uint8_t* rgb, std:
   }
 }
 
-// The formats the converter reads, for messages.
-inline constexpr const char* SourceFormats = "PNG, JPEG, WebP, GIF, BMP, TIFF";
-
-// Whether these first bytes of a file (16 are enough) begin an image in a format the converter
-// reads.
+// Whether these first bytes of a file (FormatSniffBytes are enough) begin an image in a format
+// the converter reads.
 bool IsSourceImage(std::span<const std::uint8_t> start);
 
 // The image in the file at `path`, or in `bytes` (which must outlive it); the format is told by

@@ -25,6 +25,7 @@ std::atomic<int> states[MaxPaths];
 // that would begin such a section once they are going waits for the end instead.
 std::atomic<int> heldSections{0};
 std::atomic<bool> stopping{false};
+std::atomic<void (*)(int)> lastWords{nullptr};
 thread_local int heldHere = 0;
 
 // Every signal whose default action ends the process; the real-time ones are added at run
@@ -59,6 +60,7 @@ extern "C" void RemoveAndStop(int signal) {
   for (int i = 0; i < MaxPaths; ++i) {
     if (states[i].load(std::memory_order_acquire) == Directory) rmdir(paths[i]);
   }
+  if (void (*say)(int) = lastWords.load()) say(signal);
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
@@ -108,6 +110,11 @@ RemovalOnStop::RemovalOnStop(const std::string& path, Kind kind) : slot_(-1) {
 
 RemovalOnStop::~RemovalOnStop() {
   states[slot_].store(Free, std::memory_order_release);
+}
+
+void SayOnStop(void (*say)(int signal)) {
+  InstallOnce();
+  lastWords.store(say);
 }
 
 StopsHeld::StopsHeld() {

@@ -26,6 +26,10 @@ class RemovalOnStop {
   int slot_;
 };
 
+// What the handler says once the files are gone, just before the process ends by `signal`:
+// a function that calls only async-signal-safe functions (write), or nullptr for nothing.
+void SayOnStop(void (*say)(int signal));
+
 // Every signal the cleanup handles held back for a few steps that must not be cut apart (a
 // file made and registered, a pair of renames); one that arrives meanwhile acts afterwards.
 class StopsHeld {

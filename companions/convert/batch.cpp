@@ -6,28 +6,62 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include "companions/common/failure.h"
+#include "companions/common/output_file.h"
 #include "companions/common/stop_cleanup.h"
+#include "companions/convert/exit_status.h"
 
 namespace {
 
-// One file: its notes, or its one line of failure.
+// A file of a --dos-names batch: its 8.3 name chosen under the directory's lock, so that
+// another run into the directory, at once or before, keeps its own; the name is said.
+std::vector<std::string> ConvertToChosenName(const BatchItem& item,
+                                             const ToPictureOptions& toPicture,
+                                             const PictureToPngOptions& toPng) {
+  const std::string directory = std::filesystem::path(item.output).parent_path().string();
+  std::string written;
+  const auto choose = [&] {
+    ChosenOutput chosen = ChooseDosOutput(item, directory, toPicture.force);
+    written = chosen.path;
+    return chosen;
+  };
+  std::vector<std::string> notes;
+  if (item.toPicture) {
+    notes = ConvertImageToChosenPicture(item.input, directory, choose, toPicture);
+  } else {
+    MadePng made = PngFromPicture(item.input, toPng);
+    DirectoryLock lock(directory);
+    WriteOutputFile(choose().path, made.png, toPng.force);
+    notes = std::move(made.notes);
+  }
+  notes.push_back(item.input + ": written as " + written);
+  return notes;
+}
+
+// One file: its notes, or its one line of failure, and its exit status.
 std::vector<std::string> ConvertItem(const BatchItem& item, const ToPictureOptions& toPicture,
-                                     const PictureToPngOptions& toPng, bool& failed) {
-  failed = true;
+                                     const PictureToPngOptions& toPng, int& status) {
+  status = ExitStatusOf(item.refusalKind);
   if (!item.refusal.empty()) return {item.refusal};
+  status = ExitInput;
   try {
-    std::vector<std::string> notes = item.toPicture
-                                         ? ConvertImageToPicture(item.input, item.output, toPicture)
-                                         : ConvertPictureToPng(item.input, item.output, toPng);
-    failed = false;
+    std::vector<std::string> notes;
+    if (!item.dosBase.empty()) {
+      notes = ConvertToChosenName(item, toPicture, toPng);
+    } else {
+      notes = item.toPicture ? ConvertImageToPicture(item.input, item.output, toPicture)
+                             : ConvertPictureToPng(item.input, item.output, toPng);
+    }
+    status = ExitConverted;
     return notes;
   } catch (const Failure& failure) {
+    status = ExitStatusOf(failure.kind);
     return {failure.what()};
   } catch (const std::bad_alloc&) {
     return {item.input + ": out of memory"};
@@ -65,9 +99,9 @@ void RunBatch(const std::vector<BatchItem>& plan, const ToPictureOptions& toPict
   auto work = [&] {
     for (std::size_t n; (n = next.fetch_add(1)) < order.size();) {
       const BatchItem& item = plan[order[n].second];
-      bool failed = true;
-      const std::vector<std::string> lines = ConvertItem(item, toPicture, toPng, failed);
-      report.Done(lines, failed);
+      int status = ExitInput;
+      const std::vector<std::string> lines = ConvertItem(item, toPicture, toPng, status);
+      report.Done(lines, status);
     }
   };
   std::vector<std::thread> threads;

@@ -5,12 +5,25 @@
 #include <string>
 #include <vector>
 
+#include "companions/common/failure.h"
+#include "companions/convert/output_names.h"
+
 struct BatchItem {
   std::string input;
   bool toPicture = false;  // an image, to a picture; else a picture, to PNG
   std::string output;      // the path in the directory
   std::string refusal;     // when not empty, why this one is not converted (names the file)
+  FailureKind refusalKind = FailureKind::Input;
+  // With --dos-names, the input's base that the 8.3 name is made of: `output` is the name
+  // planned, and the name written is chosen again as it is written (ChooseDosOutput).
+  std::string dosBase;
 };
+
+// The path of the planned file's output with its 8.3 name chosen against what `directory`
+// holds now, for a caller that holds the directory's lock until the output is in place, so
+// that runs one after another, at once, or split by xargs never take one name twice. Throws
+// Failure.
+ChosenOutput ChooseDosOutput(const BatchItem& item, const std::string& directory, bool force);
 
 // Whether the file begins as an image the converter reads (else it is taken for a picture).
 // Throws Failure naming it when it cannot be read.

@@ -6,6 +6,9 @@
 
 #include "companions/common/stop_cleanup.h"
 #include "companions/convert/colour_name.h"
+#include "companions/convert/exit_status.h"
+#include "platform/names/nearest_word.h"
+#include "platform/names/printable.h"
 
 namespace {
 
@@ -18,7 +21,20 @@ bool IsPngName(const std::string& name) {
 }
 
 ParsedCommandLine UsageError(const std::string& what) {
-  return {std::nullopt, "tarvenox-convert: " + what + " (see --help)\n", 2};
+  return {std::nullopt, "tarvenox-convert: " + Printable(what) + " (see --help)\n", ExitUsage};
+}
+
+// The line for a word that looks like an option and is none of `app`'s.
+ParsedCommandLine UnknownOption(const CLI::App& app, const std::string& word) {
+  std::vector<std::string> names;
+  for (const CLI::Option* option : app.get_options()) {
+    for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+    for (const std::string& name : option->get_snames()) names.push_back("-" + name);
+  }
+  const std::vector<std::string_view> words(names.begin(), names.end());
+  const std::optional<std::string_view> nearest = NearestWord(word, words);
+  return UsageError(word + ": not an option" +
+                    (nearest ? "; did you mean " + std::string(*nearest) + "?" : std::string()));
 }
 
 // A side of 1 to 65535 pixels, in decimal digits only.
@@ -39,9 +55,11 @@ ParsedCommandLine ParseConvertCommandLine(int argc, const char* const* argv) {
       "Makes a picture and its palette file from an image, or an indexed PNG from a picture in "
       "the colours the viewer shows it in. For one file the output's name tells the direction: "
       "a .png (or - for standard output) is made from a picture; - as INPUT is standard input. "
-      "With --out, each file becomes NAME.IMG or NAME.png in DIR, as its contents tell.",
+      "With --out, each file (or each image and picture of a folder) becomes NAME.IMG or "
+      "NAME.png in DIR, as its contents tell. No file is replaced without --force.",
       "tarvenox-convert");
   app.set_version_flag("-V,--version", "tarvenox-convert " TARVENOX_VERSION);
+  app.footer(ExitStatusHelp());
   app.get_formatter()->column_width(26);
   ConvertCommand command;
   std::vector<std::string> files;
@@ -49,6 +67,7 @@ ParsedCommandLine ParseConvertCommandLine(int argc, const char* const* argv) {
                  "INPUT OUTPUT: an image such as photo.png and PHOTO.IMG (its palette PHOTO.PAL "
                  "beside it), or a picture such as CARD.IMG and card.png; or INPUT... with --out");
   std::string out;
+  std::string output;
   bool ega = false;
   bool dither = false;
   bool fit = false;
@@ -59,7 +78,10 @@ ParsedCommandLine ParseConvertCommandLine(int argc, const char* const* argv) {
   std::string size;
   std::string width;
   std::string background;
-  app.add_option("--out", out, "many files: the directory their outputs go into")->type_name("DIR");
+  app.add_option("-o,--output", output, "one file: the OUTPUT, after INPUT alone")
+      ->type_name("OUTPUT");
+  app.add_option("--out", out, "many files or folders: the directory their outputs go into")
+      ->type_name("DIR");
   app.add_flag("--dos-names", command.dosNames,
                "with --out: unique 8.3 names for the outputs, for a DOS disk");
   app.add_option("-j,--jobs", command.jobs, "with --out: conversions at once (default: the cores)")
@@ -79,13 +101,18 @@ ParsedCommandLine ParseConvertCommandLine(int argc, const char* const* argv) {
                  "default grey, #808080)")
       ->type_name("COLOUR");
   app.add_flag("--force", force,
-               "to a picture: replace a palette file even when another picture shows in it");
+               "replace an existing output (picture, palette file or PNG), and a palette file "
+               "another picture shows in");
+  app.add_flag("-v,--verbose", command.verbose,
+               "say the notes and the summary when all went well too (as on a terminal)");
   app.add_option("--palette", palette, "to PNG: this palette file, not the picture's own")
       ->type_name("P.PAL");
   app.add_flag("--aspect", aspect,
                "to PNG: with --ega, rows repeated as the 4:3 screen shows them");
   app.add_flag("--screen", screen, "to PNG: the whole screen the viewer shows, panel included");
 
+  // Words that look like options and are none come back, to be answered with the nearest.
+  app.allow_extras();
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -95,6 +122,10 @@ ParsedCommandLine ParseConvertCommandLine(int argc, const char* const* argv) {
   } catch (const CLI::ParseError& error) {
     return UsageError(error.what());
   }
+  for (const std::string& extra : app.remaining()) {
+    if (extra.size() > 1 && extra.front() == '-') return UnknownOption(app, extra);
+  }
+  if (!app.remaining().empty()) return UsageError(app.remaining().front() + ": not expected");
 
   ToPictureOptions& toPicture = command.toPicture;
   toPicture.ega = ega;
@@ -129,8 +160,16 @@ ParsedCommandLine ParseConvertCommandLine(int argc, const char* const* argv) {
   png.ega = ega;
   png.aspect = aspect;
   png.screen = screen;
-  const bool toPictureOnly = dither || fit || force || toPicture.size || !background.empty();
+  png.force = force;
+  const bool toPictureOnly = dither || fit || toPicture.size || !background.empty();
 
+  if (!output.empty()) {
+    if (!out.empty()) return UsageError("-o is for one file, --out DIR for many: one of them");
+    if (files.size() != 1) {
+      return UsageError("-o " + output + ": give one INPUT before it, or INPUT... --out DIR");
+    }
+    files.push_back(output);
+  }
   if (!out.empty()) {
     if (files.empty()) return UsageError("--out " + out + ": no INPUT to convert into it");
     if (std::find(files.begin(), files.end(), "-") != files.end()) {
@@ -169,8 +208,7 @@ ParsedCommandLine ParseConvertCommandLine(int argc, const char* const* argv) {
   } else {
     if (toPictureOnly) {
       return UsageError(
-          "--dither, --fit, --size, --width, --background and --force are for an image to "
-          "picture");
+          "--dither, --fit, --size, --width and --background are for an image to picture");
     }
     if (screen && command.input == "-") {
       return UsageError("--screen needs the picture in a file, not on standard input");

@@ -19,13 +19,15 @@ struct ConvertCommand {
   std::vector<std::string> inputs;
   std::optional<std::string> outDirectory;
   bool dosNames = false;  // unique 8.3 names for the outputs
+  bool verbose = false;   // say the notes and the summary when all went well too
   unsigned jobs = 0;      // conversions at once; 0 for one on each core the process may use
   ToPictureOptions toPicture;
   PictureToPngOptions toPng;
 };
 
 // A command to carry out, or else the text to print and the status to end with: 0 after
-// --help or --version (on standard output), 2 after a usage error (one line, standard error).
+// --help or --version (on standard output), ExitUsage after a usage error (one line, standard
+// error).
 struct ParsedCommandLine {
   std::optional<ConvertCommand> command;
   std::string text;

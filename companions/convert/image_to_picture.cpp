@@ -68,7 +68,9 @@ PictureSize TargetSize(const std::string& name, PictureSize source,
                        const ToPictureOptions& options) {
   if (options.size) {
     const PictureSize asked = SizeAsked(source, *options.size, options.ega);
-    if (const auto refusal = SizeRefusal(asked)) throw Failure(name + ": " + *refusal);
+    if (const auto refusal = SizeRefusal(asked)) {
+      throw Failure(name + ": " + *refusal + ": use --fit for the largest size");
+    }
     return asked;
   }
   const auto refusal = SizeRefusal(source);
@@ -165,21 +167,32 @@ MadePicture PictureFromSource(SourceImage& input, const ToPictureOptions& option
 
 namespace {
 
-// The converting and writing, once the names are planned.
-std::vector<std::string> WritePicture(SourceImage& source, const std::string& output,
-                                      const ToPictureOptions& options, const OutputNames& names) {
+// The converting and writing, once the names are planned; with `choose`, `output` and `names`
+// are only where the temporary files go, and the names are chosen under the lock.
+std::vector<std::string> WritePicture(SourceImage& source, std::string output,
+                                      const ToPictureOptions& options, OutputNames names,
+                                      const std::function<ChosenOutput()>& choose = {}) {
   const MadePicture made = PictureFromSource(source, options);
   PendingOutput palette(names.palette, made.palette);
   PendingOutput picture(output, made.picture);
+  palette.Flush();
+  picture.Flush();
   {
     // Another converter writing the same directory waits here, so that two runs to one name
     // never leave the picture of one beside the palette of the other; the plan is made again
     // on the directory as it is now.
     DirectoryLock lock(std::filesystem::path(output).parent_path().string());
-    if (PlanOutputs(output, options.force).palette != names.palette) {
-      throw Failure(output + ": the directory changed while converting; convert again");
+    if (choose) {
+      ChosenOutput chosen = choose();
+      output = std::move(chosen.path);
+      names = std::move(chosen.names);
+      picture.Retarget(output);
+      palette.Retarget(names.palette);
+    } else if (PlanOutputs(output, options.force).palette != names.palette) {
+      throw Failure(output + ": the directory changed while converting; convert again",
+                    FailureKind::Output);
     }
-    CommitTogether(palette, picture);
+    CommitTogether(palette, picture, options.force);
   }
 
   std::vector<std::string> notes;
@@ -198,6 +211,16 @@ std::vector<std::string> ConvertImageToPicture(const std::string& input, const s
   // The names first: a refused name costs no decoding.
   const OutputNames names = PlanOutputs(output, options.force);
   return WritePicture(*OpenSourceImage(input), output, options, names);
+}
+
+std::vector<std::string> ConvertImageToChosenPicture(const std::string& input,
+                                                     const std::string& directory,
+                                                     const std::function<ChosenOutput()>& choose,
+                                                     const ToPictureOptions& options) {
+  // Where the temporary files go until the names are chosen.
+  const std::string scratch = (std::filesystem::path(directory) / "CHOSEN").string();
+  return WritePicture(*OpenSourceImage(input), scratch, options,
+                      OutputNames{scratch + ".PAL", "CHOSEN.IMG"}, choose);
 }
 
 std::vector<std::string> ConvertImageToPicture(SourceImage& source, const std::string& output,

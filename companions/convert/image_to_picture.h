@@ -3,19 +3,21 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "companions/common/source_image.h"
 #include "companions/convert/fit.h"
+#include "companions/convert/output_names.h"
 
 struct ToPictureOptions {
   bool ega = false;               // the 17-byte EGA palette of 16 of the 64 EGA colours
   bool dither = false;            // Floyd-Steinberg error diffusion
   bool fit = false;               // scale a source too big for a picture down until it fits
   std::optional<AskedSize> size;  // scale to this size (see SizeAsked), up or down
-  bool force = false;             // replace a palette file that another picture shows in
+  bool force = false;             // replace an existing output, or another picture's palette
   // What see-through pixels are laid over, 0x00RRGGBB: mid grey, which a dark outline and a
   // light one both stand out from (black swallows the one, white the other).
   std::uint32_t background = 0x808080;
@@ -39,10 +41,17 @@ MadePicture PictureFromSource(SourceImage& source, const ToPictureOptions& optio
                               SourceLimits limits = {});
 
 // Reads `input`, writes the picture to `output` and its palette beside it under the name the
-// viewer pairs with it (see PlanOutputs), each whole or not at all. Returns notes for the user
-// (the alias the viewer shows a long name as). Throws Failure.
+// viewer pairs with it (see PlanOutputs), the two whole or not at all, and the palette into
+// place first: a viewer that finds the new picture finds its new palette beside it. Returns notes
+// for the user (the alias the viewer shows a long name as). Throws Failure.
 std::vector<std::string> ConvertImageToPicture(const std::string& input, const std::string& output,
                                                const ToPictureOptions& options);
+// The same with the output's path chosen by `choose` only once the directory is locked for
+// the two files to go into place, against what it holds then (a --dos-names batch's 8.3 name).
+std::vector<std::string> ConvertImageToChosenPicture(const std::string& input,
+                                                     const std::string& directory,
+                                                     const std::function<ChosenOutput()>& choose,
+                                                     const ToPictureOptions& options);
 // The same from an image already open (standard input's bytes).
 std::vector<std::string> ConvertImageToPicture(SourceImage& source, const std::string& output,
                                                const ToPictureOptions& options);

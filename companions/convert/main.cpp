@@ -1,5 +1,5 @@
 // tarvenox-convert: images to pictures and palette files, pictures to indexed PNG files; one
-// file, or many into a directory.
+// file, or many (and folders' images) into a directory.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,24 +14,33 @@
 #include "companions/convert/batch.h"
 #include "companions/convert/command_line.h"
 #include "companions/convert/convert_one.h"
+#include "companions/convert/exit_status.h"
+#include "companions/convert/folder_inputs.h"
+#include "platform/names/printable.h"
 
 namespace {
 
-int RunMany(const ConvertCommand& command) {
+// Every line on standard error: names of any bytes stay on it and do not act on a terminal.
+void Say(const std::string& line) {
+  std::fprintf(stderr, "tarvenox-convert: %s\n", Printable(line).c_str());
+}
+
+int RunMany(const ConvertCommand& command, bool terminal) {
   const std::string& directory = *command.outDirectory;
+  const std::vector<std::string> inputs = WithFoldersOpened(command.inputs);
   if (mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST) {
-    throw Failure(directory + ": " + ErrnoText(errno));
+    throw Failure(directory + ": " + ErrnoText(errno), FailureKind::Output);
   }
   struct stat status {};
   if (stat(directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-    throw Failure(directory + ": not a directory");
+    throw Failure(directory + ": not a directory", FailureKind::Output);
   }
   const std::vector<BatchItem> plan =
-      PlanBatch(command.inputs, directory, command.dosNames, command.toPicture.force);
-  BatchReport report(plan.size(), isatty(STDERR_FILENO) == 1);
+      PlanBatch(inputs, directory, command.dosNames, command.toPicture.force);
+  BatchReport report(plan.size(), terminal, stderr, command.verbose);
   RunBatch(plan, command.toPicture, command.toPng, command.jobs, report);
   report.Finish();
-  return report.failed() ? 1 : 0;
+  return report.status();
 }
 
 }  // namespace
@@ -40,21 +49,28 @@ int main(int argc, char** argv) {
   const ParsedCommandLine parsed = ParseConvertCommandLine(argc, argv);
   if (!parsed.command) {
     std::fputs(parsed.text.c_str(), parsed.status == 0 ? stdout : stderr);
-    if (parsed.status == 0 && !StandardOutputWritten("tarvenox-convert")) return 1;
+    if (parsed.status == 0 && !StandardOutputWritten("tarvenox-convert")) return ExitOutput;
     return parsed.status;
   }
   const ConvertCommand& command = *parsed.command;
+  const bool terminal = isatty(STDERR_FILENO) == 1;
   try {
-    if (command.outDirectory) return RunMany(command);
-    for (const std::string& note : ConvertOne(command))
-      std::fprintf(stderr, "tarvenox-convert: %s\n", note.c_str());
-    return 0;
+    if (command.outDirectory) return RunMany(command, terminal);
+    if (command.input != "-" && IsFolder(command.input)) {
+      throw Failure(command.input + ": a folder; convert its images with --out DIR");
+    }
+    const std::vector<std::string> notes = ConvertOne(command);
+    if (terminal || command.verbose) {
+      for (const std::string& note : notes) Say(note);
+    }
+    return ExitConverted;
   } catch (const Failure& failure) {
-    std::fprintf(stderr, "tarvenox-convert: %s\n", failure.what());
+    Say(failure.what());
+    return ExitStatusOf(failure.kind);
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "tarvenox-convert: out of memory\n");
+    Say("out of memory");
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "tarvenox-convert: %s\n", error.what());
+    Say(error.what());
   }
-  return 1;
+  return ExitInput;
 }

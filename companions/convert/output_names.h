@@ -11,6 +11,12 @@ struct OutputNames {
   std::string pictureDosName;  // what the viewer shows the picture as
 };
 
+// An output's path chosen as it is written, and where its palette goes.
+struct ChosenOutput {
+  std::string path;
+  OutputNames names;
+};
+
 // Where the palette of the picture `output` goes. Throws Failure, before anything is written,
 // when the viewer would not show the picture under that name or would pair it with no palette
 // file, and (unless `force`) when writing either file would replace the palette file of

@@ -90,7 +90,9 @@ MadePng PngFromPictureBytes(std::span<const std::uint8_t> bytes, const std::stri
 
 std::vector<std::string> ConvertPictureToPng(const std::string& picture, const std::string& output,
                                              const PictureToPngOptions& options) {
+  // Refused before any work; the write itself refuses one made meanwhile.
+  if (!options.force) RefuseIfTaken(output);
   MadePng made = PngFromPicture(picture, options);
-  WriteOutputFile(output, made.png);
+  WriteOutputFile(output, made.png, options.force);
   return made.notes;
 }

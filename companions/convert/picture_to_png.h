@@ -12,6 +12,7 @@ struct PictureToPngOptions {
   bool ega = false;                    // the colours of the EGA mode, and its tall pixels
   bool aspect = false;                 // rows repeated as the display repeats them
   bool screen = false;                 // the whole screen the viewer shows, panel included
+  bool force = false;                  // replace an existing PNG
 };
 
 struct MadePng {
@@ -26,6 +27,7 @@ MadePng PngFromPicture(const std::string& picture, const PictureToPngOptions& op
 MadePng PngFromPictureBytes(std::span<const std::uint8_t> bytes, const std::string& name,
                             const PictureToPngOptions& options);
 
-// Writes the PNG to `output`, whole or not at all. Returns the notes. Throws Failure.
+// Writes the PNG to `output`, whole or not at all, and never over a file unless forced.
+// Returns the notes. Throws Failure.
 std::vector<std::string> ConvertPictureToPng(const std::string& picture, const std::string& output,
                                              const PictureToPngOptions& options);

@@ -57,5 +57,5 @@ void WriteStandardOutput(std::span<const std::uint8_t> bytes) {
     sigtimedwait(&pipe, nullptr, &now);
   }
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  if (error) throw Failure("standard output: " + ErrnoText(error));
+  if (error) throw Failure("standard output: " + ErrnoText(error), FailureKind::Output);
 }

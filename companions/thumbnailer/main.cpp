@@ -10,6 +10,7 @@
 #include "companions/common/output_file.h"
 #include "companions/common/standard_output.h"
 #include "companions/thumbnailer/thumbnail.h"
+#include "platform/names/printable.h"
 
 int main(int argc, char** argv) {
   CLI::App app("Writes a PNG thumbnail of a picture for a file manager.", "tarvenox-thumbnailer");
@@ -30,7 +31,8 @@ int main(int argc, char** argv) {
     std::puts("tarvenox-thumbnailer " TARVENOX_VERSION);
     return StandardOutputWritten("tarvenox-thumbnailer") ? 0 : 1;
   } catch (const CLI::ParseError& error) {
-    std::fprintf(stderr, "tarvenox-thumbnailer: %s (see --help)\n", error.what());
+    std::fprintf(stderr, "tarvenox-thumbnailer: %s (see --help)\n",
+                 Printable(error.what()).c_str());
     return 2;
   }
   try {
@@ -38,11 +40,11 @@ int main(int argc, char** argv) {
     WriteIntoOutputFile(output, MakeThumbnail(input, size));
     return 0;
   } catch (const Failure& failure) {
-    std::fprintf(stderr, "tarvenox-thumbnailer: %s\n", failure.what());
+    std::fprintf(stderr, "tarvenox-thumbnailer: %s\n", Printable(failure.what()).c_str());
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "tarvenox-thumbnailer: out of memory\n");
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "tarvenox-thumbnailer: %s\n", error.what());
+    std::fprintf(stderr, "tarvenox-thumbnailer: %s\n", Printable(error.what()).c_str());
   }
   return 1;
 }

@@ -11,6 +11,10 @@ constexpr int ReferenceHeightPx = 480;
 // bytes, which 23171 x 23171 pixels overflow. 8192 a side still spans an 8K screen.
 constexpr int LargestWindowSide = 8192;
 
+// The largest side a display draws the screen at: a window's, a terminal's canvas. 8192 still
+// spans an 8K screen, and keeps any buffer of 4-byte pixels far from overflowing an int.
+constexpr int LargestPictureSidePx = 8192;
+
 struct PixelRect {
   int x = 0;
   int y = 0;

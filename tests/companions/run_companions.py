@@ -11,8 +11,10 @@ which ctest counts as skipped.
 
 import argparse
 import configparser
+import fcntl
 import os
 import random
+import re
 import resource
 import shlex
 import shutil
@@ -70,6 +72,24 @@ class Programs:
         self.thumbnailer = os.path.join(build, "companions", "thumbnailer", "tarvenox-thumbnailer")
         self.oracle = os.path.join(build, "tests", "tools", "oracle_colours")
 
+    def make_photo(self, width, height, path):
+        """make_photo's picture of that size at `path`. Drawing one takes make_photo a while
+        (under the sanitizers, seconds), and the same size gives the same bytes, so each size
+        is drawn once for all the cases of this build of it, and copied."""
+        made = os.stat(self.photo)
+        cache = os.path.join(self.build, "tests", "companions", "photos",
+                             f"{made.st_size}-{made.st_mtime_ns}")
+        os.makedirs(cache, exist_ok=True)
+        cached = os.path.join(cache, f"{width}x{height}.png")
+        # Cases running at once wait for the one that draws it.
+        with open(cached + ".lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            if not os.path.exists(cached):
+                drawing = cached + ".drawing"
+                subprocess.run([self.photo, str(width), str(height), drawing], check=True)
+                os.replace(drawing, cached)
+        shutil.copyfile(cached, path)
+
     def rounds(self, total):
         """The numbers of the rounds out of `total` that this run's shard takes."""
         k, n = self.shard
@@ -97,8 +117,9 @@ def expect_failure(result, status, line=None):
 
 
 def case_convert_command_line(p):
-    """Help and version on standard output with status 0; usage errors status 2; failures
-    status 1; every failure one line, and no output file, partial or temporary."""
+    """Help and version on standard output with status 0; usage errors status 2; an input
+    that cannot be converted status 1, an output that cannot be written 4; every failure one
+    line, and no output file, partial or temporary."""
     d = p.fresh("command_line")
     for flag in ("--help", "--version"):
         result = p.run([p.convert, flag], cwd=d)
@@ -107,7 +128,7 @@ def case_convert_command_line(p):
     for args in (["a.png", "b.png"], ["A.IMG"], ["a.png", "B.IMG", "--screen"], ["--frob"]):
         expect_failure(p.run([p.convert] + args, cwd=d), 2)
 
-    subprocess.run([p.photo, "800", "600", os.path.join(d, "big.png")], check=True)
+    p.make_photo(800, 600, os.path.join(d, "big.png"))
     with open(os.path.join(d, "big.png"), "rb") as f:
         big = f.read()
     with open(os.path.join(d, "cut.png"), "wb") as f:
@@ -118,7 +139,7 @@ def case_convert_command_line(p):
     expect_failure(p.run([p.convert, "cut.png", "CUT.IMG", "--fit"], cwd=d), 1)
     expect_failure(p.run([p.convert, "none.png", "NONE.IMG"], cwd=d), 1,
                    "tarvenox-convert: none.png: No such file or directory")
-    expect_failure(p.run([p.convert, "big.png", "no/such/dir/BIG.IMG", "--fit"], cwd=d), 1)
+    expect_failure(p.run([p.convert, "big.png", "no/such/dir/BIG.IMG", "--fit"], cwd=d), 4)
     check(listing(d) == before, f"failures left files: {listing(d)}")
 
     result = p.run([p.convert, "big.png", "BIG.IMG", "--fit", "--dither"], cwd=d)
@@ -210,7 +231,7 @@ def case_photo_jpeg_fitted(p):
     if not magick:
         raise Skip("ImageMagick's convert is missing (scripts/setup.sh)")
     d = p.fresh("photo_jpeg")
-    subprocess.run([p.photo, "1200", "800", os.path.join(d, "photo.png")], check=True)
+    p.make_photo(1200, 800, os.path.join(d, "photo.png"))
     subprocess.run([magick, "photo.png", "-resize", "6000x4000!", "-quality", "90", "photo.jpg"],
                    cwd=d, check=True)
     status, peak = peak_memory([p.convert, "photo.jpg", "PHOTO.IMG", "--fit"], d)
@@ -389,11 +410,12 @@ def case_quality_beside_imagemagick(p):
     if not magick:
         raise Skip("ImageMagick's convert is not installed")
     d = p.fresh("quality")
-    subprocess.run([p.photo, "640", "204", os.path.join(d, "photo.png")], check=True)
+    p.make_photo(640, 204, os.path.join(d, "photo.png"))
     renderings = {}
     for name, args in (("ours", []), ("ours --dither", ["--dither"])):
         out = name.replace(" --", "-") + ".png"
-        for step in ([p.convert, "photo.png", "PHOTO.IMG"] + args, [p.convert, "PHOTO.IMG", out]):
+        for step in ([p.convert, "photo.png", "PHOTO.IMG", "--force"] + args,
+                     [p.convert, "PHOTO.IMG", out]):
             check(p.run(step, cwd=d).returncode == 0, f"{step} failed")
         renderings[name] = out
     for name, args in (("ImageMagick -colors 16", ["-colors", "16"]),
@@ -504,12 +526,12 @@ def case_outputs_pair_and_lose_nothing(p):
     """The issue's repro blocks with the real programs: a long name is told by its alias and
     pairs with the palette written for it; --screen shows a long name; an output that would
     replace another picture's palette is refused with one line and nothing written, and goes
-    through with --force; the same conversion runs again."""
+    through with --force; the same conversion runs again with --force."""
     d = p.fresh("outputs")
-    subprocess.run([p.photo, "320", "200", os.path.join(d, "photo.png")], check=True)
+    p.make_photo(320, 200, os.path.join(d, "photo.png"))
     subprocess.run([p.convert, os.path.join(SAMPLES, "CARD.IMG"), os.path.join(d, "card.png")],
                    check=True)
-    result = p.run([p.convert, "photo.png", "My Pic.IMG"], cwd=d)
+    result = p.run([p.convert, "photo.png", "My Pic.IMG", "--verbose"], cwd=d)
     check(result.returncode == 0 and result.stderr ==
           "tarvenox-convert: the viewer shows My Pic.IMG as MYPIC~1.IMG, with My Pic.PAL as "
           "its palette\n", f"My Pic.IMG: {result.returncode} {result.stderr!r}")
@@ -519,16 +541,16 @@ def case_outputs_pair_and_lose_nothing(p):
           "MYPIC~1.PAL is not My Pic.PAL")
 
     shutil.copy(os.path.join(SAMPLES, "MANDEL.IMG"), os.path.join(d, "longpicture1.img"))
-    result = p.run([p.convert, "longpicture1.img", "s.png", "--screen"], cwd=d)
+    result = p.run([p.convert, "longpicture1.img", "s.png", "--screen", "-v"], cwd=d)
     check(result.returncode == 0 and "LONGPI~" in result.stderr,
           f"--screen of a long name: {result.returncode} {result.stderr!r}")
     check(png_size(os.path.join(d, "s.png")) == (640, 480), "--screen is not the whole screen")
 
-    for args in (["photo.png", "ROSE.IMG", "--fit"], ["photo.png", "ROSE.IMG", "--fit"]):
+    for args in (["photo.png", "ROSE.IMG", "--fit"], ["photo.png", "ROSE.IMG", "--fit", "--force"]):
         result = p.run([p.convert] + args, cwd=d)
         check(result.returncode == 0 and not result.stderr, f"{args}: {result.stderr}")
     before = {name: open(os.path.join(d, name), "rb").read() for name in listing(d)}
-    expect_failure(p.run([p.convert, "card.png", "ROSE.PIC", "--fit"], cwd=d), 1,
+    expect_failure(p.run([p.convert, "card.png", "ROSE.PIC", "--fit"], cwd=d), 3,
                    "tarvenox-convert: ROSE.PIC: would replace ROSE.PAL, the palette of the "
                    "picture ROSE.IMG; name the output otherwise, or use --force")
     after = {name: open(os.path.join(d, name), "rb").read() for name in listing(d)}
@@ -555,12 +577,12 @@ def case_pair_whole_or_nothing(p):
     name at once leave the pair of one of them, never the picture of one and the palette of
     the other."""
     d = p.fresh("pair")
-    subprocess.run([p.photo, "320", "200", os.path.join(d, "a.png")], check=True)
+    p.make_photo(320, 200, os.path.join(d, "a.png"))
     os.mkdir(os.path.join(d, "PHOTO.IMG"))
     with open(os.path.join(d, "PHOTO.PAL"), "wb") as f:
         f.write(bytes(range(48)))
     before = contents(d)
-    expect_failure(p.run([p.convert, "a.png", "PHOTO.IMG"], cwd=d), 1)
+    expect_failure(p.run([p.convert, "a.png", "PHOTO.IMG", "--force"], cwd=d), 4)
     check(contents(d) == before and listing(d) == sorted(list(before) + ["PHOTO.IMG"]),
           f"a failed conversion changed the directory: {listing(d)}")
 
@@ -568,14 +590,16 @@ def case_pair_whole_or_nothing(p):
     pairs = {}
     modes = ([], ["--ega"])
     for mode in modes:
-        check(p.run([p.convert, "a.png", "OUT.IMG"] + mode, cwd=d).returncode == 0, mode)
+        check(p.run([p.convert, "a.png", "OUT.IMG", "--force"] + mode, cwd=d).returncode == 0,
+              mode)
         now = contents(d)
         pairs[(now["OUT.IMG"], now["OUT.PAL"])] = mode
     check(len(pairs) == 2, "the two modes make the same pair")
     expected = listing(d)
     mixed = 0
-    for _ in range(300):
-        runs = [subprocess.Popen([p.convert, "a.png", "OUT.IMG"] + mode, cwd=d,
+    rounds = p.rounds(300)
+    for _ in rounds:
+        runs = [subprocess.Popen([p.convert, "a.png", "OUT.IMG", "--force"] + mode, cwd=d,
                                  stderr=subprocess.PIPE) for mode in modes]
         for run in runs:
             run.communicate(timeout=60)
@@ -583,7 +607,7 @@ def case_pair_whole_or_nothing(p):
         now = contents(d)
         mixed += (now["OUT.IMG"], now["OUT.PAL"]) not in pairs
         check(listing(d) == expected, f"left {listing(d)}")
-    check(mixed == 0, f"{mixed} of 300 concurrent pairs mixed the two conversions")
+    check(mixed == 0, f"{mixed} of {len(rounds)} concurrent pairs mixed the two conversions")
 
 
 # Every signal whose default action ends a process and that a process can catch.
@@ -618,12 +642,12 @@ def case_stops_leave_nothing(p):
     may not grow past 16 KiB (SIGXFSZ, as `ulimit -f 16`), leave the old pair or the complete
     new one, and nothing else; --screen's directory for the viewer goes too."""
     d = p.fresh("stops")
-    subprocess.run([p.photo, "640", "480", os.path.join(d, "new.png")], check=True)
-    subprocess.run([p.photo, "320", "200", os.path.join(d, "old.png")], check=True)
+    p.make_photo(640, 480, os.path.join(d, "new.png"))
+    p.make_photo(320, 200, os.path.join(d, "old.png"))
     check(p.run([p.convert, "new.png", "PHOTO.IMG", "--fit"], cwd=d).returncode == 0, "new")
     new = contents(d)
     new = (new["PHOTO.IMG"], new["PHOTO.PAL"])
-    check(p.run([p.convert, "old.png", "PHOTO.IMG"], cwd=d).returncode == 0, "old")
+    check(p.run([p.convert, "old.png", "PHOTO.IMG", "--force"], cwd=d).returncode == 0, "old")
     old = contents(d)
     expected = listing(d)
 
@@ -635,12 +659,12 @@ def case_stops_leave_nothing(p):
         for name in ("PHOTO.IMG", "PHOTO.PAL"):
             with open(os.path.join(d, name), "wb") as f:
                 f.write(old[name])
-    stopped_runs(p, [p.convert, "new.png", "PHOTO.IMG", "--fit"], d, 400, settle)
+    stopped_runs(p, [p.convert, "new.png", "PHOTO.IMG", "--fit", "--force"], d, 400, settle)
 
     def limit():
         resource.setrlimit(resource.RLIMIT_FSIZE, (16 << 10, 16 << 10))
         no_core_dumps()
-    result = subprocess.run([p.convert, "new.png", "PHOTO.IMG", "--fit"], cwd=d,
+    result = subprocess.run([p.convert, "new.png", "PHOTO.IMG", "--fit", "--force"], cwd=d,
                             capture_output=True, preexec_fn=limit, timeout=60)
     check(result.returncode == -signal.SIGXFSZ, f"past 16 KiB: status {result.returncode}")
     settle(signal.SIGXFSZ)
@@ -651,12 +675,13 @@ def case_stops_leave_nothing(p):
     def settle_screen(stop):
         check(listing(staging) == [], f"after signal {stop}: left {listing(staging)}")
         check(set(listing(d)) <= set(expected) | {"s.png"}, f"left {listing(d)}")
-    stopped_runs(p, [p.convert, "PHOTO.IMG", "s.png", "--screen"], d, 60, settle_screen, env)
+    stopped_runs(p, [p.convert, "PHOTO.IMG", "s.png", "--screen", "--force"], d, 60, settle_screen,
+                 env)
 
 
 def case_streams_and_names(p):
-    """--help, --version and the viewer's --check fail with status 1 when standard output
-    cannot be written; an output name of 255 bytes is converted; the thumbnailer refuses to
+    """--help, --version and the viewer's --check fail when standard output cannot be written
+    (the converter's status 4, an output not written; the others' 1); an output name of 255 bytes is converted; the thumbnailer refuses to
     write its thumbnail over the picture it reads."""
     d = p.fresh("streams")
     shutil.copy(os.path.join(SAMPLES, "CARD.IMG"), d)
@@ -666,10 +691,12 @@ def case_streams_and_names(p):
         with open("/dev/full", "w") as full:
             result = subprocess.run(args, cwd=d, stdout=full, stderr=subprocess.PIPE, text=True,
                                     timeout=60)
-        check(result.returncode == 1 and result.stderr, f"{args} into /dev/full: status "
+        # The converter's status for an output it could not write; the others' 1.
+        status = 4 if args[0] == p.convert else 1
+        check(result.returncode == status and result.stderr, f"{args} into /dev/full: status "
               f"{result.returncode} {result.stderr!r}")
 
-    subprocess.run([p.photo, "320", "200", os.path.join(d, "photo.png")], check=True)
+    p.make_photo(320, 200, os.path.join(d, "photo.png"))
     long_name = "p" * 251 + ".img"
     result = p.run([p.convert, "photo.png", long_name], cwd=d)
     check(result.returncode == 0, f"a 255-byte name: {result.stderr}")
@@ -684,13 +711,12 @@ def case_streams_and_names(p):
 
 def case_batch_of_files(p):
     """Many files into a directory: a broken one is reported in one line naming it and the
-    rest converted, status 1 and the summary; two inputs to one output name leave the first
+    rest converted, the greatest status and the summary; two inputs to one output name leave the first
     one's pair; --dos-names gives two long names that shorten alike their own 8.3 names; the
     progress line is drawn on a terminal only and cleared at the end."""
     d = p.fresh("batch")
     for i in range(3):
-        subprocess.run([p.photo, str(300 + 10 * i), "200", os.path.join(d, f"photo{i}.png")],
-                       check=True)
+        p.make_photo(300 + 10 * i, 200, os.path.join(d, f"photo{i}.png"))
     shutil.copy(os.path.join(SAMPLES, "CARD.IMG"), d)
     with open(os.path.join(d, "photo0.png"), "rb") as f:
         start = f.read(100)
@@ -700,7 +726,8 @@ def case_batch_of_files(p):
     args = [p.convert, "photo0.png", "broken.png", "photo1.png", "CARD.IMG", "photo2.png",
             "photo0.jpg", "--out", "out", "--fit"]
     result = p.run(args, cwd=d)
-    check(result.returncode == 1, f"status {result.returncode}: {result.stderr}")
+    # A broken input (1) and an output refused as another's (3): the greater.
+    check(result.returncode == 3, f"status {result.returncode}: {result.stderr}")
     lines = result.stderr.splitlines()
     check(len(lines) == 3 and "\r" not in result.stderr and not result.stdout,
           f"said {result.stderr!r}")
@@ -724,7 +751,7 @@ def case_batch_of_files(p):
         shutil.copy(os.path.join(d, "photo0.png"), os.path.join(d, f"holiday photo {i}.png"))
     result = p.run([p.convert, "holiday photo 1.png", "holiday photo 2.png", "photo1.png",
                     "--out", "dos", "--dos-names", "--fit"], cwd=d)
-    check(result.returncode == 0 and result.stderr == "tarvenox-convert: 3 of 3 converted\n",
+    check(result.returncode == 0 and result.stderr == "",
           f"--dos-names: {result.returncode} {result.stderr!r}")
     check(listing(os.path.join(d, "dos")) == ["HOLIDA~1.IMG", "HOLIDA~1.PAL", "HOLIDA~2.IMG",
                                                "HOLIDA~2.PAL", "PHOTO1.IMG", "PHOTO1.PAL"],
@@ -740,7 +767,7 @@ def case_batch_of_files(p):
         f.write(bytes(range(48)))
     before = contents(forced)
     result = p.run([p.convert, "photo1.png", "--out", "forced", "--fit"], cwd=d)
-    check(result.returncode == 1 and "the palette of the picture forced/PHOTO1.PIC" in
+    check(result.returncode == 3 and "the palette of the picture forced/PHOTO1.PIC" in
           result.stderr and contents(forced) == before, f"unforced: {result.stderr!r}")
     result = p.run([p.convert, "photo1.png", "--out", "forced", "--fit", "--force"], cwd=d)
     check(result.returncode == 0 and contents(forced)["PHOTO1.PAL"] != before["PHOTO1.PAL"] and
@@ -773,9 +800,9 @@ def case_standard_streams(p):
     """`-` for one file: an image on standard input becomes a picture and its palette; a
     picture on standard input or from a file becomes a PNG on standard output, the same bytes
     as into a file; a picture is never written to standard output; a full standard output is
-    a failure, status 1."""
+    an output not written, status 4."""
     d = p.fresh("standard")
-    subprocess.run([p.photo, "320", "200", os.path.join(d, "photo.png")], check=True)
+    p.make_photo(320, 200, os.path.join(d, "photo.png"))
     shutil.copy(os.path.join(SAMPLES, "SUNSET.IMG"), d)
     shutil.copy(os.path.join(SAMPLES, "SUNSET.PAL"), d)
 
@@ -813,7 +840,7 @@ def case_standard_streams(p):
         check(result.stdout == b"", f"{args} wrote to standard output")
     with open("/dev/full", "wb") as full:
         result = run(["SUNSET.IMG", "-"], stdout=full)
-    check(result.returncode == 1 and result.stderr ==
+    check(result.returncode == 4 and result.stderr ==
           b"tarvenox-convert: standard output: No space left on device\n",
           f"into /dev/full: {result.returncode} {result.stderr!r}")
     # A pipe whose reader has gone: a failure in words, not a silent SIGPIPE.
@@ -822,10 +849,199 @@ def case_standard_streams(p):
     result = subprocess.run([p.convert, "SUNSET.IMG", "-"], cwd=d, stdout=writer,
                             stderr=subprocess.PIPE, timeout=60)
     os.close(writer)
-    check(result.returncode == 1 and result.stderr ==
+    check(result.returncode == 4 and result.stderr ==
           b"tarvenox-convert: standard output: Broken pipe\n",
           f"into a closed pipe: {result.returncode} {result.stderr!r}")
     check(listing(d) == before, f"failures left {listing(d)}")
+
+
+def pairs_in(directory):
+    """The pictures of a directory whose own palette is beside them, by name."""
+    names = listing(directory)
+    return sorted(n for n in names if n.endswith(".IMG") and n[:-4] + ".PAL" in names)
+
+
+def case_dos_names_unique_on_the_disk(p):
+    """--dos-names takes its 8.3 names against what DIR holds as each pair is written: two
+    runs one after the other keep all six pairs, two at once all forty, and 1,200 inputs split
+    by xargs into four runs, two at a time, all 1,200; each pair is the viewer's (its --check),
+    and none replaced."""
+    d = p.fresh("dos_unique")
+    subprocess.run([p.photo, "40", "30", os.path.join(d, "one.png")], check=True)
+    for folder, word in (("a", "photo"), ("b", "snap")):
+        os.mkdir(os.path.join(d, folder))
+        for i in range(1, 4):
+            shutil.copy(os.path.join(d, "one.png"), os.path.join(d, folder, f"holiday {word} {i}.png"))
+    for folder in ("a", "b"):
+        inputs = [os.path.join(folder, n) for n in listing(os.path.join(d, folder))]
+        result = p.run([p.convert] + inputs + ["--out", "o", "--dos-names", "--fit"], cwd=d)
+        check(result.returncode == 0 and result.stderr == "", f"run {folder}: {result.stderr!r}")
+    made = pairs_in(os.path.join(d, "o"))
+    check(made == [f"HOLIDA~{i}.IMG" for i in range(1, 7)], f"after two runs: {listing(d + '/o')}")
+    report = viewer_check(p, os.path.join(d, "o"), ["*.IMG"])
+    for name in made:
+        check(report[name][1] == name[:-4] + ".PAL (VGA form)", f"--check {name}: {report[name]}")
+    # Each new name is said with --verbose.
+    result = p.run([p.convert, "a/holiday photo 1.png", "--out", "o", "--dos-names", "--fit",
+                    "--verbose"], cwd=d)
+    check(result.returncode == 0 and "a/holiday photo 1.png: written as o/HOLIDA~7.IMG" in
+          result.stderr, f"--verbose: {result.stderr!r}")
+
+    # Two at once, five times, twenty inputs each.
+    for folder in ("c", "e"):
+        os.mkdir(os.path.join(d, folder))
+        for i in range(20):
+            shutil.copy(os.path.join(d, "one.png"), os.path.join(d, folder, f"summer {folder} {i}.png"))
+    for attempt in range(5):
+        out = f"at_once{attempt}"
+        runs = [subprocess.Popen([p.convert, folder, "--out", out, "--dos-names", "--fit"], cwd=d,
+                                 stderr=subprocess.PIPE) for folder in ("c", "e")]
+        for run in runs:
+            _, said = run.communicate(timeout=120)
+            check(run.returncode == 0, f"a run at once: {run.returncode} {said!r}")
+        check(len(pairs_in(os.path.join(d, out))) == 40 and
+              len(listing(os.path.join(d, out))) == 80, f"at once: {listing(os.path.join(d, out))}")
+
+    # Inputs that xargs splits into runs, two at a time.
+    many = os.path.join(d, "many")
+    os.mkdir(many)
+    names = [f"family picture {i}.png" for i in range(1200)]
+    for name in names:
+        os.link(os.path.join(d, "one.png"), os.path.join(many, name))
+    listed = "".join(os.path.join("many", n) + "\0" for n in names)
+    result = subprocess.run(["xargs", "-0", "-n", "300", "-P", "2", p.convert, "--out", "split",
+                             "--dos-names", "--fit"], cwd=d, input=listed, capture_output=True,
+                            text=True, timeout=600)
+    check(result.returncode == 0, f"xargs: {result.returncode} {result.stderr[-500:]!r}")
+    check(len(pairs_in(os.path.join(d, "split"))) == 1200 and
+          len(listing(os.path.join(d, "split"))) == 2400,
+          f"xargs left {len(pairs_in(os.path.join(d, 'split')))} pairs")
+
+
+def case_nothing_replaced_unforced(p):
+    """An existing picture, palette or PNG is replaced only with --force: the refusal names the
+    file and --force, status 3, nothing changed; a new palette that the viewer would take for
+    another picture in place of its own is refused the same way, and the picture keeps its
+    colours (--check, and the PNG made of it); a batch converts the rest and says each
+    refusal in one line."""
+    d = p.fresh("unforced")
+    subprocess.run([p.photo, "320", "200", os.path.join(d, "chelsea.png")], check=True)
+    subprocess.run([p.photo, "200", "120", os.path.join(d, "other.png")], check=True)
+    check(p.run([p.convert, "other.png", "ROCKET.IMG"], cwd=d).returncode == 0, "ROCKET.IMG")
+    before = contents(d)
+    expect_failure(p.run([p.convert, "chelsea.png", "ROCKET.IMG", "--fit"], cwd=d), 3,
+                   "tarvenox-convert: ROCKET.IMG: exists; use --force to replace it")
+    check(contents(d) == before, "the refusal changed the directory")
+    expect_failure(p.run([p.convert, "ROCKET.IMG", "-o", "chelsea.png"], cwd=d), 3,
+                   "tarvenox-convert: chelsea.png: exists; use --force to replace it")
+    check(contents(d) == before, "the PNG's refusal changed the directory")
+    result = p.run([p.convert, "chelsea.png", "ROCKET.IMG", "--fit", "--force"], cwd=d)
+    check(result.returncode == 0 and contents(d)["ROCKET.IMG"] != before["ROCKET.IMG"],
+          f"--force: {result.stderr!r}")
+
+    # rose.img and its own rose.pal: a new ROSE.PAL, the exact name, would be taken first.
+    rose = p.fresh("unforced_rose")
+    shutil.copy(os.path.join(SAMPLES, "CARD.IMG"), os.path.join(rose, "rose.img"))
+    with open(os.path.join(rose, "rose.pal"), "wb") as f:
+        f.write(bytes(range(0, 96, 2)))
+    check(p.run([p.convert, "rose.img", os.path.join(d, "rose-before.png")], cwd=rose).returncode
+          == 0, "rose.img to PNG")
+    shown = viewer_check(p, rose, ["rose.img"])
+    result = p.run([p.convert, os.path.join(d, "chelsea.png"), "ROSE.PIC", "--fit"], cwd=rose)
+    expect_failure(result, 3)
+    check("ROSE.PAL would take the place of rose.pal as the palette of the picture rose.img" in
+          result.stderr and "--force" in result.stderr, f"said {result.stderr!r}")
+    check(listing(rose) == ["rose.img", "rose.pal"], f"left {listing(rose)}")
+    check(viewer_check(p, rose, ["rose.img"]) == shown, "rose.img's palette changed")
+    check(p.run([p.convert, "rose.img", os.path.join(d, "rose-after.png")], cwd=rose).returncode
+          == 0 and contents(d)["rose-after.png"] == contents(d)["rose-before.png"],
+          "rose.img converts to another PNG")
+
+    # A batch: the refused one in one line, the rest converted, status 3.
+    out = os.path.join(d, "out")
+    os.mkdir(out)
+    shutil.copy(os.path.join(d, "ROCKET.IMG"), os.path.join(out, "other.IMG"))
+    result = p.run([p.convert, "chelsea.png", "other.png", "--out", "out", "--fit"], cwd=d)
+    check(result.returncode == 3 and result.stderr.splitlines() == [
+        "tarvenox-convert: out/other.IMG: exists; use --force to replace it",
+        "tarvenox-convert: 1 of 2 converted, 1 failed"], f"batch: {result.stderr!r}")
+    check("chelsea.IMG" in listing(out), f"the rest not converted: {listing(out)}")
+
+
+def case_habits_of_its_peers(p):
+    """A folder as input (its images and pictures, not its folders or palettes); -o; "did you
+    mean" for a mistyped option; --fit advised for --size too; what a picture given for an
+    image can become; quiet on success (--verbose says the summary); Ctrl+C in a batch says
+    the summary and then ends as the signal ends it; names on standard error escaped."""
+    d = p.fresh("habits")
+    photos = os.path.join(d, "Photos")
+    os.makedirs(os.path.join(photos, "inner"))
+    for i in range(3):
+        subprocess.run([p.photo, "64", "48", os.path.join(photos, f"p{i}.png")], check=True)
+    shutil.copy(os.path.join(SAMPLES, "CARD.IMG"), photos)
+    shutil.copy(os.path.join(SAMPLES, "CARD.IMG"), os.path.join(photos, "inner", "IN.IMG"))
+    with open(os.path.join(photos, "CARD.PAL"), "wb") as f:
+        f.write(bytes(48))
+    with open(os.path.join(photos, "notes.txt"), "w") as f:
+        f.write("not an image\n")
+    result = p.run([p.convert, "Photos", "--out", "o", "--fit"], cwd=d)
+    check(result.returncode == 0 and result.stderr == "", f"a folder: {result.stderr!r}")
+    check(listing(os.path.join(d, "o")) == ["CARD.png", "P0.PAL", "P1.PAL", "P2.PAL", "p0.IMG",
+                                            "p1.IMG", "p2.IMG"], f"made {listing(d + '/o')}")
+    result = p.run([p.convert, "Photos", "--out", "v", "--fit", "--verbose"], cwd=d)
+    check(result.returncode == 0 and result.stderr.endswith("tarvenox-convert: 4 of 4 converted\n"),
+          f"--verbose: {result.stderr!r}")
+    expect_failure(p.run([p.convert, "Photos", "X.IMG"], cwd=d), 1,
+                   "tarvenox-convert: Photos: a folder; convert its images with --out DIR")
+
+    result = p.run([p.convert, "Photos/p0.png", "-o", "P.IMG", "--fit"], cwd=d)
+    check(result.returncode == 0 and "P.IMG" in listing(d), f"-o: {result.stderr!r}")
+    expect_failure(p.run([p.convert, "Photos/p0.png", "Q.IMG", "--fir"], cwd=d), 2,
+                   "tarvenox-convert: --fir: not an option; did you mean --fit? (see --help)")
+    subprocess.run([p.photo, "800", "600", os.path.join(d, "big.png")], check=True)
+    expect_failure(p.run([p.convert, "big.png", "BIG.IMG", "--size", "640x480"], cwd=d), 1,
+                   "tarvenox-convert: big.png: 640x480 needs 153606 bytes, at most 65521: use "
+                   "--fit for the largest size")
+    expect_failure(p.run([p.convert, "Photos/CARD.IMG", "C.IMG"], cwd=d), 1,
+                   "tarvenox-convert: Photos/CARD.IMG: a picture; a picture converts to PNG "
+                   "(OUTPUT such as x.png, or - for standard output), an image (PNG, JPEG, WebP, "
+                   "GIF, BMP, TIFF) to a picture")
+
+    # A name with a newline and an escape sequence stays on its one line, escaped.
+    odd = "odd\n\x1b[31mname.png"
+    with open(os.path.join(d, odd), "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n broken")
+    result = p.run([p.convert, odd, "ODD.IMG"], cwd=d)
+    expect_failure(result, 1)
+    check(result.stderr.startswith("tarvenox-convert: odd\\x0A\\x1B[31mname.png: "),
+          f"said {result.stderr!r}")
+    result = p.run([p.thumbnailer, odd, "t.png"], cwd=d)
+    expect_failure(result, 1)
+    check(result.stderr.startswith("tarvenox-thumbnailer: odd\\x0A\\x1B[31mname.png: "),
+          f"the thumbnailer said {result.stderr!r}")
+
+    # Ctrl+C in a batch: the summary, then the status of the signal.
+    many = os.path.join(d, "many")
+    os.mkdir(many)
+    subprocess.run([p.photo, "1600", "1200", os.path.join(many, "0.png")], check=True)
+    for i in range(1, 40):
+        os.link(os.path.join(many, "0.png"), os.path.join(many, f"{i}.png"))
+    run = subprocess.Popen([p.convert, "many", "--out", "stopped", "--fit", "-j", "1"], cwd=d,
+                           stderr=subprocess.PIPE, text=True)
+    stopped = os.path.join(d, "stopped")
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline and not (os.path.isdir(stopped) and pairs_in(stopped)):
+        time.sleep(0.01)
+    run.send_signal(signal.SIGINT)
+    _, said = run.communicate(timeout=60)
+    check(run.returncode == -signal.SIGINT, f"status {run.returncode}")
+    lines = said.splitlines()
+    check(len(lines) == 1 and re.fullmatch(r"tarvenox-convert: \d+ of 40 converted; stopped",
+                                           lines[0]) is not None, f"said {said!r}")
+    # A pair may be in place before the signal and not yet counted: one more at most.
+    converted = int(lines[0].split()[1])
+    check(converted <= len(pairs_in(stopped)) <= converted + 1,
+          f"said {converted}, left {listing(stopped)}")
 
 
 def case_batch_stopped_leaves_nothing(p):
@@ -836,7 +1052,7 @@ def case_batch_stopped_leaves_nothing(p):
     names = []
     for i in range(24):
         name = f"photo{i:02}.png"
-        subprocess.run([p.photo, str(640 + 8 * i), "480", os.path.join(d, name)], check=True)
+        p.make_photo(640 + 8 * i, 480, os.path.join(d, name))
         names.append(name)
     out = os.path.join(d, "out")
     alone = p.fresh("batch_stopped_alone")

@@ -57,6 +57,8 @@ expect "A.PAL b.pal c d.pal sub dir" tarvenox-convert CARD.IMG card.png --palett
 expect "" tarvenox-convert photo.png
 # Many files: directories after --out, colour names after --background; `-` is a file.
 expect "--dos-names" tarvenox-convert photo.png --out d --do
+expect "--verbose" tarvenox-convert photo.png --out d --verb
+expect "--output" tarvenox-convert photo.png --outp
 expect "sub dir" tarvenox-convert photo.png --out ""
 expect "white" tarvenox-convert photo.png P.IMG --background wh
 expect "" tarvenox-convert photo.png P.IMG --size 3

@@ -153,9 +153,9 @@ def case_no_display(ctx):
     check(done.returncode == 0, f"status {done.returncode}")
     check(done.stdout == b"EGA/VGA graphics required.\n", f"standard output {done.stdout!r}")
     expected = ("tarvenox: no window system to open a window on (neither DISPLAY nor "
-                "WAYLAND_DISPLAY is set): run it in a desktop session, or over ssh with X "
-                f"forwarding (ssh -X); tarvenox --check {card} reports on the pictures without "
-                "one\n")
+                "WAYLAND_DISPLAY is set): run it in a desktop session, over ssh with X "
+                "forwarding (ssh -X), or over ssh with a terminal to draw in (ssh -t); "
+                f"tarvenox --check {card} reports on the pictures without one\n")
     check(done.stderr.decode() == expected, f"standard error {done.stderr!r}")
     # The names the hint gives are the program's table of displays.
     none = expected.split("; tarvenox --check")[0]

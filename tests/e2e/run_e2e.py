@@ -35,6 +35,7 @@ TITLE = "TARVENOX( - [^ ]+)?"
 PATIENCE = 60
 
 _xlib.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+_xlib.XStoreName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_char_p]
 _xlib.XReparentWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
                                   ctypes.c_int]
 _xlib.XGrabServer.argtypes = [ctypes.c_void_p]
@@ -179,10 +180,10 @@ def viewer_env(env):
     env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"),
                                                   f"suppressions={suppressions}",
                                                   "print_suppressions=0"]))
-    if WAYLAND:
+    if WAYLAND and BACKEND != "wayland":
         # SDL unloads the Wayland libraries it loaded itself (the cursor theme, xkbcommon ...)
         # at its end, and what they keep can no longer be told from the program's own: the
-        # leak check of the program's code is the X11 runs'.
+        # leak check of the program's code is the X11 runs' and the native Wayland display's.
         env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
     return env
 
@@ -527,6 +528,19 @@ def case_x_server_killed(ctx, x):
     ending_case(ctx, x, kill_server)
 
 
+def check_ended_as_break(process, run, after):
+    """The viewer ends by itself `after` something: status 0, the headless run's console (a
+    break's, there) and no words of a library's own on the standard error."""
+    try:
+        out, err = process.communicate(timeout=PATIENCE)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"the viewer still runs after {after}")
+    check(process.returncode == 0, f"status {process.returncode}: {err.decode()[-3000:]}")
+    check(err == b"", f"error output {err.decode(errors='replace')[-3000:]!r}")
+    check(out.decode() == run.expected["console"],
+          f"console {out.decode()!r}, the headless run wrote {run.expected['console']!r}")
+
+
 def case_compositor_killed(ctx, x):
     """The compositor gone under a picture's key wait: the program ends through its exit
     routine, status 0, with the headless run's console and no words of a library's own."""
@@ -538,14 +552,7 @@ def case_compositor_killed(ctx, x):
         x.process.kill()
         x.process.wait()
         x.process = None
-        try:
-            out, err = process.communicate(timeout=PATIENCE)
-        except subprocess.TimeoutExpired:
-            raise Failure("the viewer still runs after its compositor went")
-    check(process.returncode == 0, f"status {process.returncode}: {err.decode()[-3000:]}")
-    check(err == b"", f"error output {err.decode(errors='replace')[-3000:]!r}")
-    check(out.decode() == run.expected["console"],
-          f"console {out.decode()!r}, the headless run wrote {run.expected['console']!r}")
+        check_ended_as_break(process, run, "its compositor went")
 
 
 def proxied_end(ctx, x, fault, end=None, keymap_size=None):
@@ -563,14 +570,7 @@ def proxied_end(ctx, x, fault, end=None, keymap_size=None):
             fault(proxy)
             if end:
                 end(process)
-            try:
-                out, err = process.communicate(timeout=PATIENCE)
-            except subprocess.TimeoutExpired:
-                raise Failure("the viewer still runs after the fault")
-    check(process.returncode == 0, f"status {process.returncode}: {err.decode()[-3000:]}")
-    check(err == b"", f"error output {err.decode(errors='replace')[-3000:]!r}")
-    check(out.decode() == run.expected["console"],
-          f"console {out.decode()!r}, the headless run wrote {run.expected['console']!r}")
+            check_ended_as_break(process, run, "the fault")
     return proxy
 
 
@@ -578,6 +578,114 @@ def case_unanswering_compositor(ctx, x):
     """A compositor that stops answering: a SIGTERM still ends the viewer at once."""
     proxied_end(ctx, x, lambda proxy: proxy.stall(),
                 lambda process: process.send_signal(signal.SIGTERM))
+
+
+def case_scaled_output(ctx, x):
+    """An output at scale 2 (2560x2048 pixels, 1280x1024 in the desktop's units): the window
+    opens at 1280x960 units, its buffer of 2560x1920 pixels at buffer scale 2 (a buffer scale
+    that does not match its pixels makes the window twice or half that), the pictures whole."""
+    x.swaymsg("output", "HEADLESS-1", "scale", "2")
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG", "MANDEL.IMG": "MANDEL.IMG"})
+    run = Run(ctx, x, cwd, ["*.img"], ["Return", "Escape"])
+    seen = {}
+
+    def look(i, window):
+        if i == 0:
+            seen["geometry"] = x.geometry(window)
+            seen["shot"] = run.wait_frame(0, window)
+
+    run.play(before_key=look)
+    check(seen["geometry"][2:] == (1280, 960), f"window {seen['geometry']}, want 1280x960")
+    shot = seen["shot"]
+    check((shot.width, shot.height) == (2560, 1920),
+          f"the window is {shot.width}x{shot.height} pixels, want 2560x1920")
+
+
+def case_changed_rows_damaged(ctx, x):
+    """Through a proxy that notes the surface's requests: a key that changes nothing commits
+    nothing, and paging to the next picture damages every buffer row that changed and not
+    the rows that stayed (the window at scale 2, so each frame row is two buffer rows)."""
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG", "MANDEL.IMG": "MANDEL.IMG"})
+    run = Run(ctx, x, cwd, ["*.img"], ["a", "Return", "Escape"])
+    frames = run.frames()
+    width, height, first = frames[1]
+    _w, _h, second = frames[2]
+    row = 3 * width
+    changed = {y for y in range(height) if first[y * row:(y + 1) * row] !=
+               second[y * row:(y + 1) * row]}
+    check(changed and len(changed) < height, "the two pictures leave no row alike")
+    with WaylandProxy(x.runtime, x.display) as proxy:
+        x.env = dict(x.env, WAYLAND_DISPLAY=proxy.name)
+        marks = {}
+
+        def note(i, _window):
+            # Frame 0 is on screen before the ignored key, frame 2 after Return: by then the
+            # viewer has taken both keys, in order.
+            marks[i] = len(proxy.surface_requests)
+
+        try:
+            run.play(before_key=note)
+        finally:
+            x.env = dict(x.env, WAYLAND_DISPLAY=x.display)
+    # The commits between, each with the damage that went before it. A commit with none
+    # answers a configure; one with damage shows a new frame.
+    shown, damage = [], set()
+    for request in proxy.surface_requests[marks[0]:marks[2]]:
+        if request[0] == "damage":
+            _x, top, _width, rows = request[1:]
+            damage.update(range(top, top + rows))
+        elif damage:
+            shown.append(damage)
+            damage = set()
+    check(len(shown) == 1, f"{len(shown)} frames shown for one new picture and a key that "
+                           f"changed nothing")
+    want = {2 * y + k for y in changed for k in (0, 1)}
+    check(want <= shown[0], f"rows changed but not damaged: {sorted(want - shown[0])[:10]}")
+    unchanged = {2 * y for y in range(height) if y not in changed}
+    check(unchanged - shown[0], "every row was damaged, the unchanged ones too")
+
+
+def case_client_decorations(ctx, x):
+    """A compositor without xdg-decoration (GNOME's kind, made here by a proxy that does not
+    tell of it): libdecor decorates the window, the picture shows whole under its title bar,
+    the title and application id are the viewer's, and its close button ends the viewer as a
+    break does."""
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    run = Run(ctx, x, cwd, ["ICON.IMG"], [])
+    with WaylandProxy(x.runtime, x.display, hidden=["zxdg_decoration_manager_v1"]) as proxy:
+        env = dict(viewer_env(x.env), WAYLAND_DISPLAY=proxy.name)
+        with running([ctx.viewer, "ICON.IMG"], cwd, env) as process:
+            window = x.wait_window(TITLE, process, timeout=PATIENCE)
+            _left, _top, width, height = x.geometry(window)
+            check(width == 640 and height > 480, f"window {width}x{height}: no title bar above")
+            run.wait_frame(0, window, picture=(0, height - 480, 640, 480))
+            node = x._window(window)
+            check(node.get("app_id") == "tarvenox", f"app_id {node.get('app_id')!r}")
+            x.send_close(window)
+            check_ended_as_break(process, run, "its close button")
+
+
+def case_unanswering_at_start(ctx, x):
+    """A compositor that accepts the connection and never answers: the display's first round
+    trip waits, and a SIGTERM still ends the viewer at once, through its exit routine."""
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    with WaylandProxy(x.runtime, x.display) as proxy:
+        proxy.stall()
+        env = dict(viewer_env(x.env), WAYLAND_DISPLAY=proxy.name)
+        with running([ctx.viewer, "ICON.IMG"], cwd, env) as process:
+            deadline = time.monotonic() + PATIENCE
+            while proxy.connections == 0:
+                check(time.monotonic() < deadline, "the viewer never connected")
+                check(process.poll() is None, f"the viewer ended: {process.returncode}")
+                time.sleep(0.02)
+            process.send_signal(signal.SIGTERM)
+            try:
+                out, err = process.communicate(timeout=PATIENCE)
+            except subprocess.TimeoutExpired:
+                raise Failure("the viewer still runs after SIGTERM")
+    check(process.returncode == 0, f"status {process.returncode}: {err.decode()[-3000:]}")
+    check(not [line for line in err.splitlines() if not line.startswith(b"tarvenox: ")],
+          f"error output {err.decode(errors='replace')[-3000:]!r}")
 
 
 def case_protocol_error(ctx, x):
@@ -1009,6 +1117,30 @@ def case_no_shared_memory(ctx, x):
     case_walk_ega(ctx, x)
 
 
+def case_harness_waits_for_viewable(_ctx, x):
+    """The harness's own wait for a window: one found by its name but not yet mapped is not
+    given to focus (it would refuse the focus, BadMatch); once mapped, it is, and takes it."""
+    name = "PROBE NOT YET MAPPED"
+    probe = _xlib.XCreateSimpleWindow(x.connection, x.root, 0, 0, 64, 64, 0, 0, 0)
+    _xlib.XStoreName(x.connection, probe, name.encode())
+    _xlib.XSync(x.connection, 0)
+    try:
+        check(x.find_windows(name) == [probe], "the probe is not found by its name")
+        try:
+            x.wait_window(name, timeout=0.5)
+        except AssertionError:
+            pass
+        else:
+            raise Failure("the wait gave a window that is not mapped")
+        _xlib.XMapRaised(x.connection, probe)
+        _xlib.XSync(x.connection, 0)
+        check(x.wait_window(name, timeout=PATIENCE) == probe, "the mapped probe is not given")
+        x.focus(probe)
+    finally:
+        _xlib.XDestroyWindow(x.connection, probe)
+        _xlib.XSync(x.connection, 0)
+
+
 def case_tcp_display(ctx, x):
     """Over TCP, as ssh -X forwards a display, the server has MIT-SHM but cannot map this
     program's memory: the native display sends the pixels in its requests, and the screens are
@@ -1094,6 +1226,10 @@ CASES = {
     "compositor_killed": (case_compositor_killed, (800, 600)),
     "unanswering_compositor": (case_unanswering_compositor, (800, 600)),
     "protocol_error": (case_protocol_error, (800, 600)),
+    "unanswering_at_start": (case_unanswering_at_start, (800, 600)),
+    "client_decorations": (case_client_decorations, (800, 600)),
+    "scaled_output": (case_scaled_output, (2560, 2048)),
+    "changed_rows_damaged": (case_changed_rows_damaged, (1280, 1024)),
     "hostile_keymap": (case_hostile_keymap, (800, 600)),
     "window_destroyed": (case_window_destroyed, (800, 600)),
     "parent_gone": (case_parent_gone, (800, 600)),
@@ -1118,6 +1254,7 @@ CASES = {
     "linux_keys": (case_linux_keys, (1280, 1024)),
     "no_shared_memory": (case_no_shared_memory, (1280, 1024), ["-extension", "MIT-SHM"]),
     "tcp_display": (case_tcp_display, (1280, 1024), ["-listen", "tcp"]),
+    "harness_waits_for_viewable": (case_harness_waits_for_viewable, (800, 600)),
 }
 
 

@@ -6,6 +6,7 @@ import argparse
 import fcntl
 import os
 import re
+import resource
 import select
 import shutil
 import signal
@@ -19,6 +20,8 @@ ENTER = b"\x1b[?1049h\x1b[?25l"
 LEAVE = b"\x1b[?25h\x1b[?1049l"
 # A hang guard only: every wait below ends on what the terminal received.
 GUARD_SECONDS = 60
+# What a terminal that takes sixel images of up to 2000x2000 answers after its attributes.
+GRAPHICS_2000 = b"\x1b[?2;0;2000;2000S\x1b[?62;4c"
 
 
 def viewer(build):
@@ -34,7 +37,7 @@ def windowless_env():
 
 class Run:
     def __init__(self, build, samples, environment, pictures, stdin=None,
-                 size=(49, 128, 1280, 980)):
+                 size=(49, 128, 1280, 980), memory=None):
         self.master, self.slave = os.openpty()
         # 128x49 cells of 10x20 pixels: the screen fits at 2x.
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", *size))
@@ -47,6 +50,8 @@ class Run:
         def own_terminal():
             os.setsid()
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+            if memory is not None:
+                resource.setrlimit(resource.RLIMIT_AS, (memory, memory))
 
         self.process = subprocess.Popen(
             [viewer(build)] + [os.path.join(samples, p) for p in pictures],
@@ -75,6 +80,11 @@ class Run:
     def type(self, keys):
         os.write(self.master, keys)
 
+    def answer(self, answer=GRAPHICS_2000):
+        """Answers the viewer's questions, as a terminal does, once the last is out."""
+        self.read_until(b"\x1b[c")
+        self.type(answer)
+
     def finish(self):
         """The status; the output read to the end."""
         deadline = time.monotonic() + GUARD_SECONDS
@@ -92,9 +102,14 @@ class Run:
                 self.output += chunk
         return self.process.wait()
 
-    def expect_given_back(self):
+    def expect_given_back(self, typed_after=b""):
+        """`typed_after`: keys typed that may have come after the program ended, which the
+        terminal, its modes given back, echoes as it would at a prompt."""
         check(termios.tcgetattr(self.slave) == self.modes, "the terminal's modes are as before")
-        check(self.output.rstrip(b"\x1b[0m").endswith(LEAVE) or self.output.endswith(LEAVE),
+        output = bytes(self.output)
+        if typed_after and output.endswith(typed_after):
+            output = output[:-len(typed_after)]
+        check(output.rstrip(b"\x1b[0m").endswith(LEAVE) or output.endswith(LEAVE),
               f"the screen and cursor given back last: {self.output[-80:]!r}")
 
 
@@ -181,6 +196,8 @@ def changed_rows_sent_in_pixels(args):
     for mode, image in images.items():
         run = Run(args.build, args.work,
                   {"TARVENOX_BACKEND": "terminal", "TARVENOX_TERMINAL_PIXELS": mode}, names)
+        if mode == "sixel":
+            run.answer()
         for shown, following in zip(names, names[1:]):
             run.read_until(b"TARVENOX - " + shown.encode())
             run.type(b"\r")
@@ -231,9 +248,9 @@ def size_asked_when_not_known(args):
     picture, and an answer that comes late redraws it."""
     sixel_at_first_cell = b'\x1b[1;1H\x1bP0;1;0q"1;1;1280;960'
     cases = [
-        ("answers", b"\r\x1b[4;976;1280t\x1b[?62;4c", None),
+        ("answers", b"\r\x1b[4;976;1280t" + GRAPHICS_2000, None),
         ("silent", None, None),
-        ("garbled, then late", b"\x1b[4;;t\r\x1b[?62;4c", b"\x1b[6;16;8t"),
+        ("garbled, then late", b"\x1b[4;;t\r" + GRAPHICS_2000, b"\x1b[6;16;8t"),
     ]
     for name, answer, late in cases:
         run = Run(args.build, args.samples,
@@ -309,6 +326,13 @@ def signals_give_back(args):
         run.process.send_signal(sent)
         run.finish()
         run.expect_given_back()
+    # SIGABRT, as a library that aborts raises it: the process ends by it, the terminal given
+    # back first.
+    run = Run(args.build, args.samples, {"TARVENOX_BACKEND": "terminal"}, ["RINGS.IMG"])
+    run.read_until(b"\x1b[38;2;")
+    run.process.send_signal(signal.SIGABRT)
+    check(run.finish() == -signal.SIGABRT, "ended by SIGABRT")
+    run.expect_given_back()
     # Ctrl+C typed: a break from the keyboard.
     run = Run(args.build, args.samples, {"TARVENOX_BACKEND": "terminal"}, ["RINGS.IMG"])
     run.read_until(b"\x1b[38;2;")
@@ -339,6 +363,134 @@ def stalled_terminal_given_back(args):
     run.expect_given_back()
 
 
+def wait_raw(run):
+    """Until the viewer has put the terminal in raw mode (its screen is open)."""
+    deadline = time.monotonic() + GUARD_SECONDS
+    while termios.tcgetattr(run.slave)[3] & termios.ICANON:
+        check(time.monotonic() < deadline and run.process.poll() is None, "raw mode never came")
+        time.sleep(0.01)
+
+
+def stalled_terminal_keys_end(args):
+    """A terminal that takes no more, and Esc or Ctrl+C typed at it (keys still come through a
+    stalled ssh link's other way, or a paused tmux pane's): the viewer reads them while it
+    waits to write, abandons the frame and ends, nothing read meanwhile."""
+    for key in (b"\x1b", b"\x03"):
+        run = Run(args.build, args.samples, {"TARVENOX_BACKEND": "terminal"}, ["RINGS.IMG"],
+                  size=(73, 192, 1920, 1460))
+        wait_raw(run)
+        run.type(key)
+        try:
+            status = run.process.wait(timeout=GUARD_SECONDS)
+        except subprocess.TimeoutExpired:
+            run.process.kill()
+            raise AssertionError(f"{key!r}: the viewer did not end while its terminal was stalled")
+        run.finish()
+        check(key != b"\x1b" or status == 0, f"Esc: status {status}")
+        run.expect_given_back()
+
+
+def sizes_bounded(args):
+    """Sizes no terminal has, from the kernel or in an answer: the picture drawn within the
+    largest image the terminal takes (1000x1000 where it does not say, never past 8192 a side),
+    Esc ends it at once, the terminal given back."""
+    big = b"\x1b[?2;0;99999999;99999999S\x1b[?62;4c"
+    cases = [
+        ("65535x65535 cells", (65535, 65535, 0, 0), b"\x1b[?62;4c", 1000),
+        ("a text area of 99999999", (49, 128, 0, 0), b"\x1b[4;99999999;99999999t" + big, 8192),
+        ("cells of 65535 pixels", (48, 160, 0, 0), b"\x1b[6;65535;65535t" + big, 8192),
+    ]
+    for name, size, answer, largest in cases:
+        run = Run(args.build, args.samples,
+                  {"TARVENOX_BACKEND": "terminal", "TARVENOX_TERMINAL_PIXELS": "sixel"},
+                  ["RINGS.IMG"], size=size)
+        run.answer(answer)
+        run.read_until(b"\x1bP")
+        run.read_until(b"\x1b\\")
+        run.type(b"\x1b")
+        check(run.finish() == 0, f"{name}: status 0")
+        run.expect_given_back()
+        rasters = [(int(w), int(h)) for w, h in re.findall(rb'"1;1;(\d+);(\d+)', run.output)]
+        check(rasters and all(0 < w <= largest and 0 < h <= largest for w, h in rasters),
+              f"{name}: images within {largest}: {rasters}")
+    # Text cells in the most cells the kernel can say.
+    run = Run(args.build, args.samples, {"TARVENOX_BACKEND": "terminal"}, ["RINGS.IMG"],
+              size=(65535, 65535, 0, 0))
+    run.read_until(b"\x1b[38;2;")
+    run.type(b"\x1b")
+    check(run.finish() == 0, "text cells: status 0")
+    run.expect_given_back()
+
+
+def little_memory_given_back(args):
+    """Under `ulimit -v 16384` a page's drawing may find no memory: the library that would
+    abort on it is not called, the run ends through its exit routine (status 0, as every end
+    with the routine in place), the terminal is given back, and nothing of the library's is
+    said. (A sanitizer's run-time needs more address space than that to start at all.)"""
+    with open(viewer(args.build), "rb") as program:
+        if b"__asan_init" in program.read():
+            print("skipped: a sanitizer build cannot start in 16 MiB")
+            sys.exit(77)
+    for mode in ("symbols", "sixel", "kitty"):
+        run = Run(args.build, args.samples,
+                  {"TARVENOX_BACKEND": "terminal", "TARVENOX_TERMINAL_PIXELS": mode},
+                  ["RINGS.IMG"], memory=16384 * 1024)
+        run.read_until(b"TARVENOX - RINGS.IMG")
+        # Where the page fitted after all, Esc ends the viewer.
+        run.type(b"\x1b")
+        status = run.finish()
+        check(status == 0, f"{mode}: status {status}")
+        check(b"GLib" not in run.output and b"alloc" not in run.output,
+              f"{mode}: a library's words: {run.output[-200:]!r}")
+        # The run may have ended through its exit routine before the Esc came.
+        run.expect_given_back(typed_after=b"^[")
+
+
+def iterm2_png(args):
+    """iTerm2's inline images: each page one indexed PNG of the whole picture, 1280x960 over
+    its 128x48 cells, the size said being the file's."""
+    import base64
+    import zlib
+    run = Run(args.build, args.samples,
+              {"TARVENOX_BACKEND": "terminal", "TARVENOX_TERMINAL_PIXELS": "iterm2"},
+              ["RINGS.IMG", "TOWER.IMG"])
+    run.read_until(b"TARVENOX - RINGS.IMG")
+    run.type(b"\r")
+    run.read_until(b"TARVENOX - TOWER.IMG")
+    # Every title and image ends in BEL: three titles, then the second page's image.
+    run.read_until(b"\x07", times=5)
+    run.type(b"\x1b")
+    check(run.finish() == 0, "status 0")
+    run.expect_given_back()
+    images = re.findall(rb"\x1b\]1337;File=inline=1;size=(\d+);width=(\d+);height=(\d+);"
+                        rb"preserveAspectRatio=0:([A-Za-z0-9+/=]*)\x07", bytes(run.output))
+    check(len(images) == 2, f"an image a page, not {len(images)}")
+    for size, width, height, data in images:
+        png = base64.b64decode(data)
+        check(len(png) == int(size), f"size {size} said, {len(png)} sent")
+        check(png[:8] == b"\x89PNG\r\n\x1a\n" and png[12:16] == b"IHDR", "a PNG")
+        check(struct.unpack(">II", png[16:24]) == (1280, 960), "1280x960")
+        check(png[25] == 3, "indexed")
+        check((int(width), int(height)) == (128, 48), f"over {width}x{height} cells")
+        chunk = png.index(b"IDAT")
+        length = struct.unpack(">I", png[chunk - 4:chunk])[0]
+        zlib.decompress(png[chunk + 4:chunk + 4 + length])
+
+
+def sixel_found_by_asking(args):
+    """TERM=xterm, as ssh passes it from any xterm: the device attributes decide. 4 among them
+    is sixel graphics; without it, text cells."""
+    cases = [("xterm -ti vt340", b"\x1b[?63;1;2;4;6;9;15;16;22;28c", b"\x1bP0;1;0q"),
+             ("a vt220", b"\x1b[?62;1;6c", b"\x1b[38;2;")]
+    for name, answer, drawn in cases:
+        run = Run(args.build, args.samples, {"TERM": "xterm"}, ["RINGS.IMG"])
+        run.answer(answer)
+        run.read_until(drawn)
+        run.type(b"\x1b")
+        check(run.finish() == 0, f"{name}: status 0")
+        run.expect_given_back()
+
+
 def terminal_closed(args):
     run = Run(args.build, args.samples, {"TARVENOX_BACKEND": "terminal"}, ["RINGS.IMG"])
     run.read_until(b"\x1b[38;2;")
@@ -360,7 +512,7 @@ def expected_screen(args, picture):
     """The headless screen of a picture, as (width, height, rgb)."""
     png = os.path.join(args.work, os.path.basename(picture) + ".png")
     subprocess.run([os.path.join(args.build, "companions", "convert", "tarvenox-convert"), picture,
-                    png, "--screen"], check=True, timeout=GUARD_SECONDS)
+                    png, "--screen", "--force"], check=True, timeout=GUARD_SECONDS)
     return read_ppm(subprocess.run(["convert", png, "-depth", "8", "ppm:-"], check=True,
                                    capture_output=True, timeout=GUARD_SECONDS).stdout)
 
@@ -400,15 +552,37 @@ def pictures_in_work(args, names):
     return paths
 
 
-def terminal_matches_screen(args, command, env, geometry, scale, prelude=""):
+def skip_without(*programs):
+    missing = [p for p in programs if not shutil.which(p)]
+    if missing:
+        print(f"skipped: {' '.join(missing)} missing")
+        sys.exit(77)
+
+
+def page_through(x, command, env, pictures, check_page):
+    """A terminal started on the server `x`, its viewer paged through `pictures`: each page
+    checked once its title shows, then Enter (Esc after the last); until the terminal ends."""
+    term = subprocess.Popen(command, env=env)
+    try:
+        for number, picture in enumerate(pictures):
+            title = "TARVENOX - " + os.path.basename(picture)
+            window = x.wait_window(title, term, timeout=GUARD_SECONDS)
+            left, top, _, _ = x.geometry(window)
+            check_page(left, top, number, title)
+            x.focus(window)
+            x.keys("Return" if number < len(pictures) - 1 else "Escape")
+        term.wait(timeout=GUARD_SECONDS)
+    finally:
+        if term.poll() is None:
+            term.kill()
+
+
+def terminal_matches_screen(args, command, env, geometry, scale, prelude="", at=(0, 0)):
     """A terminal on a virtual X server running the viewer over three pages: a picture, a new
     one, and the same one under another name (only the panel's name changes, sent as a band).
     Its window, read back, is the headless screen each time at a whole scale; Esc quits, and
     the terminal's modes are as they were."""
-    missing = [p for p in (command[0], "Xvfb", "xdotool", "convert") if not shutil.which(p)]
-    if missing:
-        print(f"skipped: {' '.join(missing)} missing")
-        sys.exit(77)
+    skip_without(command[0], "Xvfb", "xdotool", "convert")
     import xserver
     pictures = pictures_in_work(args, ["TOWER.IMG", "A1.IMG=MANDEL.IMG", "A2.IMG=MANDEL.IMG"])
     screens = [expected_screen(args, p) for p in pictures]
@@ -420,19 +594,9 @@ def terminal_matches_screen(args, command, env, geometry, scale, prelude=""):
     script = (f"stty -g > {modes_file}; {prelude}{viewer(args.build)} {' '.join(pictures)}; "
               f"echo $? > {status_file}; stty -g >> {modes_file}")
     with xserver.XServer(*geometry[:2], *geometry[2:]) as x:
-        term = subprocess.Popen(command + ["sh", "-c", script], env=dict(x.env, **env))
-        try:
-            for number, (picture, screen) in enumerate(zip(pictures, screens)):
-                title = "TARVENOX - " + os.path.basename(picture)
-                window = x.wait_window(title, term, timeout=GUARD_SECONDS)
-                left, top, _, _ = x.geometry(window)
-                wait_for_screen(x, left, top, screen, scale, title)
-                x.focus(window)
-                x.keys("Return" if number < len(pictures) - 1 else "Escape")
-            term.wait(timeout=GUARD_SECONDS)
-        finally:
-            if term.poll() is None:
-                term.kill()
+        def matches(left, top, number, title):
+            wait_for_screen(x, left + at[0], top + at[1], screens[number], scale, title)
+        page_through(x, command + ["sh", "-c", script], dict(x.env, **env), pictures, matches)
     with open(status_file) as f:
         check(f.read().strip() == "0", "status 0")
     with open(modes_file) as f:
@@ -465,13 +629,59 @@ def xterm_sixel_size_asked(args):
         (800, 600), 1, prelude=forget)
 
 
+# Plain xterm with sixel, as the README names it: no resources but the look (the fixed 6x13
+# font, no border); the viewer reached with TERM=xterm and no DISPLAY, as over ssh.
+XTERM_PLAIN = ["xterm", "-ti", "vt340", "-fn", "fixed", "-b", "0", "-bw", "0"]
+AS_OVER_SSH = "env -u DISPLAY TERM=xterm "
+
+
+def xterm_sixel_large_plain(args):
+    """Plain `xterm -ti vt340` filling a 1920x1200 screen (320x92 cells of 6x13), reached with
+    TERM=xterm as ssh passes it: sixel found by asking, and the picture within the 1000x1000
+    that xterm takes by default, so at 1x, centred in the cells above the row kept free."""
+    left = (320 - -(-640 // 6)) // 2 * 6
+    top = (91 - -(-480 // 13)) // 2 * 13
+    terminal_matches_screen(args, XTERM_PLAIN + ["-geometry", "320x92+0+0", "-e"], {},
+                            (1920, 1200), 1, prelude=AS_OVER_SSH, at=(left, top))
+
+
+def xterm_sixel_ega_every_pixel(args):
+    """The EGA screen (/e) in plain `xterm -ti vt340`, its rows stretched to 480 and blended
+    into more colours than the 16: every pixel of the picture painted, none left in the
+    terminal's background (a colour no picture has), for the samples and a random picture."""
+    skip_without("xterm", "Xvfb", "xdotool", "convert")
+    import xserver
+    os.makedirs(args.work, exist_ok=True)
+    noise = os.path.join(args.work, "noise.png")
+    subprocess.run(["convert", "-size", "640x204", "xc:", "+noise", "Random", "-seed", "7",
+                    noise], check=True, timeout=GUARD_SECONDS)
+    random_picture = os.path.join(args.work, "RANDOM.IMG")
+    subprocess.run([os.path.join(args.build, "companions", "convert", "tarvenox-convert"),
+                    "--ega", "--force", noise, random_picture], check=True, timeout=GUARD_SECONDS)
+    pictures = pictures_in_work(args, ["RINGS.IMG", "TOWER.IMG", "CARD.IMG"]) + [random_picture]
+    background = (0x12, 0x34, 0x56)
+    command = XTERM_PLAIN + ["-geometry", "107x38+0+0", "-bg", "#123456", "-e", "sh", "-c",
+                             AS_OVER_SSH + "TARVENOX_TERMINAL_PIXELS=sixel " + viewer(args.build) +
+                             " /e " + " ".join(pictures)]
+    with xserver.XServer(800, 600) as x:
+        def all_painted(left, top, _number, title):
+            deadline = time.monotonic() + GUARD_SECONDS
+            while True:
+                shot = x.grab(left, top, 640, 480).sample(640, 480)
+                unpainted = sum(1 for i in range(0, len(shot), 3)
+                                if tuple(shot[i:i + 3]) == background)
+                if unpainted == 0:
+                    return
+                if time.monotonic() > deadline:
+                    raise AssertionError(f"{title}: {unpainted} pixels unpainted")
+                time.sleep(0.2)
+        page_through(x, command, x.env, pictures, all_painted)
+
+
 def kitty_matches_screen(args):
     """kitty, speaking its own graphics protocol (known from TERM=xterm-kitty), on a virtual X
     server with OpenGL done in software: its window is the screen at 1x, page after page."""
-    missing = [p for p in ("kitty", "Xvfb") if not shutil.which(p)]
-    if missing:
-        print(f"skipped: {' '.join(missing)} missing")
-        sys.exit(77)
+    skip_without("kitty", "Xvfb")
     import xserver
     os.makedirs(args.work, exist_ok=True)
     kitty = ["kitty", "--config", "NONE", "-o", "remember_window_size=no",
@@ -504,8 +714,10 @@ CASES = {f.__name__: f for f in (keys_page_and_quit, linux_keys, keys_from_the_t
                                  changed_rows_sent_in_text,
                                  size_asked_when_not_known, resize_redraws, sixel_drawing, chosen_without_window,
                                  not_a_terminal, signals_give_back, stalled_terminal_given_back,
-                                 terminal_closed,
+                                 terminal_closed, stalled_terminal_keys_end, sizes_bounded,
+                                 sixel_found_by_asking, little_memory_given_back, iterm2_png,
                                  xterm_sixel_matches_screen, xterm_sixel_size_asked,
+                                 xterm_sixel_large_plain, xterm_sixel_ega_every_pixel,
                                  kitty_matches_screen)}
 
 

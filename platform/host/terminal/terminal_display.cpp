@@ -8,21 +8,26 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/host/display_loss.h"
 #include "platform/host/forced_end.h"
 #include "platform/host/frame_presentation.h"
+#include "platform/host/terminal/terminal_answers.h"
 #include "platform/host/terminal/terminal_at_hand.h"
 #include "platform/host/terminal/terminal_bands.h"
 #include "platform/host/terminal/terminal_fit.h"
+#include "platform/host/terminal/terminal_iterm2.h"
 #include "platform/host/terminal/terminal_keys.h"
 #include "platform/host/terminal/terminal_kitty.h"
 #include "platform/host/terminal/terminal_sixel.h"
@@ -37,13 +42,17 @@ namespace {
 // in its defaults is the same).
 constexpr int EscWaitMs = 100;
 
-// How long the terminal is given to say its size in pixels when the kernel does not know it.
-// The question ends with one for the device attributes, which every terminal answers after the
-// others, so the wait only runs out on one that answers nothing at all; it is done once, and
-// an ssh round trip across a continent is well inside it. An answer later than this is still
-// taken when it comes, and the screen drawn again.
-constexpr int SizeWaitMs = 400;
-constexpr std::string_view SizeQuestion = "\x1b[14t\x1b[16t\x1b[c";
+// How long the terminal is given to say what it can do: its graphics (colour registers, the
+// largest image) and, when the kernel does not know it, its size in pixels. The questions end
+// with one for the device attributes, which every terminal answers after the others, so the
+// wait only runs out on one that answers nothing at all; it is done once, and an ssh round
+// trip across a continent is well inside it. A size answered later than this is still taken
+// when it comes, and the screen drawn again.
+constexpr int AnswerWaitMs = 400;
+// The colour registers and the largest image, as they are now and at most (the smaller holds).
+constexpr std::string_view GraphicsQuestion = "\x1b[?1;1;0S\x1b[?2;1;0S\x1b[?2;4;0S";
+constexpr std::string_view SizeQuestion = "\x1b[14t\x1b[16t";
+constexpr std::string_view AttributesQuestion = "\x1b[c";
 
 // The screen the picture is drawn on: the alternate screen, the cursor hidden, the title
 // pushed on xterm's title stack; and what gives them back.
@@ -66,6 +75,7 @@ struct HeldTerminal {
   bool kitty = false;
 };
 HeldTerminal held;
+struct sigaction savedAbort {};
 
 // Whatever was being sent is dropped (the rest of a frame, which a stalled terminal may never
 // take), an image sequence cut short is ended, and the screen and modes are given back; the
@@ -85,22 +95,64 @@ void GiveBackAtOnce() {
   tcsetattr(held.inFd, TCSANOW, &held.saved);
 }
 
-ChafaPixelMode ChosenPixelMode(ChafaTermInfo* info) {
+// An abort (a library's own, on memory it could not have) gives the terminal back before the
+// process goes the way it would have.
+void OnAbort(int) {
+  GiveBackAtOnce();
+  sigaction(SIGABRT, &savedAbort, nullptr);
+  raise(SIGABRT);
+}
+
+// GLib's words (a library's warnings, the allocation failure it aborts on) would land on the
+// picture, or on the shell's screen after it; none is the viewer's to say.
+GLogWriterOutput Unsaid(GLogLevelFlags, const GLogField*, gsize, gpointer) {
+  return G_LOG_WRITER_HANDLED;
+}
+
+// The mode that needs no asking: the one TARVENOX_TERMINAL_PIXELS names, or the one the
+// environment is sure of (kitty and iTerm2 say who they are). False where the terminal is to
+// be asked.
+bool SureMode(ChafaTermInfo* info, ChafaPixelMode& mode) {
   if (const char* asked = std::getenv("TARVENOX_TERMINAL_PIXELS")) {
-    const std::string_view mode = asked;
-    if (mode == "symbols") return CHAFA_PIXEL_MODE_SYMBOLS;
-    if (mode == "sixel" || mode == "sixels") return CHAFA_PIXEL_MODE_SIXELS;
-    if (mode == "kitty") return CHAFA_PIXEL_MODE_KITTY;
-    if (mode == "iterm2") return CHAFA_PIXEL_MODE_ITERM2;
+    const std::string_view name = asked;
+    if (name == "symbols") mode = CHAFA_PIXEL_MODE_SYMBOLS;
+    if (name == "sixel" || name == "sixels") mode = CHAFA_PIXEL_MODE_SIXELS;
+    if (name == "kitty") mode = CHAFA_PIXEL_MODE_KITTY;
+    if (name == "iterm2") mode = CHAFA_PIXEL_MODE_ITERM2;
+    if (name == "symbols" || name == "sixel" || name == "sixels" || name == "kitty" ||
+        name == "iterm2") {
+      return true;
+    }
   }
   if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) {
-    return CHAFA_PIXEL_MODE_KITTY;
+    mode = CHAFA_PIXEL_MODE_KITTY;
+    return true;
   }
   if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE)) {
-    return CHAFA_PIXEL_MODE_ITERM2;
+    mode = CHAFA_PIXEL_MODE_ITERM2;
+    return true;
   }
-  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) return CHAFA_PIXEL_MODE_SIXELS;
+  return false;
+}
+
+// Otherwise: sixel where the terminal lists it among its attributes (TERM says little over
+// ssh, which passes only the name), or where the terminal's entry has it.
+ChafaPixelMode AskedMode(bool entrySixel, const TerminalAnswers& answers) {
+  if (answers.sixel || entrySixel) {
+    return CHAFA_PIXEL_MODE_SIXELS;
+  }
   return CHAFA_PIXEL_MODE_SYMBOLS;
+}
+
+// Ends what a write cut short could leave open (an image's sequence), without waiting.
+void EndCutShort(int fd) {
+  static constexpr char End[] = "\x1b\\";
+  [[maybe_unused]] const ssize_t written = write(fd, End, sizeof End - 1);
+}
+
+bool EndsTheViewer(const KeyPress& press) {
+  return (press.place == KeyPlace::Escape && !press.alt) ||
+         (press.place == KeyPlace::C && press.ctrl);
 }
 
 }  // namespace
@@ -108,7 +160,10 @@ ChafaPixelMode ChosenPixelMode(ChafaTermInfo* info) {
 struct TerminalDisplay::State {
   int inFd = -1;
   bool ownsInFd = false;
+  // The terminal on standard output, opened again so that it can be written without blocking
+  // and leave the shell's own descriptor as it was.
   int outFd = STDOUT_FILENO;
+  bool ownsOutFd = false;
   bool open = false;
   // The terminal went away (hung up, or its output fails): nothing is written to it any more.
   bool gone = false;
@@ -119,6 +174,10 @@ struct TerminalDisplay::State {
   TerminalKeyParser parser;
   ChafaTermInfo* info = nullptr;
   ChafaPixelMode mode = CHAFA_PIXEL_MODE_SYMBOLS;
+  // The mode came from the environment, not from the terminal's answers.
+  bool sure = false;
+  // The terminal's entry (by TERM) has sixel.
+  bool entrySixel = false;
   std::string title{ProgramTitle};
   // What was sent last, so that a frame shown again unchanged is not sent again.
   std::vector<std::uint8_t> shownIndices;
@@ -127,17 +186,20 @@ struct TerminalDisplay::State {
   bool shown = false;
   // The picture's cells as drawn, to find the cell rows that changed.
   std::vector<std::uint32_t> shownPixels;
+  std::vector<std::uint32_t> spare;
   // The images of the kitty protocol, with ids of this process's own (the terminal keeps the
   // ids of every program that ran in it).
   KittyImages kitty{static_cast<std::uint32_t>(getpid() % 4000 + 1) << 20};
-  // The font cell in pixels as the terminal said it, where the kernel does not know (0: not
-  // said); and keys typed while the terminal was being asked, not yet handed on.
-  int cellWidth = 0;
-  int cellHeight = 0;
+  // What the terminal said about itself (its cell where the kernel does not know it, its
+  // graphics, its attributes), asked once; and keys typed while a question was out or a frame
+  // was being written, not yet handed on.
+  TerminalAnswers answers;
+  bool asked = false;
   bool answerChanged = false;
-  // The device attributes came: every answer asked for before them is in.
-  bool answered = false;
   std::vector<KeyPress> early;
+  // A frame was cut short (by a key or a signal while the terminal took no more): what the
+  // terminal shows is not what was sent.
+  bool abandoned = false;
 
   // A terminal hung up (closed, its ssh link lost) says so to poll before a write could fail.
   void NoticeHangUp() {
@@ -147,16 +209,43 @@ struct TerminalDisplay::State {
     }
   }
 
-  void Write(std::string_view bytes) {
+  // Writes all of `bytes` on the non-blocking output. While the terminal takes no more, the
+  // keys typed are read (kept for the next wait); Esc or Ctrl+C among them, or a signal's wake,
+  // abandons the rest: false then, or when the terminal is gone.
+  bool Write(std::string_view bytes) {
     if (!gone) NoticeHangUp();
     while (!gone && !bytes.empty()) {
       const ssize_t written = write(outFd, bytes.data(), bytes.size());
       if (written > 0) {
         bytes.remove_prefix(static_cast<std::size_t>(written));
-      } else if (written < 0 && errno != EINTR && errno != EAGAIN) {
-        gone = true;
+        continue;
       }
+      if (written < 0 && errno == EINTR) continue;
+      if (written < 0 && errno != EAGAIN) {
+        gone = true;
+        break;
+      }
+      pollfd watched[3] = {{outFd, POLLOUT, 0}, {inFd, POLLIN, 0}, {wake.ReadEnd(), POLLIN, 0}};
+      const int ready = poll(watched, 3, parser.Pending() ? EscWaitMs : -1);
+      if (ready < 0 && errno != EINTR) gone = true;
+      if (ready == 0) parser.Flush(early);
+      if ((watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) gone = true;
+      // The wake is left for the key wait, which answers it.
+      if (watched[2].revents != 0) return Abandon();
+      if (watched[1].revents != 0 && !ReadKeys(early)) break;
+      if (std::any_of(early.begin(), early.end(), EndsTheViewer)) return Abandon();
     }
+    return !gone;
+  }
+
+  // The rest of a frame dropped: what the terminal has not yet read of it thrown away, and a
+  // sequence cut short ended; the screen is sent whole next time.
+  bool Abandon() {
+    tcflush(outFd, TCOFLUSH);
+    EndCutShort(outFd);
+    abandoned = true;
+    shown = false;
+    return false;
   }
 
   void WriteTitle() {
@@ -171,49 +260,36 @@ struct TerminalDisplay::State {
   TerminalSize Measure() const {
     winsize size{};
     if (ioctl(outFd, TIOCGWINSZ, &size) != 0) return TerminalSize{80, 24, 0, 0};
-    TerminalSize measured{size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
-    if ((measured.pixelWidth == 0 || measured.pixelHeight == 0) && cellWidth > 0) {
-      measured.pixelWidth = measured.columns * cellWidth;
-      measured.pixelHeight = measured.rows * cellHeight;
-    }
-    return measured;
+    return MeasuredSize(size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel, answers);
   }
 
-  // Takes the terminal's answers about its size from what the key parser found.
+  // Takes the terminal's answers from what the key parser found.
   void TakeReplies() {
+    winsize size{};
+    if (ioctl(outFd, TIOCGWINSZ, &size) != 0) size = winsize{};
     for (const TerminalReply& reply : parser.TakeReplies()) {
-      if (reply.kind == TerminalReply::Kind::DeviceAttributes) {
-        answered = true;
-        continue;
-      }
-      if (reply.width <= 0 || reply.height <= 0) continue;  // a garbled answer
-      int width = reply.width;
-      int height = reply.height;
-      if (reply.kind == TerminalReply::Kind::TextAreaPixels) {
-        winsize size{};
-        if (ioctl(outFd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) continue;
-        width /= size.ws_col;
-        height /= size.ws_row;
-      }
-      if (width < 1 || height < 1 || (width == cellWidth && height == cellHeight)) continue;
-      cellWidth = width;
-      cellHeight = height;
-      answerChanged = true;
+      if (TakeAnswer(answers, reply, size.ws_col, size.ws_row)) answerChanged = true;
     }
   }
 
-  // Where the kernel does not know the terminal's size in pixels, the terminal is asked, for a
-  // short while; keys typed meanwhile are kept for the next wait.
-  void AskSize() {
+  // The terminal asked, once, what the mode needs (`graphics`: the sixel registers and the
+  // largest image) and its size in pixels where the kernel does not know it, for a short
+  // while; keys typed meanwhile are kept for the next wait.
+  void Ask(bool graphics) {
+    if (asked) return;
+    asked = true;
     winsize size{};
-    if (cellWidth > 0 || ioctl(outFd, TIOCGWINSZ, &size) != 0 ||
-        (size.ws_xpixel != 0 && size.ws_ypixel != 0)) {
-      return;  // known, from the kernel or from an answer when the screen was open before
-    }
-    Write(SizeQuestion);
-    answered = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SizeWaitMs);
-    while (!gone && !answered) {
+    const bool sizeKnown =
+        ioctl(outFd, TIOCGWINSZ, &size) == 0 && size.ws_xpixel != 0 && size.ws_ypixel != 0;
+    if (sizeKnown && !graphics) return;
+    std::string questions;
+    if (graphics) questions += GraphicsQuestion;
+    if (!sizeKnown) questions += SizeQuestion;
+    questions += AttributesQuestion;
+    Write(questions);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(AnswerWaitMs);
+    while (!gone && !answers.attributes) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) break;
@@ -241,6 +317,21 @@ struct TerminalDisplay::State {
 };
 
 TerminalDisplay::TerminalDisplay() : state_(std::make_unique<State>()) {
+  static const bool silenced = [] {
+    g_log_set_writer_func(Unsaid, nullptr, nullptr);
+    // The library's threads are made by GLib, which aborts where it cannot make one (each
+    // wants a stack of megabytes); a page of 16 colours needs none.
+    chafa_set_n_threads(1);
+    return true;
+  }();
+  (void)silenced;
+  const int out = open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (out >= 0 && isatty(out) == 1) {
+    state_->outFd = out;
+    state_->ownsOutFd = true;
+  } else if (out >= 0) {
+    close(out);
+  }
   if (isatty(STDIN_FILENO) == 1) {
     state_->inFd = STDIN_FILENO;
   } else {
@@ -252,6 +343,7 @@ TerminalDisplay::TerminalDisplay() : state_(std::make_unique<State>()) {
 TerminalDisplay::~TerminalDisplay() {
   CloseScreen();
   if (state_->ownsInFd) close(state_->inFd);
+  if (state_->ownsOutFd) close(state_->outFd);
   if (state_->info) chafa_term_info_unref(state_->info);
 }
 
@@ -268,7 +360,8 @@ bool TerminalDisplay::OpenScreen(int /*width*/, int /*height*/) {
     ChafaTermDb* known = chafa_term_db_get_default();
     s.info = chafa_term_db_detect(known, environment);
     g_strfreev(environment);
-    s.mode = ChosenPixelMode(s.info);
+    s.sure = SureMode(s.info, s.mode);
+    s.entrySixel = chafa_term_info_have_seq(s.info, CHAFA_TERM_SEQ_BEGIN_SIXELS);
     // A mode asked for that the terminal's entry does not name: the sequences of every mode
     // filled in, where the entry has none of its own.
     ChafaTermInfo* every = chafa_term_db_get_fallback_info(known);
@@ -296,9 +389,15 @@ bool TerminalDisplay::OpenScreen(int /*width*/, int /*height*/) {
   s.title = ProgramTitle;
   held = HeldTerminal{s.inFd, s.outFd, s.saved, s.mode == CHAFA_PIXEL_MODE_KITTY};
   SetForcedEndUndo(GiveBackAtOnce);
+  struct sigaction abortAction {};
+  abortAction.sa_handler = OnAbort;
+  sigemptyset(&abortAction.sa_mask);
+  abortAction.sa_flags = SA_RESETHAND;
+  sigaction(SIGABRT, &abortAction, &savedAbort);
   s.Write(EnterSequence);
   s.WriteTitle();
-  s.AskSize();
+  s.Ask(!s.sure || s.mode == CHAFA_PIXEL_MODE_SIXELS);
+  if (!s.sure) s.mode = AskedMode(s.entrySixel, s.answers);
   return true;
 }
 
@@ -307,10 +406,21 @@ void TerminalDisplay::CloseScreen() {
   if (!s.open) return;
   s.open = false;
   SetForcedEndUndo(nullptr);
+  sigaction(SIGABRT, &savedAbort, nullptr);
   sigaction(SIGWINCH, &s.savedResize, nullptr);
   resizeWake.store(nullptr);
-  if (s.mode == CHAFA_PIXEL_MODE_KITTY) s.Write(s.kitty.DeleteAll());
-  s.Write(LeaveSequence);
+  // A terminal that takes no more is given back what it can take at once: the frame it has not
+  // read thrown away, the sequences written without waiting.
+  std::string leave = s.mode == CHAFA_PIXEL_MODE_KITTY ? s.kitty.DeleteAll() : std::string();
+  leave += LeaveSequence;
+  if (!s.gone && !s.Write(leave) && !s.gone) {
+    std::string_view rest = leave;
+    while (!rest.empty()) {
+      const ssize_t written = write(s.outFd, rest.data(), rest.size());
+      if (written <= 0 && errno != EINTR) break;
+      if (written > 0) rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+  }
   // The modes after the sequence, so that it is not caught half-written by the change; TCSADRAIN
   // would wait for a terminal that no longer reads.
   if (!s.gone) tcsetattr(s.inFd, TCSANOW, &s.saved);
@@ -327,6 +437,13 @@ namespace {
 // `height` pixel rows of them.
 std::string Drawn(ChafaTermInfo* info, ChafaPixelMode mode, const TerminalFit& fit, int rows,
                   const std::uint32_t* pixels, int height, std::size_t pitch) {
+  // GLib aborts where it has no memory: the memory the library will want is asked for first.
+  const std::size_t wanted = static_cast<std::size_t>(fit.columns) * fit.cellWidth * height * 16;
+  if (void* room = std::malloc(wanted + (1u << 20))) {
+    std::free(room);
+  } else {
+    throw std::bad_alloc();
+  }
   ChafaCanvasConfig* config = chafa_canvas_config_new();
   chafa_canvas_config_set_geometry(config, fit.columns, rows);
   chafa_canvas_config_set_cell_geometry(config, fit.cellWidth, fit.cellHeight);
@@ -350,6 +467,17 @@ std::string Drawn(ChafaTermInfo* info, ChafaPixelMode mode, const TerminalFit& f
 }  // namespace
 
 void TerminalDisplay::Present(const FrameView& frame) {
+  // No memory for a page: the display can neither draw nor hand the failure up (the module's
+  // own runtime cannot unwind into the program's), so the run ends from here, through its exit
+  // routine, which gives the terminal back.
+  try {
+    Draw(frame);
+  } catch (const std::bad_alloc&) {
+    EndForLostDisplay();
+  }
+}
+
+void TerminalDisplay::Draw(const FrameView& frame) {
   State& s = *state_;
   if (!s.open || s.gone || frame.width <= 0 || frame.height <= 0) return;
   const TerminalSize size = s.Measure();
@@ -363,7 +491,9 @@ void TerminalDisplay::Present(const FrameView& frame) {
   }
   const bool symbols = s.mode == CHAFA_PIXEL_MODE_SYMBOLS;
   const bool kitty = s.mode == CHAFA_PIXEL_MODE_KITTY;
-  const TerminalFit fit = FitToTerminal(size, symbols ? 0 : 1);
+  const bool sixel = s.mode == CHAFA_PIXEL_MODE_SIXELS;
+  const TerminalFit fit =
+      FitToTerminal(size, symbols ? 0 : 1, sixel ? SixelLimit(s.answers) : PixelLimit{});
   std::string out;
   if (!sameSize) {
     if (kitty) out += s.kitty.Restart(fit.rows);
@@ -379,8 +509,10 @@ void TerminalDisplay::Present(const FrameView& frame) {
     const int canvasHeight = fit.rows * fit.cellHeight;
     const int width = std::min(fit.width, canvasWidth);
     const int height = std::min(fit.height, canvasHeight);
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(canvasWidth) * canvasHeight,
-                                      0xFF000000u);
+    // The buffer of the page before last, kept: a new one of megabytes each page costs the
+    // kernel's time to map and clear it.
+    std::vector<std::uint32_t> pixels = std::move(s.spare);
+    pixels.assign(static_cast<std::size_t>(canvasWidth) * canvasHeight, 0xFF000000u);
     const std::size_t pitch = static_cast<std::size_t>(canvasWidth) * 4;
     // Opaque colours: a mix of two opaque pixels is opaque, so no pixel needs it afterwards.
     std::array<std::uint32_t, 16> opaque = frame.colours;
@@ -428,20 +560,24 @@ void TerminalDisplay::Present(const FrameView& frame) {
         continue;
       }
       place(band.firstRow);
-      if (s.mode == CHAFA_PIXEL_MODE_SIXELS) {
-        out += SixelImage(top, canvasWidth, bandHeight, rowWords);
+      if (sixel) {
+        out += SixelImage(top, canvasWidth, bandHeight, rowWords, SixelRegisters(s.answers));
       } else if (kitty) {
         out += s.kitty.Placed(
             band.firstRow, band.rows,
             KittyImage(top, canvasWidth, bandHeight, rowWords, fit.columns, band.rows));
       } else {
-        out += Drawn(s.info, s.mode, fit, band.rows, top, bandHeight, pitch);
+        const std::string image =
+            ITerm2Image(top, canvasWidth, bandHeight, rowWords, fit.columns, band.rows);
+        out +=
+            image.empty() ? Drawn(s.info, s.mode, fit, band.rows, top, bandHeight, pitch) : image;
       }
     }
+    s.spare = std::move(s.shownPixels);
     s.shownPixels = std::move(pixels);
     out += "\x1b[0m";
   }
-  s.Write(out);
+  if (!s.Write(out)) return;
   s.shown = true;
   s.shownSize = size;
   s.shownColours = frame.colours;
@@ -462,6 +598,13 @@ void TerminalDisplay::WaitInput(const FrameView& frame, InputSink& input) {
     if (s.gone || !s.open) {
       input.BreakTyped();
       return;
+    }
+    // The terminal's size in pixels, answered late (read here, or while a frame was written): the
+    // screen drawn again to it.
+    if (s.answerChanged) {
+      s.answerChanged = false;
+      s.shown = false;
+      Present(frame);
     }
     pollfd watched[3] = {
         {s.inFd, POLLIN, 0}, {s.wake.ReadEnd(), POLLIN, 0}, {s.resize.ReadEnd(), POLLIN, 0}};
@@ -484,12 +627,6 @@ void TerminalDisplay::WaitInput(const FrameView& frame, InputSink& input) {
     if (watched[0].revents != 0 && !s.ReadKeys(presses)) {
       input.BreakTyped();
       return;
-    }
-    // The terminal's size in pixels, answered late: the screen drawn again to it.
-    if (s.answerChanged) {
-      s.answerChanged = false;
-      s.shown = false;
-      Present(frame);
     }
     // Alt+Enter is the terminal's own (full screen in most), as it is the window's elsewhere.
     std::erase_if(presses, TogglesFullScreen);

@@ -2,6 +2,8 @@
 // measured in the pixels of the terminal's font cells.
 #pragma once
 
+#include "platform/host/picture_rect.h"
+
 // A terminal's size as TIOCGWINSZ gives it; the pixel sizes are 0 where the terminal does not
 // say.
 struct TerminalSize {
@@ -9,6 +11,17 @@ struct TerminalSize {
   int rows = 0;
   int pixelWidth = 0;
   int pixelHeight = 0;
+};
+
+// The largest font cell taken from a terminal: far above any font on an 8K screen, and small
+// enough that a cell's pixels never make a canvas of gigabytes.
+constexpr int LargestCellPx = 256;
+
+// The most pixels a picture may take in the terminal (the largest image it accepts); never
+// beyond LargestPictureSidePx, whatever is asked.
+struct PixelLimit {
+  int width = LargestPictureSidePx;
+  int height = LargestPictureSidePx;
 };
 
 struct TerminalFit {
@@ -27,6 +40,8 @@ struct TerminalFit {
 
 // `rowsKept` rows are left free at the bottom (a picture of pixels drawn into the last row
 // would scroll the screen). The picture is the largest whole multiple of 640x480 that fits, at
-// least 1x, as a window's is; in a terminal too small for that it is shrunk, still 4:3. An
-// empty fit (no columns) when not even one cell is free.
-TerminalFit FitToTerminal(const TerminalSize& size, int rowsKept);
+// least 1x, as a window's is; in a terminal too small for that it is shrunk, still 4:3. The
+// cells drawn in (columns x cellWidth by rows x cellHeight) stay within `limit`, and the cell
+// within LargestCellPx, whatever size the terminal gives. An empty fit (no columns) when not
+// even one cell is free.
+TerminalFit FitToTerminal(const TerminalSize& size, int rowsKept, PixelLimit limit = {});

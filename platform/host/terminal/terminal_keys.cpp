@@ -215,18 +215,28 @@ std::size_t TerminalKeyParser::TakeOne(std::vector<KeyPress>& presses) {
     // Parameters (digits and ';'; in CSI form also a private marker such as '?'), then
     // intermediate bytes, up to the final byte: a sequence no key sends (an answer, or one of
     // another terminal's keys) is passed over whole.
-    int numbers[3] = {0, 0, 0};
+    // Numbers past the first few matter only to an answer's list of attributes, which is
+    // read as it goes; each is capped, so that no answer's digits overflow it.
+    constexpr int Kept = 4;
+    int numbers[Kept] = {0, 0, 0, 0};
     int count = 0;
+    int current = 0;
+    bool listsSixel = false;
     bool marked = false;
+    auto endNumber = [&] {
+      if (count >= 2 && current == 4) listsSixel = true;
+    };
     std::size_t at = 2;
     for (; at < bytes.size(); ++at) {
       const auto c = static_cast<unsigned char>(bytes[at]);
       if (c >= '0' && c <= '9') {
         if (count == 0) count = 1;
-        int& number = numbers[std::min(count, 3) - 1];
-        if (count <= 3 && number < 100000) number = number * 10 + (c - '0');
+        current = std::min(current * 10 + (c - '0'), 999999);
+        if (count <= Kept) numbers[count - 1] = current;
       } else if (c == ';') {
+        endNumber();
         count = count == 0 ? 2 : count + 1;
+        current = 0;
       } else if (second == '[' && c >= 0x3c && c <= 0x3f) {
         marked = true;
       } else if (second == '[' && !(c >= 0x20 && c <= 0x2f) && c != ':') {
@@ -238,6 +248,7 @@ std::size_t TerminalKeyParser::TakeOne(std::vector<KeyPress>& presses) {
       if (at > 64) return at + 1;
     }
     if (at == bytes.size()) return 0;
+    endNumber();
     const char final = bytes[at];
     if (second == '[' && final == 't' && !marked && count == 3 &&
         (numbers[0] == 4 || numbers[0] == 6)) {
@@ -247,7 +258,19 @@ std::size_t TerminalKeyParser::TakeOne(std::vector<KeyPress>& presses) {
       return at + 1;
     }
     if (second == '[' && final == 'c' && marked) {
-      replies_.push_back(TerminalReply{});
+      replies_.push_back(TerminalReply{.sixel = listsSixel});
+      return at + 1;
+    }
+    // The graphics attributes, where they are given (status 0): the colour registers, or the
+    // largest image.
+    if (second == '[' && final == 'S' && marked && numbers[1] == 0) {
+      if (numbers[0] == 1 && count == 3) {
+        replies_.push_back(
+            TerminalReply{.kind = TerminalReply::Kind::ColourRegisters, .count = numbers[2]});
+      } else if (numbers[0] == 2 && count == 4) {
+        replies_.push_back(
+            TerminalReply{TerminalReply::Kind::LargestImage, numbers[3], numbers[2]});
+      }
       return at + 1;
     }
     if (marked) return at + 1;

@@ -10,13 +10,17 @@
 #include "platform/host/display.h"
 
 // What a terminal answers to the questions put to it, read among the keys: the text area or
-// the font cell in pixels (to CSI 14 t and CSI 16 t), and its device attributes (to CSI c,
-// which every terminal answers, last).
+// the font cell in pixels (to CSI 14 t and CSI 16 t), its graphics attributes (to CSI ? 1 ; 1
+// ; 0 S and the like: the colour registers, the largest image), and its device attributes (to
+// CSI c, which every terminal answers, last; 4 among them is sixel graphics). Numbers are as
+// sent, capped at 999999; they are bounded where they are taken.
 struct TerminalReply {
-  enum class Kind { TextAreaPixels, CellPixels, DeviceAttributes };
+  enum class Kind { TextAreaPixels, CellPixels, DeviceAttributes, ColourRegisters, LargestImage };
   Kind kind = Kind::DeviceAttributes;
   int height = 0;
   int width = 0;
+  int count = 0;
+  bool sixel = false;
 };
 
 class TerminalKeyParser {

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <string>
 
-// `width` x `height` pixels of 0xAARRGGBB words, `pitch` words a row, drawn at the cursor; a
-// pixel of a colour beyond the first 255 different ones is left as it was.
-std::string SixelImage(const std::uint32_t* pixels, int width, int height, std::size_t pitch);
+// `width` x `height` pixels of 0xAARRGGBB words, `pitch` words a row, drawn at the cursor, with
+// at most `registers` colour registers (1 to 1024): each colour exactly where they suffice;
+// otherwise the most used colours get the registers and every other pixel the nearest of them.
+// Every pixel is painted.
+std::string SixelImage(const std::uint32_t* pixels, int width, int height, std::size_t pitch,
+                       int registers);

@@ -1,4 +1,4 @@
-#include "front/printable.h"
+#include "platform/names/printable.h"
 
 #include <cstdio>
 
