@@ -11,6 +11,7 @@ which ctest counts as skipped.
 
 import argparse
 import configparser
+import fcntl
 import os
 import random
 import re
@@ -71,6 +72,24 @@ class Programs:
         self.thumbnailer = os.path.join(build, "companions", "thumbnailer", "tarvenox-thumbnailer")
         self.oracle = os.path.join(build, "tests", "tools", "oracle_colours")
 
+    def make_photo(self, width, height, path):
+        """make_photo's picture of that size at `path`. Drawing one takes make_photo a while
+        (under the sanitizers, seconds), and the same size gives the same bytes, so each size
+        is drawn once for all the cases of this build of it, and copied."""
+        made = os.stat(self.photo)
+        cache = os.path.join(self.build, "tests", "companions", "photos",
+                             f"{made.st_size}-{made.st_mtime_ns}")
+        os.makedirs(cache, exist_ok=True)
+        cached = os.path.join(cache, f"{width}x{height}.png")
+        # Cases running at once wait for the one that draws it.
+        with open(cached + ".lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            if not os.path.exists(cached):
+                drawing = cached + ".drawing"
+                subprocess.run([self.photo, str(width), str(height), drawing], check=True)
+                os.replace(drawing, cached)
+        shutil.copyfile(cached, path)
+
     def rounds(self, total):
         """The numbers of the rounds out of `total` that this run's shard takes."""
         k, n = self.shard
@@ -109,7 +128,7 @@ def case_convert_command_line(p):
     for args in (["a.png", "b.png"], ["A.IMG"], ["a.png", "B.IMG", "--screen"], ["--frob"]):
         expect_failure(p.run([p.convert] + args, cwd=d), 2)
 
-    subprocess.run([p.photo, "800", "600", os.path.join(d, "big.png")], check=True)
+    p.make_photo(800, 600, os.path.join(d, "big.png"))
     with open(os.path.join(d, "big.png"), "rb") as f:
         big = f.read()
     with open(os.path.join(d, "cut.png"), "wb") as f:
@@ -212,7 +231,7 @@ def case_photo_jpeg_fitted(p):
     if not magick:
         raise Skip("ImageMagick's convert is missing (scripts/setup.sh)")
     d = p.fresh("photo_jpeg")
-    subprocess.run([p.photo, "1200", "800", os.path.join(d, "photo.png")], check=True)
+    p.make_photo(1200, 800, os.path.join(d, "photo.png"))
     subprocess.run([magick, "photo.png", "-resize", "6000x4000!", "-quality", "90", "photo.jpg"],
                    cwd=d, check=True)
     status, peak = peak_memory([p.convert, "photo.jpg", "PHOTO.IMG", "--fit"], d)
@@ -391,7 +410,7 @@ def case_quality_beside_imagemagick(p):
     if not magick:
         raise Skip("ImageMagick's convert is not installed")
     d = p.fresh("quality")
-    subprocess.run([p.photo, "640", "204", os.path.join(d, "photo.png")], check=True)
+    p.make_photo(640, 204, os.path.join(d, "photo.png"))
     renderings = {}
     for name, args in (("ours", []), ("ours --dither", ["--dither"])):
         out = name.replace(" --", "-") + ".png"
@@ -509,7 +528,7 @@ def case_outputs_pair_and_lose_nothing(p):
     replace another picture's palette is refused with one line and nothing written, and goes
     through with --force; the same conversion runs again with --force."""
     d = p.fresh("outputs")
-    subprocess.run([p.photo, "320", "200", os.path.join(d, "photo.png")], check=True)
+    p.make_photo(320, 200, os.path.join(d, "photo.png"))
     subprocess.run([p.convert, os.path.join(SAMPLES, "CARD.IMG"), os.path.join(d, "card.png")],
                    check=True)
     result = p.run([p.convert, "photo.png", "My Pic.IMG", "--verbose"], cwd=d)
@@ -558,7 +577,7 @@ def case_pair_whole_or_nothing(p):
     name at once leave the pair of one of them, never the picture of one and the palette of
     the other."""
     d = p.fresh("pair")
-    subprocess.run([p.photo, "320", "200", os.path.join(d, "a.png")], check=True)
+    p.make_photo(320, 200, os.path.join(d, "a.png"))
     os.mkdir(os.path.join(d, "PHOTO.IMG"))
     with open(os.path.join(d, "PHOTO.PAL"), "wb") as f:
         f.write(bytes(range(48)))
@@ -623,8 +642,8 @@ def case_stops_leave_nothing(p):
     may not grow past 16 KiB (SIGXFSZ, as `ulimit -f 16`), leave the old pair or the complete
     new one, and nothing else; --screen's directory for the viewer goes too."""
     d = p.fresh("stops")
-    subprocess.run([p.photo, "640", "480", os.path.join(d, "new.png")], check=True)
-    subprocess.run([p.photo, "320", "200", os.path.join(d, "old.png")], check=True)
+    p.make_photo(640, 480, os.path.join(d, "new.png"))
+    p.make_photo(320, 200, os.path.join(d, "old.png"))
     check(p.run([p.convert, "new.png", "PHOTO.IMG", "--fit"], cwd=d).returncode == 0, "new")
     new = contents(d)
     new = (new["PHOTO.IMG"], new["PHOTO.PAL"])
@@ -677,7 +696,7 @@ def case_streams_and_names(p):
         check(result.returncode == status and result.stderr, f"{args} into /dev/full: status "
               f"{result.returncode} {result.stderr!r}")
 
-    subprocess.run([p.photo, "320", "200", os.path.join(d, "photo.png")], check=True)
+    p.make_photo(320, 200, os.path.join(d, "photo.png"))
     long_name = "p" * 251 + ".img"
     result = p.run([p.convert, "photo.png", long_name], cwd=d)
     check(result.returncode == 0, f"a 255-byte name: {result.stderr}")
@@ -697,8 +716,7 @@ def case_batch_of_files(p):
     progress line is drawn on a terminal only and cleared at the end."""
     d = p.fresh("batch")
     for i in range(3):
-        subprocess.run([p.photo, str(300 + 10 * i), "200", os.path.join(d, f"photo{i}.png")],
-                       check=True)
+        p.make_photo(300 + 10 * i, 200, os.path.join(d, f"photo{i}.png"))
     shutil.copy(os.path.join(SAMPLES, "CARD.IMG"), d)
     with open(os.path.join(d, "photo0.png"), "rb") as f:
         start = f.read(100)
@@ -784,7 +802,7 @@ def case_standard_streams(p):
     as into a file; a picture is never written to standard output; a full standard output is
     an output not written, status 4."""
     d = p.fresh("standard")
-    subprocess.run([p.photo, "320", "200", os.path.join(d, "photo.png")], check=True)
+    p.make_photo(320, 200, os.path.join(d, "photo.png"))
     shutil.copy(os.path.join(SAMPLES, "SUNSET.IMG"), d)
     shutil.copy(os.path.join(SAMPLES, "SUNSET.PAL"), d)
 
@@ -1034,7 +1052,7 @@ def case_batch_stopped_leaves_nothing(p):
     names = []
     for i in range(24):
         name = f"photo{i:02}.png"
-        subprocess.run([p.photo, str(640 + 8 * i), "480", os.path.join(d, name)], check=True)
+        p.make_photo(640 + 8 * i, 480, os.path.join(d, name))
         names.append(name)
     out = os.path.join(d, "out")
     alone = p.fresh("batch_stopped_alone")
