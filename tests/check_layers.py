@@ -52,7 +52,8 @@ ALLOWED = {
     # The X11 display's table of Linux key codes and its record of the rows shown serve here too.
     "platform/host/wayland/": HOST_INTERFACE + ["platform/host/x11/x11_keyboard.h",
                                                 "platform/host/x11/x11_shown_screen.h"],
-    "platform/host/terminal/": HOST_INTERFACE,
+    # The indexed PNG for the terminals that take PNG images: the image library's writer.
+    "platform/host/terminal/": HOST_INTERFACE + ["image/png_bytes.h"],
     "platform/machine/": ["platform/adapter/", "platform/names/", "platform/host/display.h",
                           "platform/host/display_loss.h", "platform/host/forced_end.h"],
     "platform/dos/": ["platform/system.h", "platform/machine/", "platform/adapter/",
