@@ -78,7 +78,8 @@ cmake --preset dev -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j 8 --target tarvenox tarvenox_sdl_module tarvenox_terminal_module \
   tarvenox-convert tarvenox-thumbnailer tarvenox_image_readers_module render_frames \
   convert_quality make_photo first_pixel screen_probe file_walk_bench present_bench \
-  x11_upload_bench thumbnail_bench draw_bench show_image_bench walk_memory bare_xcb >/dev/null
+  x11_upload_bench thumbnail_bench draw_bench show_image_bench walk_memory bare_xcb \
+  bare_wl_shm >/dev/null
 build=$(realpath "$build")
 # Built programs by target name, wherever the tree puts them (the newest, should a move of a
 # target have left an old copy behind).
