@@ -2,7 +2,7 @@
 """Key to next picture in a terminal, and the bytes sent per page, for each way the terminal
 display draws: the viewer in a pseudo-terminal of 128x49 cells of 10x20 pixels (the screen at
 2x, 1280x960), paging through the samples again and again. A page ends when all of its bytes
-have come (a first pass counts them: a page's drawing is the same every time). The terminal's
+have come: its last byte before the viewer goes quiet (a first pass counts a page's bytes). The terminal's
 own drawing time is not in it: nothing renders the bytes.
 
 Two sets of pages: the samples (each page a new picture), and one picture under several names,
@@ -41,35 +41,56 @@ def start(args, mode, where, pictures):
     return run
 
 
-def page_ends(args, mode, where, pictures):
-    """Where each picture's title starts in the output: a page is its title up to the next."""
-    run = start(args, mode, where, pictures)
-    for index, name in enumerate(pictures[1:]):
-        run.read_until(title(pictures[index]))
-        run.type(b"\r")
-        run.read_until(title(name))
-    run.type(b"\x1b")
-    run.finish()
-    return [run.output.index(title(name)) for name in pictures]
-
-
-def read_to(run, length):
-    while len(run.output) < length:
-        if not select.select([run.master], [], [], run_terminal.GUARD_SECONDS)[0]:
-            raise AssertionError("the page never came whole")
+def read_until_quiet(run, seconds=0.5):
+    """Reads until the viewer has sent nothing for `seconds`: its page is whole. (A key typed
+    while a page is still being written drops the rest of it, so the page's length is taken
+    only once it has all come.)"""
+    while select.select([run.master], [], [], seconds)[0]:
         run.output += os.read(run.master, 1 << 16)
 
 
-def key_times(args, mode, where, pictures, ends):
-    """Enter to the next page whole, for every page but the first and the last."""
+def page_ends(args, mode, where, pictures):
+    """Where each page has all come, in the output: a page is the bytes from the end of the
+    one before to its own (what a key to it makes the viewer send)."""
     run = start(args, mode, where, pictures)
-    read_to(run, ends[1])
+    ends = []
+    for index, name in enumerate(pictures):
+        run.read_until(title(name))
+        read_until_quiet(run)
+        ends.append(len(run.output))
+        if index + 1 < len(pictures):
+            run.type(b"\r")
+    run.type(b"\x1b")
+    run.finish()
+    return ends
+
+
+def last_byte_after(run, began, quiet=0.5):
+    """Reads a page until the viewer has gone quiet; the time from `began` to the page's last
+    byte. (Its length is not the end point: kitty's image ids carry the process's id, so the
+    same page is a few bytes longer or shorter from one run to the next.)"""
+    if not select.select([run.master], [], [], run_terminal.GUARD_SECONDS)[0]:
+        raise AssertionError("the page never came")
+    last = began
+    while select.select([run.master], [], [], quiet)[0]:
+        chunk = os.read(run.master, 1 << 16)
+        if not chunk:
+            break
+        run.output += chunk
+        last = time.perf_counter()
+    return last - began
+
+
+def key_times(args, mode, where, pictures):
+    """Enter to the next page's last byte, for every page but the first."""
+    run = start(args, mode, where, pictures)
+    run.read_until(title(pictures[0]))
+    read_until_quiet(run)
     times = []
-    for index in range(1, len(pictures) - 1):
+    for _ in range(1, len(pictures)):
         began = time.perf_counter()
         run.type(b"\r")
-        read_to(run, ends[index + 1])
-        times.append(time.perf_counter() - began)
+        times.append(last_byte_after(run, began))
     run.type(b"\x1b")
     run.finish()
     return times
@@ -92,10 +113,10 @@ def main():
         times = {case: [] for case in cases}
         for _ in range(args.runs):
             for case in cases:
-                times[case] += key_times(args, case[0], *sets[case[1]], ends[case])
+                times[case] += key_times(args, case[0], *sets[case[1]])
     for mode, kind in cases:
         # The first page is left out: it carries the screen's setting up.
-        sizes = [b - a for a, b in zip(ends[mode, kind][1:], ends[mode, kind][2:])]
+        sizes = [b - a for a, b in zip(ends[mode, kind], ends[mode, kind][1:])]
         ms = statistics.median(times[mode, kind]) * 1000
         print(f"{mode}, {kind}: {min(sizes) / 1024:.1f}-{max(sizes) / 1024:.1f} KiB a page "
               f"(median {statistics.median(sizes) / 1024:.1f}), Enter to the next page whole "

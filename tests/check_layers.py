@@ -52,7 +52,8 @@ ALLOWED = {
     "platform/host/sdl/": HOST_INTERFACE,
     "platform/host/x11/": HOST_INTERFACE,
     "platform/host/wayland/": HOST_INTERFACE,
-    "platform/host/terminal/": HOST_INTERFACE,
+    # The indexed PNG for the terminals that take PNG images: the image library's writer.
+    "platform/host/terminal/": HOST_INTERFACE + ["image/png_bytes.h"],
     "platform/machine/": ["platform/adapter/", "platform/names/", "platform/host/display.h",
                           "platform/host/display_loss.h", "platform/host/forced_end.h"],
     "platform/dos/": ["platform/system.h", "platform/machine/", "platform/adapter/",

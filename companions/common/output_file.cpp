@@ -56,16 +56,20 @@ PendingOutput::PendingOutput(const std::string& path, std::span<const std::uint8
   int descriptor = -1;
   for (int attempt = 0; descriptor < 0; ++attempt) {
     std::string name = TemporaryName(directory);
-    // Registered before it is made, and no signal acts between the two.
-    StopsHeld held;
+    // Registered before it is made, and made only while no handler is removing the files.
     auto removal = std::make_unique<RemovalOnStop>(name, RemovalOnStop::Kind::File);
-    // The mode a new file gets, umask and all.
-    descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int error = 0;
+    {
+      StopsHeld held;
+      // The mode a new file gets, umask and all.
+      descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      error = errno;
+    }
     if (descriptor >= 0) {
       temporary_ = std::move(name);
       removal_ = std::move(removal);
-    } else if (errno != EEXIST || attempt == 100) {
-      throw Failure(path + ": " + ErrnoText(errno), FailureKind::Output);
+    } else if (error != EEXIST || attempt == 100) {
+      throw Failure(path + ": " + ErrnoText(error), FailureKind::Output);
     }
   }
   if (!WriteAll(descriptor, bytes)) {
@@ -103,19 +107,20 @@ PendingOutput::~PendingOutput() {
 
 // Into place: exchanged with the old file (which the temporary name then holds), or made
 // where there was none, or, where the file system cannot exchange, renamed over the old one.
-PendingOutput::Placed PendingOutput::Place(bool mayReplace) {
+// Nothing here allocates or throws, so that it may run where signals are held: what went wrong
+// is reported for Unplaced to say.
+PendingOutput::Placing PendingOutput::Place(bool mayReplace) {
   if (!mayReplace) {
     // The kernel's test of the name and the making of it are one step: a file made there by
     // another program meanwhile is never replaced.
     if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) == 0) {
-      return Placed::Created;
+      return {Placed::Created};
     }
     if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
       // A file system without it: a hard link fails the same way on a taken name.
-      if (link(temporary_.c_str(), path_.c_str()) == 0) return Placed::Linked;
+      if (link(temporary_.c_str(), path_.c_str()) == 0) return {Placed::Linked};
     }
-    if (errno == EEXIST) RefuseToReplace(path_);
-    throw Failure(path_ + ": " + ErrnoText(errno), FailureKind::Output);
+    return {Placed::None, errno == EEXIST ? Refused : errno};
   }
   for (int attempt = 0; attempt < 8; ++attempt) {
     if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_EXCHANGE) == 0) {
@@ -123,22 +128,29 @@ PendingOutput::Placed PendingOutput::Place(bool mayReplace) {
       struct stat old {};
       if (lstat(temporary_.c_str(), &old) == 0 && S_ISDIR(old.st_mode)) {
         renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_EXCHANGE);
-        throw Failure(path_ + ": is a directory", FailureKind::Output);
+        return {Placed::None, Directory};
       }
-      return Placed::Exchanged;
+      return {Placed::Exchanged};
     }
     if (errno == ENOENT && !Exists(path_)) {
       if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) == 0) {
-        return Placed::Created;
+        return {Placed::Created};
       }
       if (errno == EEXIST) continue;  // made meanwhile: exchanged with on the next round
     }
     if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
-      if (rename(temporary_.c_str(), path_.c_str()) == 0) return Placed::Replaced;
+      if (rename(temporary_.c_str(), path_.c_str()) == 0) return {Placed::Replaced};
     }
-    throw Failure(path_ + ": " + ErrnoText(errno), FailureKind::Output);
+    return {Placed::None, errno};
   }
-  throw Failure(path_ + ": " + ErrnoText(EEXIST), FailureKind::Output);
+  return {Placed::None, EEXIST};
+}
+
+void PendingOutput::Unplaced(const Placing& placing) const {
+  if (placing.placed != Placed::None) return;
+  if (placing.error == Refused) RefuseToReplace(path_);
+  if (placing.error == Directory) throw Failure(path_ + ": is a directory", FailureKind::Output);
+  throw Failure(path_ + ": " + ErrnoText(placing.error), FailureKind::Output);
 }
 
 void PendingOutput::Unplace(Placed placed) {
@@ -155,7 +167,7 @@ void PendingOutput::Commit(bool mayReplace) {
   Flush();
   CheckReplaceable(path_);
   if (!mayReplace) {
-    Place(false);
+    Unplaced(Place(false));
     // Gone with the rename, or a second name of the output after a link.
     unlink(temporary_.c_str());
     temporary_.clear();
@@ -172,16 +184,18 @@ void CommitTogether(PendingOutput& first, PendingOutput& second, bool mayReplace
   second.Flush();
   CheckReplaceable(first.path_);
   CheckReplaceable(second.path_);
+  PendingOutput::Placing placedFirst;
+  PendingOutput::Placing placedSecond;
   {
     StopsHeld held;
-    const PendingOutput::Placed placed = first.Place(mayReplace);
-    try {
-      second.Place(mayReplace);
-    } catch (const Failure&) {
-      first.Unplace(placed);
-      throw;
+    placedFirst = first.Place(mayReplace);
+    if (placedFirst.placed != PendingOutput::Placed::None) {
+      placedSecond = second.Place(mayReplace);
+      if (placedSecond.placed == PendingOutput::Placed::None) first.Unplace(placedFirst.placed);
     }
   }
+  first.Unplaced(placedFirst);
+  second.Unplaced(placedSecond);
   // The temporary names now hold the old files, or nothing; they go as they would after a
   // failure.
   unlink(first.temporary_.c_str());

@@ -37,9 +37,18 @@ class PendingOutput {
 
  private:
   friend void CommitTogether(PendingOutput& first, PendingOutput& second, bool mayReplace);
-  enum class Placed { Exchanged, Created, Linked, Replaced };
-  Placed Place(bool mayReplace);
+  enum class Placed { None, Exchanged, Created, Linked, Replaced };
+  // What Place did, or, with Placed::None, why it could not: an errno, or one of these.
+  static constexpr int Refused = -1;
+  static constexpr int Directory = -2;
+  struct Placing {
+    Placed placed = Placed::None;
+    int error = 0;
+  };
+  Placing Place(bool mayReplace);
   void Unplace(Placed placed);
+  // Throws the failure of a placing that placed nothing; nothing when it placed the file.
+  void Unplaced(const Placing& placing) const;
 
   std::string path_;
   std::string temporary_;

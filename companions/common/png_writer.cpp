@@ -6,6 +6,7 @@
 #include <string>
 
 #include "companions/common/failure.h"
+#include "image/png_bytes.h"
 
 namespace {
 
@@ -54,15 +55,11 @@ void WriteRows(Writer& writer, int height, Setup setup, Row row) {
 
 std::vector<std::uint8_t> IndexedPng(int width, int height, std::span<const std::uint8_t> indices,
                                      const std::array<std::uint32_t, 16>& colours) {
-  const std::size_t rowBytes = (static_cast<std::size_t>(width) + 1) / 2;
+  const std::size_t rowBytes = PackedRowBytes(width, 4);
   std::vector<std::uint8_t> packed(rowBytes * static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) {
-    const std::uint8_t* from = indices.data() + static_cast<std::size_t>(y) * width;
-    std::uint8_t* to = packed.data() + static_cast<std::size_t>(y) * rowBytes;
-    for (int x = 0; x < width; ++x) {
-      const auto index = static_cast<std::uint8_t>(from[x] & 15);
-      to[x / 2] = static_cast<std::uint8_t>(to[x / 2] | (x % 2 ? index : index << 4));
-    }
+    PackIndexRow(indices.data() + static_cast<std::size_t>(y) * width, width, 4,
+                 packed.data() + static_cast<std::size_t>(y) * rowBytes);
   }
   png_color palette[16];
   for (std::size_t i = 0; i < 16; ++i) {

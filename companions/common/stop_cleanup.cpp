@@ -48,9 +48,11 @@ sigset_t HandledSignals() {
 extern "C" void RemoveAndStop(int signal) {
   const int savedErrno = errno;
   stopping.store(true);
-  // Another thread between two renames ends them first (microseconds); a fault inside this
-  // thread's own section, or a thread that never ends it, is waited for two seconds at most.
-  for (int wait = 0; wait < 2000 && heldSections.load() > heldHere; ++wait) {
+  // Another thread between two renames ends them first, however long a loaded disk keeps it
+  // there: going on without it would cut its pair apart, or leave the file it is making. A
+  // held section takes no lock and allocates nothing, so it cannot wait for this thread; a
+  // fault inside this thread's own section is not waited for.
+  while (heldSections.load() > heldHere) {
     const struct timespec millisecond { 0, 1000000 };
     nanosleep(&millisecond, nullptr);
   }

@@ -31,7 +31,9 @@ class RemovalOnStop {
 void SayOnStop(void (*say)(int signal));
 
 // Every signal the cleanup handles held back for a few steps that must not be cut apart (a
-// file made and registered, a pair of renames); one that arrives meanwhile acts afterwards.
+// file made, a pair of renames); one that arrives meanwhile acts afterwards. A handler taken
+// in another thread waits for the section to end, however long: where other threads run, the
+// steps inside take no lock, allocate nothing and throw nothing (system calls only).
 class StopsHeld {
  public:
   StopsHeld();

@@ -1,11 +1,12 @@
 #include "tests/support/png_fixtures.h"
 
 #include <png.h>
-#include <zlib.h>
 
 #include <csetjmp>
 #include <cstring>
 #include <stdexcept>
+
+#include "image/png_bytes.h"
 
 namespace {
 
@@ -31,16 +32,6 @@ int Channels(int colourType) {
 
 void PutWord(std::vector<std::uint8_t>& out, std::uint32_t word) {
   for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<std::uint8_t>(word >> shift));
-}
-
-void PutChunk(std::vector<std::uint8_t>& out, std::string_view type,
-              const std::vector<std::uint8_t>& data) {
-  PutWord(out, static_cast<std::uint32_t>(data.size()));
-  const std::size_t start = out.size();
-  out.insert(out.end(), type.begin(), type.end());
-  out.insert(out.end(), data.begin(), data.end());
-  PutWord(out, static_cast<std::uint32_t>(
-                   crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
 }
 
 }  // namespace
@@ -103,14 +94,14 @@ std::vector<std::uint8_t> MakePng(int width, int height, const PngKind& kind,
 
 std::vector<std::uint8_t> PngClaiming(std::uint32_t width, std::uint32_t height,
                                       const std::vector<std::uint8_t>& idat) {
-  std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<std::uint8_t> out(PngSignature.begin(), PngSignature.end());
   std::vector<std::uint8_t> header;
   PutWord(header, width);
   PutWord(header, height);
   header.insert(header.end(), {8, 2, 0, 0, 0});
-  PutChunk(out, "IHDR", header);
-  PutChunk(out, "IDAT", idat);
-  PutChunk(out, "IEND", {});
+  AppendPngChunk(out, "IHDR", header);
+  AppendPngChunk(out, "IDAT", idat);
+  AppendPngChunk(out, "IEND", {});
   return out;
 }
 

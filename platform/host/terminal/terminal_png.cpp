@@ -1,29 +1,8 @@
 #include "platform/host/terminal/terminal_png.h"
 
-#include <zlib.h>
-
 #include <algorithm>
-#include <array>
-#include <string_view>
 
-namespace {
-
-void PutWord(std::vector<std::uint8_t>& out, std::uint32_t word) {
-  for (const int shift : {24, 16, 8, 0}) out.push_back(static_cast<std::uint8_t>(word >> shift));
-}
-
-// A chunk: its length, type and data, and the CRC of type and data.
-void PutChunk(std::vector<std::uint8_t>& out, std::string_view type,
-              const std::vector<std::uint8_t>& data) {
-  PutWord(out, static_cast<std::uint32_t>(data.size()));
-  const std::size_t typeAt = out.size();
-  out.insert(out.end(), type.begin(), type.end());
-  out.insert(out.end(), data.begin(), data.end());
-  const uLong crc = crc32(0L, out.data() + typeAt, static_cast<uInt>(out.size() - typeAt));
-  PutWord(out, static_cast<std::uint32_t>(crc));
-}
-
-}  // namespace
+#include "image/png_bytes.h"
 
 std::vector<std::uint8_t> IndexedPng(const std::uint32_t* pixels, int width, int height,
                                      std::size_t pitch) {
@@ -49,41 +28,5 @@ std::vector<std::uint8_t> IndexedPng(const std::uint32_t* pixels, int width, int
       indices[static_cast<std::size_t>(y) * width + x] = lastIndex;
     }
   }
-  const int depth = colours.size() <= 16 ? 4 : 8;
-  // Each row after its filter byte (0: none), pixels packed from the high bits.
-  const std::size_t rowBytes = (static_cast<std::size_t>(width) * depth + 7) / 8;
-  std::vector<std::uint8_t> rows((rowBytes + 1) * height, 0);
-  for (int y = 0; y < height; ++y) {
-    std::uint8_t* out = rows.data() + static_cast<std::size_t>(y) * (rowBytes + 1) + 1;
-    const std::uint8_t* in = indices.data() + static_cast<std::size_t>(y) * width;
-    if (depth == 8) {
-      std::copy(in, in + width, out);
-    } else {
-      for (int x = 0; x < width; ++x) {
-        out[x / 2] = static_cast<std::uint8_t>(out[x / 2] | in[x] << (x % 2 == 0 ? 4 : 0));
-      }
-    }
-  }
-  uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
-  std::vector<std::uint8_t> packed(packedSize);
-  if (compress2(packed.data(), &packedSize, rows.data(), static_cast<uLong>(rows.size()),
-                Z_DEFAULT_COMPRESSION) != Z_OK) {
-    return {};
-  }
-  packed.resize(packedSize);
-  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  std::vector<std::uint8_t> header;
-  PutWord(header, static_cast<std::uint32_t>(width));
-  PutWord(header, static_cast<std::uint32_t>(height));
-  header.insert(header.end(), {static_cast<std::uint8_t>(depth), 3, 0, 0, 0});
-  PutChunk(png, "IHDR", header);
-  std::vector<std::uint8_t> palette;
-  for (const std::uint32_t colour : colours) {
-    for (const int shift : {16, 8, 0})
-      palette.push_back(static_cast<std::uint8_t>(colour >> shift));
-  }
-  PutChunk(png, "PLTE", palette);
-  PutChunk(png, "IDAT", packed);
-  PutChunk(png, "IEND", {});
-  return png;
+  return IndexedPngBytes(width, height, colours.size() <= 16 ? 4 : 8, colours, indices);
 }

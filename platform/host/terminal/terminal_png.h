@@ -1,7 +1,7 @@
 // A picture of few colours as an indexed PNG, for a terminal that takes PNG images: the 16
 // colours of a page in 4 bits a pixel are a sixth of its RGB bytes before compression, and
-// compress to a third of them in a quarter of the time. Written with zlib, which the terminal
-// display has already; the container is four chunks.
+// compress to a third of them in a quarter of the time. The colours are gathered here; the
+// file is written by the image library's zlib writer, which the terminal display has already.
 #pragma once
 
 #include <cstddef>
