@@ -16,7 +16,8 @@
 #   --out FILE    default docs/figures.md
 #   --only STEPS  only these steps, comma-separated (e.g. convert,convert_batch,decode): the
 #                 file then holds their tables alone, so give it another --out. The steps:
-#                 startup paging bare wayland wayland_native terminal terminal_pty convert
+#                 startup paging bare wayland wayland_native terminal terminal_kitty
+#                 terminal_pty convert
 #                 quantiser thumbnailer convert_batch decode background, the Google Benchmark
 #                 programs by name, syscalls
 #
@@ -77,7 +78,8 @@ cmake --preset dev -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j 8 --target tarvenox tarvenox_sdl_module tarvenox_terminal_module \
   tarvenox-convert tarvenox-thumbnailer tarvenox_image_readers_module render_frames \
   convert_quality make_photo first_pixel screen_probe file_walk_bench present_bench \
-  x11_upload_bench thumbnail_bench draw_bench show_image_bench walk_memory bare_xcb >/dev/null
+  x11_upload_bench thumbnail_bench draw_bench show_image_bench walk_memory bare_xcb \
+  bare_wl_shm >/dev/null
 build=$(realpath "$build")
 # Built programs by target name, wherever the tree puts them (the newest, should a move of a
 # target have left an old copy behind).
@@ -130,6 +132,8 @@ step bare "$cpus" python3 bench/bare_time.py --build "$build" --runs "$start_run
 step wayland "$cpus" python3 bench/wayland_start.py --build "$build" --runs "$start_runs"
 step wayland_native "$cpus" python3 bench/wayland_native.py --build "$build" --runs "$native_runs"
 step terminal "$cpus" python3 bench/terminal_xterm.py --build "$build" --runs "$paging_runs"
+step terminal_kitty "$cpus" python3 bench/terminal_xterm.py --build "$build" --runs "$paging_runs" \
+  --terminal kitty
 step terminal_pty "$cpus" python3 bench/terminal_paging.py --build "$build" --runs "$paging_runs"
 step convert "$one_cpu" python3 bench/convert_time.py --build "$build" --runs "$convert_runs"
 step quantiser "$one_cpu" python3 bench/quantiser_speed.py --build "$build" --runs "$convert_runs"

@@ -113,38 +113,46 @@ def table(header, rows):
 def terminal_section(work, load):
     """The table of the terminal display: in xterm beside the X11 window, and the bytes a page
     in a pseudo-terminal for each way of drawing."""
-    xterm = [f for f in figure_lines(os.path.join(work, "terminal.out"))
-             if f["kind"] == "terminal_xterm"]
+    terminals = [f for step in ("terminal", "terminal_kitty")
+                 for f in figure_lines(os.path.join(work, f"{step}.out"))
+                 if f["kind"] == "terminal_xterm"]
     pty = [f for f in figure_lines(os.path.join(work, "terminal_pty.out"))
            if f["kind"] == "terminal_pty"]
-    if not xterm and not pty:
+    if not terminals and not pty:
         return []
     out = ["## The terminal: paging over sixel, kitty and text cells", ""]
-    if xterm:
-        f = xterm[0]
-        sixel, x11 = float(f["page_ms"]), float(f["x11_page_ms"])
-        replay = float(f["replay_page_ms"])
+    if terminals:
         out += [f"`bench/terminal_xterm.py`. Compared: 100 pictures (the samples over and over, "
                 f"each with its palette) at scale 2 (1280×960) on Xvfb 1920×1200: the viewer in "
                 f"`xterm -ti vt340` drawing sixel (214×75 cells of 6×13, the picture from the "
-                f"first cell), the same bytes replayed from a file into the same xterm "
-                f"(`bench/terminal_replay.py`: the xterm's own time for the page; goal: the "
-                f"viewer within 1.3× of it) and the viewer's X11 window. End point: Enter pressed through XTEST "
-                f"until the next picture's probed pixels show their colours, within 3 steps of "
-                f"each of red, green and blue on both sides (sixel gives colours in percent; "
-                f"`bench/screen_probe`). Repetitions: {plural(f['runs'], 'run')} of each, "
-                f"interleaved, the order turned every round; the median over all "
-                f"{f['pages']} pages. The bytes a page are what the viewer writes for these "
-                f"pages in a pseudo-terminal of xterm's size that answers as it does (256 "
-                f"registers, images up to 2000×2000). {load('terminal')}.", ""]
+                f"first cell) and in kitty (`--terminal kitty`: its graphics protocol, OpenGL in "
+                f"software, cells of its font just enough for 2x), each beside the same bytes "
+                f"replayed from a file into the same terminal (`bench/terminal_replay.py`: the "
+                f"terminal's own time for the page; goal: the viewer within 1.3× of it), and the "
+                f"viewer's X11 window. End point: Enter pressed through XTEST until the next "
+                f"picture's probed pixels show their colours, within 3 steps of each of red, "
+                f"green and blue on both sides (sixel gives colours in percent; "
+                f"`bench/screen_probe`). Repetitions: "
+                + "; ".join(f"{plural(t['runs'], 'run')} of each in {t['program'].split('_')[0]}"
+                            f" ({t['pages']} pages)" for t in terminals) +
+                f", interleaved, the order turned every round; medians over all the pages. "
+                f"The bytes a page are what the viewer writes for these "
+                f"pages in a pseudo-terminal of the terminal's size that answers as xterm does "
+                f"(256 registers, images up to 2000×2000). {load('terminal')}.", ""]
+        rows = []
+        for f in terminals:
+            shown, x11 = float(f["page_ms"]), float(f["x11_page_ms"])
+            replay = float(f["replay_page_ms"])
+            terminal, mode = f["program"].split("_", 1)
+            rows += [[f"tarvenox in {terminal}, {mode}", fmt_ms(shown), ratio(shown, replay, 2),
+                      ratio(shown, x11, 1),
+                      f"{f['kib_min']}-{f['kib_max']} KiB (median {f['kib_median']})"],
+                     [f"the same bytes replayed into {terminal}", fmt_ms(replay), "1.00×",
+                      ratio(replay, x11, 1), "the same"]]
+        rows.append(["tarvenox, X11 display", fmt_ms(float(terminals[0]["x11_page_ms"])), "-",
+                     "1.0×", "-"])
         out.append(table(["program", "key to next picture", "vs replay", "vs X11 window",
-                          "bytes a page"],
-                         [["tarvenox in xterm, sixel", fmt_ms(sixel), ratio(sixel, replay, 2),
-                           ratio(sixel, x11, 1),
-                           f"{f['kib_min']}-{f['kib_max']} KiB (median {f['kib_median']})"],
-                          ["the same bytes replayed into xterm", fmt_ms(replay), "1.00×",
-                           ratio(replay, x11, 1), "the same"],
-                          ["tarvenox, X11 display", fmt_ms(x11), "-", "1.0×", "-"]]))
+                          "bytes a page"], rows))
         out.append("")
     if pty:
         out += [f"`bench/terminal_paging.py`. The viewer in a pseudo-terminal of 128×49 cells "
@@ -352,7 +360,7 @@ def decode_section(work, load):
     rows = []
     names = {"ours": "tarvenox-convert", "libvips": "libvips", "ours_vips":
              "tarvenox-convert with libvips loaded", "today": "tarvenox-convert (baseline)",
-             "magick": "ImageMagick, shrink on load"}
+             "magick": "ImageMagick, shrink on load (`-define jpeg:size=880x586`)"}
     works = {"jpeg": f"24 MP baseline JPEG ({kb.get('jpeg', '?')} KB) to 440×293",
              "jpeg-progressive": f"24 MP progressive JPEG ({kb.get('jpeg-progressive', '?')} KB) "
                                  f"to 440×293",

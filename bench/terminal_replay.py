@@ -2,7 +2,8 @@
 """Writes recorded pages to the terminal it runs in, the next at each Enter typed: the bytes a
 viewer sent, replayed from a file with no work of its own, so that a terminal's own time for a
 page can be set beside the viewer's. The pages file is a list of lengths on its first line,
-then the pages' bytes one after another; Enter after the last ends it.
+then the pages' bytes one after another; the last is the ending, written at the Enter after
+the page before it.
 
 Usage: bench/terminal_replay.py PAGES"""
 import os
@@ -19,11 +20,11 @@ def main():
     saved = termios.tcgetattr(tty_in)
     tty.setraw(tty_in)
     try:
-        for page in pages:
+        for number, page in enumerate(pages):
             view = memoryview(page)
             while view:
                 view = view[os.write(1, view):]
-            while b"\r" not in os.read(tty_in, 64):
+            while number < len(pages) - 1 and b"\r" not in os.read(tty_in, 64):
                 pass
     finally:
         termios.tcsetattr(tty_in, termios.TCSANOW, saved)

@@ -11,7 +11,7 @@ set -euo pipefail
 build_packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libx11-dev libxcb1-dev libxcb-shm0-dev libxcb-xkb-dev libchafa-dev
-  libwayland-dev wayland-protocols libxkbcommon-dev
+  libwayland-dev wayland-protocols libxkbcommon-dev libdecor-0-dev
   zlib1g-dev libpng-dev libcli11-dev libimagequant-dev
   libjpeg62-turbo-dev libwebp-dev libgif-dev libtiff-dev liblcms2-dev
   console-setup-linux
@@ -26,7 +26,7 @@ test_packages=(
   xvfb xterm xdotool libxtst6 x11-apps x11-utils imagemagick feh pngquant strace python3 groff-base
   fonts-dejavu-core time webp python3-skimage
   desktop-file-utils dpkg-dev file lintian appstream
-  sway grim wtype imv kitty libgl1-mesa-dri
+  sway grim wtype imv kitty libgl1-mesa-dri libdecor-0-plugin-1-cairo
 )
 
 case "${1:-all}" in

@@ -5,7 +5,8 @@ The layers, bottom up: image, adapter, names (the DOS name rules), files (the sa
 module loader) and the display interface;
 the machine (one run's state); the DOS services; the graphics operations; the viewer. A host backend sees only the
 display interface and what the backends share (the presentation, the icon, the picture's
-place, the signal wake-up, the module entry, the loss of a window system). A backend reports
+place, the record of the rows shown, the places of the keys by their Linux codes, the signal
+wake-up, the module entry, the loss of a window system). A backend reports
 physical key presses through the display interface; what a press means to the BIOS (its
 codes, the Alt+keypad composition, the type-ahead) is the DOS layer's, once for every display,
 so the BIOS key table sits there and no backend can reach it.
@@ -26,7 +27,8 @@ HOST_INTERFACE = [
     "platform/host/display.h", "platform/host/display_loss.h", "platform/host/frame_presentation.h",
     "platform/host/window_icon.h", "platform/host/picture_rect.h",
     "platform/host/wake_pipe.h", "platform/host/module_interface.h", "platform/host/module_entry.h",
-    "platform/host/forced_end.h", "platform/host/busy_server.h"
+    "platform/host/forced_end.h", "platform/host/busy_server.h", "platform/host/shown_screen.h",
+    "platform/host/evdev_key_places.h"
 ]
 
 # What the companion programs may use of the product: the picture layout and acceptance, the
@@ -49,9 +51,7 @@ ALLOWED = {
     "platform/host/headless/": ["platform/host/display.h"],
     "platform/host/sdl/": HOST_INTERFACE,
     "platform/host/x11/": HOST_INTERFACE,
-    # The X11 display's table of Linux key codes and its record of the rows shown serve here too.
-    "platform/host/wayland/": HOST_INTERFACE + ["platform/host/x11/x11_keyboard.h",
-                                                "platform/host/x11/x11_shown_screen.h"],
+    "platform/host/wayland/": HOST_INTERFACE,
     "platform/host/terminal/": HOST_INTERFACE,
     "platform/machine/": ["platform/adapter/", "platform/names/", "platform/host/display.h",
                           "platform/host/display_loss.h", "platform/host/forced_end.h"],

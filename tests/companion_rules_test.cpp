@@ -1,13 +1,16 @@
 // The companions' view of which files are pictures, against the viewer's own; the thumbnailer;
 // the converter's command line; output files written whole or not at all.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "companions/common/failure.h"
+#include "companions/common/host_file.h"
 #include "companions/common/output_file.h"
 #include "companions/common/png_reader.h"
 #include "companions/common/shown_picture.h"
@@ -311,3 +314,31 @@ TEST(CompanionRules, OutputsAreWholeOrNotThere) {
 }
 
 }  // namespace
+
+// /proc/self is resolved when the descriptors directory is opened, so a child made by fork
+// that went through its parent's would open whatever its parent holds under the number of its
+// own descriptor: here the parent's file, not the child's.
+TEST(CompanionRules, AForkedChildOpensItsOwnFiles) {
+  ScratchDir dir;
+  dir.Write("own", {'o', 'w', 'n'});
+  dir.Write("parents", {'p', 'a', 'r'});
+  const OpenedRegular first = OpenRegularHostFile("own");
+  ASSERT_GE(first.descriptor, 0);
+  close(first.descriptor);
+  const int held = open("parents", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(held);  // the child's next descriptor takes the number the parent holds "parents" by
+    const OpenedRegular opened = OpenRegularHostFile("own");
+    char bytes[4] = {};
+    const bool own = opened.descriptor >= 0 && read(opened.descriptor, bytes, 4) == 3 &&
+                     std::string(bytes, 3) == "own";
+    _exit(own ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(held);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}

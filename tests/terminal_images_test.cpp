@@ -10,8 +10,10 @@
 #include <set>
 #include <string>
 
+#include "companions/common/png_reader.h"
 #include "platform/host/terminal/terminal_bands.h"
 #include "platform/host/terminal/terminal_kitty.h"
+#include "platform/host/terminal/terminal_png.h"
 #include "platform/host/terminal/terminal_sixel.h"
 
 TEST(TerminalBands, RunsOfChangedRows) {
@@ -301,5 +303,56 @@ TEST(TerminalKitty, ImageInChunks) {
     const std::uint32_t got = static_cast<std::uint32_t>(rgb[3 * i]) << 16 |
                               static_cast<std::uint32_t>(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
     ASSERT_EQ(got, pixels[i] & 0xFFFFFFu) << "pixel " << i;
+  }
+}
+
+// A page of few colours as an indexed PNG, read back by libpng as the terminal's own reader
+// would: 4 bits a pixel up to 16 colours (an odd width, so the last byte is half used), 8 up to
+// 256, none past that; every pixel its colour, whatever the pitch.
+TEST(TerminalPng, IndexedPagesComeBack) {
+  struct Case {
+    const char* name;
+    std::uint32_t colours;
+    std::size_t depth;  // 0: no PNG
+  };
+  const Case cases[] = {{"one colour", 1, 4},
+                        {"16 colours", 16, 4},
+                        {"17 colours", 17, 8},
+                        {"256 colours", 256, 8},
+                        {"257 colours", 257, 0}};
+  const int width = 37, height = 23;
+  const std::size_t pitch = 40;
+  for (const Case& c : cases) {
+    std::vector<std::uint32_t> pixels(pitch * height, 0xFFFFFFFFu);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const auto i = static_cast<std::uint32_t>(y * width + x) % c.colours;
+        pixels[static_cast<std::size_t>(y) * pitch + x] = 0xFF000000u | (i * 0x010203u + 7);
+      }
+    }
+    const std::vector<std::uint8_t> png = IndexedPng(pixels.data(), width, height, pitch);
+    if (c.depth == 0) {
+      EXPECT_TRUE(png.empty()) << c.name;
+      continue;
+    }
+    ASSERT_GT(png.size(), 33u) << c.name;
+    EXPECT_EQ(png[24], c.depth) << c.name;  // IHDR's bit depth
+    const auto reader = PngReader::FromBytes(png, c.name);
+    ASSERT_EQ(reader->header().width, static_cast<std::uint32_t>(width)) << c.name;
+    ASSERT_EQ(reader->header().height, static_cast<std::uint32_t>(height)) << c.name;
+    std::size_t checked = 0;
+    reader->ReadRgb(
+        [&](std::uint32_t y, std::uint32_t x0, std::uint32_t step, std::uint32_t count,
+            const std::uint8_t* rgb) {
+          for (std::uint32_t i = 0; i < count; ++i, ++checked) {
+            const std::uint32_t got = static_cast<std::uint32_t>(rgb[3 * i]) << 16 |
+                                      static_cast<std::uint32_t>(rgb[3 * i + 1]) << 8 |
+                                      rgb[3 * i + 2];
+            ASSERT_EQ(got, pixels[y * pitch + x0 + i * step] & 0xFFFFFFu)
+                << c.name << " at " << x0 + i * step << "," << y;
+          }
+        },
+        0);
+    EXPECT_EQ(checked, static_cast<std::size_t>(width) * height) << c.name;
   }
 }

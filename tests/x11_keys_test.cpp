@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/evdev_key_places.h"
 #include "platform/host/x11/x11_key_input.h"
 #include "platform/host/x11/x11_keyboard.h"
 #include "tests/support/key_recorder.h"

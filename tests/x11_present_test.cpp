@@ -9,8 +9,8 @@
 
 #include "platform/host/frame_presentation.h"
 #include "platform/host/picture_rect.h"
+#include "platform/host/shown_screen.h"
 #include "platform/host/x11/x11_bands.h"
-#include "platform/host/x11/x11_shown_screen.h"
 
 namespace {
 

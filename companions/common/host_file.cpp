@@ -15,16 +15,31 @@ std::string ErrnoText(int error) {
   return std::strerror(error);
 }
 
-// Held for the life of the process, as every open goes through it.
-int ProcessDescriptors() {
-  static const int descriptors = OpenProcessDescriptors();
-  return descriptors;
+namespace {
+
+// The descriptors directory, held for the life of the process, as every open goes through it.
+struct ProcessDescriptors {
+  pid_t owner = getpid();
+  int descriptors = OpenProcessDescriptors();
+};
+
+}  // namespace
+
+OpenedRegular OpenRegularHostFile(const std::string& path, int access) {
+  static const ProcessDescriptors held;
+  if (getpid() == held.owner) return OpenRegularFile(path, AT_FDCWD, held.descriptors, access);
+  // A child made by fork: the held directory is its parent's /proc/PID/fd, whose numbers name
+  // other files, so the child opens its own for this open.
+  const int own = OpenProcessDescriptors();
+  const OpenedRegular opened = OpenRegularFile(path, AT_FDCWD, own, access);
+  if (own >= 0) close(own);
+  return opened;
 }
 
 namespace {
 
 OpenedRegular Open(const std::string& path) {
-  return OpenRegularFile(path, AT_FDCWD, ProcessDescriptors());
+  return OpenRegularHostFile(path);
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 // Reading one regular file of the host, with every failure a Failure that names the file.
 #pragma once
 
+#include <fcntl.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "platform/files/safe_open.h"
 
 class HostFile {
  public:
@@ -33,9 +37,9 @@ class HostFile {
   int descriptor_ = -1;
 };
 
-// The process's descriptors directory for the safe open (OpenRegularFile), opened once and
-// shared by every open of the companions.
-int ProcessDescriptors();
+// The safe open (OpenRegularFile) of a host path, through the process's descriptors directory,
+// opened once and shared by every open of the companions (and opened afresh in a forked child).
+OpenedRegular OpenRegularHostFile(const std::string& path, int access = O_RDONLY);
 
 // Whether `path` opens as a regular file now.
 bool IsRegularFile(const std::string& path);

@@ -230,7 +230,7 @@ void WriteOutputFile(const std::string& path, std::span<const std::uint8_t> byte
 }
 
 void WriteIntoOutputFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-  const OpenedRegular opened = OpenRegularFile(path, AT_FDCWD, ProcessDescriptors(), O_WRONLY);
+  const OpenedRegular opened = OpenRegularHostFile(path, O_WRONLY);
   if (opened.notRegular) throw Failure(path + ": not a regular file", FailureKind::Output);
   if (opened.descriptor < 0 && opened.error == ENOENT) {
     PendingOutput(path, bytes, false).Commit();

@@ -528,6 +528,19 @@ def case_x_server_killed(ctx, x):
     ending_case(ctx, x, kill_server)
 
 
+def check_ended_as_break(process, run, after):
+    """The viewer ends by itself `after` something: status 0, the headless run's console (a
+    break's, there) and no words of a library's own on the standard error."""
+    try:
+        out, err = process.communicate(timeout=PATIENCE)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"the viewer still runs after {after}")
+    check(process.returncode == 0, f"status {process.returncode}: {err.decode()[-3000:]}")
+    check(err == b"", f"error output {err.decode(errors='replace')[-3000:]!r}")
+    check(out.decode() == run.expected["console"],
+          f"console {out.decode()!r}, the headless run wrote {run.expected['console']!r}")
+
+
 def case_compositor_killed(ctx, x):
     """The compositor gone under a picture's key wait: the program ends through its exit
     routine, status 0, with the headless run's console and no words of a library's own."""
@@ -539,14 +552,7 @@ def case_compositor_killed(ctx, x):
         x.process.kill()
         x.process.wait()
         x.process = None
-        try:
-            out, err = process.communicate(timeout=PATIENCE)
-        except subprocess.TimeoutExpired:
-            raise Failure("the viewer still runs after its compositor went")
-    check(process.returncode == 0, f"status {process.returncode}: {err.decode()[-3000:]}")
-    check(err == b"", f"error output {err.decode(errors='replace')[-3000:]!r}")
-    check(out.decode() == run.expected["console"],
-          f"console {out.decode()!r}, the headless run wrote {run.expected['console']!r}")
+        check_ended_as_break(process, run, "its compositor went")
 
 
 def proxied_end(ctx, x, fault, end=None, keymap_size=None):
@@ -564,14 +570,7 @@ def proxied_end(ctx, x, fault, end=None, keymap_size=None):
             fault(proxy)
             if end:
                 end(process)
-            try:
-                out, err = process.communicate(timeout=PATIENCE)
-            except subprocess.TimeoutExpired:
-                raise Failure("the viewer still runs after the fault")
-    check(process.returncode == 0, f"status {process.returncode}: {err.decode()[-3000:]}")
-    check(err == b"", f"error output {err.decode(errors='replace')[-3000:]!r}")
-    check(out.decode() == run.expected["console"],
-          f"console {out.decode()!r}, the headless run wrote {run.expected['console']!r}")
+            check_ended_as_break(process, run, "the fault")
     return proxy
 
 
@@ -579,6 +578,91 @@ def case_unanswering_compositor(ctx, x):
     """A compositor that stops answering: a SIGTERM still ends the viewer at once."""
     proxied_end(ctx, x, lambda proxy: proxy.stall(),
                 lambda process: process.send_signal(signal.SIGTERM))
+
+
+def case_scaled_output(ctx, x):
+    """An output at scale 2 (2560x2048 pixels, 1280x1024 in the desktop's units): the window
+    opens at 1280x960 units, its buffer of 2560x1920 pixels at buffer scale 2 (a buffer scale
+    that does not match its pixels makes the window twice or half that), the pictures whole."""
+    x.swaymsg("output", "HEADLESS-1", "scale", "2")
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG", "MANDEL.IMG": "MANDEL.IMG"})
+    run = Run(ctx, x, cwd, ["*.img"], ["Return", "Escape"])
+    seen = {}
+
+    def look(i, window):
+        if i == 0:
+            seen["geometry"] = x.geometry(window)
+            seen["shot"] = run.wait_frame(0, window)
+
+    run.play(before_key=look)
+    check(seen["geometry"][2:] == (1280, 960), f"window {seen['geometry']}, want 1280x960")
+    shot = seen["shot"]
+    check((shot.width, shot.height) == (2560, 1920),
+          f"the window is {shot.width}x{shot.height} pixels, want 2560x1920")
+
+
+def case_changed_rows_damaged(ctx, x):
+    """Through a proxy that notes the surface's requests: a key that changes nothing commits
+    nothing, and paging to the next picture damages every buffer row that changed and not
+    the rows that stayed (the window at scale 2, so each frame row is two buffer rows)."""
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG", "MANDEL.IMG": "MANDEL.IMG"})
+    run = Run(ctx, x, cwd, ["*.img"], ["a", "Return", "Escape"])
+    frames = run.frames()
+    width, height, first = frames[1]
+    _w, _h, second = frames[2]
+    row = 3 * width
+    changed = {y for y in range(height) if first[y * row:(y + 1) * row] !=
+               second[y * row:(y + 1) * row]}
+    check(changed and len(changed) < height, "the two pictures leave no row alike")
+    with WaylandProxy(x.runtime, x.display) as proxy:
+        x.env = dict(x.env, WAYLAND_DISPLAY=proxy.name)
+        marks = {}
+
+        def note(i, _window):
+            # Frame 0 is on screen before the ignored key, frame 2 after Return: by then the
+            # viewer has taken both keys, in order.
+            marks[i] = len(proxy.surface_requests)
+
+        try:
+            run.play(before_key=note)
+        finally:
+            x.env = dict(x.env, WAYLAND_DISPLAY=x.display)
+    # The commits between, each with the damage that went before it. A commit with none
+    # answers a configure; one with damage shows a new frame.
+    shown, damage = [], set()
+    for request in proxy.surface_requests[marks[0]:marks[2]]:
+        if request[0] == "damage":
+            _x, top, _width, rows = request[1:]
+            damage.update(range(top, top + rows))
+        elif damage:
+            shown.append(damage)
+            damage = set()
+    check(len(shown) == 1, f"{len(shown)} frames shown for one new picture and a key that "
+                           f"changed nothing")
+    want = {2 * y + k for y in changed for k in (0, 1)}
+    check(want <= shown[0], f"rows changed but not damaged: {sorted(want - shown[0])[:10]}")
+    unchanged = {2 * y for y in range(height) if y not in changed}
+    check(unchanged - shown[0], "every row was damaged, the unchanged ones too")
+
+
+def case_client_decorations(ctx, x):
+    """A compositor without xdg-decoration (GNOME's kind, made here by a proxy that does not
+    tell of it): libdecor decorates the window, the picture shows whole under its title bar,
+    the title and application id are the viewer's, and its close button ends the viewer as a
+    break does."""
+    cwd = ctx.directory({"ICON.IMG": "ICON.IMG"})
+    run = Run(ctx, x, cwd, ["ICON.IMG"], [])
+    with WaylandProxy(x.runtime, x.display, hidden=["zxdg_decoration_manager_v1"]) as proxy:
+        env = dict(viewer_env(x.env), WAYLAND_DISPLAY=proxy.name)
+        with running([ctx.viewer, "ICON.IMG"], cwd, env) as process:
+            window = x.wait_window(TITLE, process, timeout=PATIENCE)
+            _left, _top, width, height = x.geometry(window)
+            check(width == 640 and height > 480, f"window {width}x{height}: no title bar above")
+            run.wait_frame(0, window, picture=(0, height - 480, 640, 480))
+            node = x._window(window)
+            check(node.get("app_id") == "tarvenox", f"app_id {node.get('app_id')!r}")
+            x.send_close(window)
+            check_ended_as_break(process, run, "its close button")
 
 
 def case_unanswering_at_start(ctx, x):
@@ -1143,6 +1227,9 @@ CASES = {
     "unanswering_compositor": (case_unanswering_compositor, (800, 600)),
     "protocol_error": (case_protocol_error, (800, 600)),
     "unanswering_at_start": (case_unanswering_at_start, (800, 600)),
+    "client_decorations": (case_client_decorations, (800, 600)),
+    "scaled_output": (case_scaled_output, (2560, 2048)),
+    "changed_rows_damaged": (case_changed_rows_damaged, (1280, 1024)),
     "hostile_keymap": (case_hostile_keymap, (800, 600)),
     "window_destroyed": (case_window_destroyed, (800, 600)),
     "parent_gone": (case_parent_gone, (800, 600)),

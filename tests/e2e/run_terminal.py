@@ -102,9 +102,14 @@ class Run:
                 self.output += chunk
         return self.process.wait()
 
-    def expect_given_back(self):
+    def expect_given_back(self, typed_after=b""):
+        """`typed_after`: keys typed that may have come after the program ended, which the
+        terminal, its modes given back, echoes as it would at a prompt."""
         check(termios.tcgetattr(self.slave) == self.modes, "the terminal's modes are as before")
-        check(self.output.rstrip(b"\x1b[0m").endswith(LEAVE) or self.output.endswith(LEAVE),
+        output = bytes(self.output)
+        if typed_after and output.endswith(typed_after):
+            output = output[:-len(typed_after)]
+        check(output.rstrip(b"\x1b[0m").endswith(LEAVE) or output.endswith(LEAVE),
               f"the screen and cursor given back last: {self.output[-80:]!r}")
 
 
@@ -437,7 +442,39 @@ def little_memory_given_back(args):
         check(status == 0, f"{mode}: status {status}")
         check(b"GLib" not in run.output and b"alloc" not in run.output,
               f"{mode}: a library's words: {run.output[-200:]!r}")
-        run.expect_given_back()
+        # The run may have ended through its exit routine before the Esc came.
+        run.expect_given_back(typed_after=b"^[")
+
+
+def iterm2_png(args):
+    """iTerm2's inline images: each page one indexed PNG of the whole picture, 1280x960 over
+    its 128x48 cells, the size said being the file's."""
+    import base64
+    import zlib
+    run = Run(args.build, args.samples,
+              {"TARVENOX_BACKEND": "terminal", "TARVENOX_TERMINAL_PIXELS": "iterm2"},
+              ["RINGS.IMG", "TOWER.IMG"])
+    run.read_until(b"TARVENOX - RINGS.IMG")
+    run.type(b"\r")
+    run.read_until(b"TARVENOX - TOWER.IMG")
+    # Every title and image ends in BEL: three titles, then the second page's image.
+    run.read_until(b"\x07", times=5)
+    run.type(b"\x1b")
+    check(run.finish() == 0, "status 0")
+    run.expect_given_back()
+    images = re.findall(rb"\x1b\]1337;File=inline=1;size=(\d+);width=(\d+);height=(\d+);"
+                        rb"preserveAspectRatio=0:([A-Za-z0-9+/=]*)\x07", bytes(run.output))
+    check(len(images) == 2, f"an image a page, not {len(images)}")
+    for size, width, height, data in images:
+        png = base64.b64decode(data)
+        check(len(png) == int(size), f"size {size} said, {len(png)} sent")
+        check(png[:8] == b"\x89PNG\r\n\x1a\n" and png[12:16] == b"IHDR", "a PNG")
+        check(struct.unpack(">II", png[16:24]) == (1280, 960), "1280x960")
+        check(png[25] == 3, "indexed")
+        check((int(width), int(height)) == (128, 48), f"over {width}x{height} cells")
+        chunk = png.index(b"IDAT")
+        length = struct.unpack(">I", png[chunk - 4:chunk])[0]
+        zlib.decompress(png[chunk + 4:chunk + 4 + length])
 
 
 def sixel_found_by_asking(args):
@@ -678,7 +715,7 @@ CASES = {f.__name__: f for f in (keys_page_and_quit, linux_keys, keys_from_the_t
                                  size_asked_when_not_known, resize_redraws, sixel_drawing, chosen_without_window,
                                  not_a_terminal, signals_give_back, stalled_terminal_given_back,
                                  terminal_closed, stalled_terminal_keys_end, sizes_bounded,
-                                 sixel_found_by_asking, little_memory_given_back,
+                                 sixel_found_by_asking, little_memory_given_back, iterm2_png,
                                  xterm_sixel_matches_screen, xterm_sixel_size_asked,
                                  xterm_sixel_large_plain, xterm_sixel_ega_every_pixel,
                                  kitty_matches_screen)}

@@ -1,5 +1,6 @@
 """A socket between a Wayland client and its compositor, for the faults a real compositor will
-not make: it stops answering, it sends a protocol error, it sends a keymap whose size lies.
+not make: it stops answering, it sends a protocol error, it sends a keymap whose size lies; and
+for a compositor of another kind: one that does not offer some of its globals.
 
 Messages pass whole, with their descriptors. The proxy follows the client's requests far
 enough to know its keyboard (wl_registry.bind of a wl_seat, then wl_seat.get_keyboard), so that
@@ -14,7 +15,8 @@ import threading
 
 DISPLAY_ID = 1
 GET_REGISTRY, REGISTRY_BIND, SEAT_GET_KEYBOARD = 1, 0, 1
-KEYBOARD_KEYMAP, DISPLAY_ERROR = 0, 0
+CREATE_SURFACE, SURFACE_COMMIT, SURFACE_DAMAGE_BUFFER = 0, 6, 9
+KEYBOARD_KEYMAP, DISPLAY_ERROR, REGISTRY_GLOBAL = 0, 0, 0
 
 
 def messages(buffer):
@@ -36,15 +38,19 @@ def wire_string(text):
 
 
 class WaylandProxy:
-    def __init__(self, runtime, upstream, name="wayland-proxy", keymap_size=None):
+    def __init__(self, runtime, upstream, name="wayland-proxy", keymap_size=None, hidden=()):
         self.path = os.path.join(runtime, name)
         self.name = name
         self.upstream = os.path.join(runtime, upstream)
         self.keymap_size = keymap_size
+        self.hidden = {name.encode() for name in hidden}  # globals the client is not told of
         self.stalled = threading.Event()
         self.error_wanted = threading.Event()
         self.keymaps_rewritten = 0
         self.connections = 0
+        # What the client's first surface asked for, in order: ("damage", x, y, width, height)
+        # in buffer pixels, and ("commit",).
+        self.surface_requests = []
         self.listener = None
         self.thread = None
         self.done = False
@@ -92,7 +98,8 @@ class WaylandProxy:
         pending = {client: b"", server: b""}
         # Descriptors go with the bytes of the messages they came with.
         held_fds = {client: [], server: []}
-        seats, keyboards, registries = set(), set(), set()
+        seats, keyboards, registries, compositors = set(), set(), set(), set()
+        surface = None
         ends = [client, server]
         while not self.done:
             if self.error_wanted.is_set():
@@ -129,8 +136,22 @@ class WaylandProxy:
                             at = 16 + length + (-length % 4) + 4
                             if interface == b"wl_seat":
                                 seats.add(struct.unpack_from("<I", message, at)[0])
+                            elif interface == b"wl_compositor":
+                                compositors.add(struct.unpack_from("<I", message, at)[0])
+                        elif target in compositors and opcode == CREATE_SURFACE:
+                            if surface is None:
+                                surface = struct.unpack_from("<I", message, 8)[0]
+                        elif target == surface and opcode == SURFACE_DAMAGE_BUFFER:
+                            self.surface_requests.append(
+                                ("damage", *struct.unpack_from("<iiii", message, 8)))
+                        elif target == surface and opcode == SURFACE_COMMIT:
+                            self.surface_requests.append(("commit",))
                         elif target in seats and opcode == SEAT_GET_KEYBOARD:
                             keyboards.add(struct.unpack_from("<I", message, 8)[0])
+                    elif target in registries and opcode == REGISTRY_GLOBAL:
+                        length = struct.unpack_from("<I", message, 12)[0]
+                        if message[16:16 + length - 1] in self.hidden:
+                            continue
                     elif (target in keyboards and opcode == KEYBOARD_KEYMAP and
                           self.keymap_size is not None):
                         message = message[:12] + struct.pack("<I", self.keymap_size)

@@ -219,8 +219,22 @@ class SwaySession:
         """A key pressed and held, by xdotool's name, until key_up: a wtype call that keeps
         its keyboard, the key down, while it sleeps."""
         self.held = getattr(self, "held", {})
-        self.held[key] = subprocess.Popen(["wtype", "-P", key, "-s", "86400000"], env=self.env,
-                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        process = subprocess.Popen(["wtype", "-P", key, "-s", "86400000"], env=self.env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.held[key] = process
+        # The key is down once wtype sleeps: it sleeps only after the press is sent.
+        sleeping = {"35", "230"}  # nanosleep, clock_nanosleep (x86-64)
+        deadline = time.monotonic() + 60
+        while True:
+            try:
+                with open(f"/proc/{process.pid}/syscall") as f:
+                    if f.read().split(" ", 1)[0] in sleeping:
+                        return
+            except OSError:
+                pass
+            if process.poll() is not None or time.monotonic() > deadline:
+                raise AssertionError(f"wtype did not hold {key} ({process.returncode})")
+            time.sleep(0.01)
 
     def key_up(self, key):
         """The held key let go: its keyboard goes, and the compositor releases what it held."""

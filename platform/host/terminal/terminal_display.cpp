@@ -27,6 +27,7 @@
 #include "platform/host/terminal/terminal_at_hand.h"
 #include "platform/host/terminal/terminal_bands.h"
 #include "platform/host/terminal/terminal_fit.h"
+#include "platform/host/terminal/terminal_iterm2.h"
 #include "platform/host/terminal/terminal_keys.h"
 #include "platform/host/terminal/terminal_kitty.h"
 #include "platform/host/terminal/terminal_sixel.h"
@@ -566,7 +567,10 @@ void TerminalDisplay::Draw(const FrameView& frame) {
             band.firstRow, band.rows,
             KittyImage(top, canvasWidth, bandHeight, rowWords, fit.columns, band.rows));
       } else {
-        out += Drawn(s.info, s.mode, fit, band.rows, top, bandHeight, pitch);
+        const std::string image =
+            ITerm2Image(top, canvasWidth, bandHeight, rowWords, fit.columns, band.rows);
+        out +=
+            image.empty() ? Drawn(s.info, s.mode, fit, band.rows, top, bandHeight, pitch) : image;
       }
     }
     s.spare = std::move(s.shownPixels);

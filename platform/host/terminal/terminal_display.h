@@ -1,7 +1,7 @@
 // The emulated screen drawn in the terminal the program runs in (over ssh, with no window
 // system): sixel, the kitty protocol, iTerm2's images or coloured text cells, whichever the
-// terminal speaks (libchafa tells which, and draws the text cells and iTerm2's images; sixel and
-// kitty images are written here). Keys come from the terminal in raw mode.
+// terminal speaks (the terminal's answers and libchafa tell which; libchafa draws the text
+// cells, and the images are written here). Keys come from the terminal in raw mode.
 #pragma once
 
 #include <memory>

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include "platform/host/terminal/terminal_base64.h"
+#include "platform/host/terminal/terminal_png.h"
+
 std::string KittyImages::Delete(std::uint32_t id) {
   // Upper-case I: the image's data goes too, not only its placement.
   return "\x1b_Ga=d,d=I,i=" + std::to_string(id) + ",q=2\x1b\\";
@@ -56,27 +59,19 @@ std::string KittyImages::DeleteAll() {
 
 namespace {
 
-std::string Base64(const std::uint8_t* bytes, std::size_t size) {
-  static constexpr char Digits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((size + 2) / 3 * 4);
-  for (std::size_t i = 0; i < size; i += 3) {
-    const std::uint32_t word = static_cast<std::uint32_t>(bytes[i]) << 16 |
-                               (i + 1 < size ? static_cast<std::uint32_t>(bytes[i + 1]) << 8 : 0) |
-                               (i + 2 < size ? bytes[i + 2] : 0);
-    out += Digits[word >> 18 & 63];
-    out += Digits[word >> 12 & 63];
-    out += i + 1 < size ? Digits[word >> 6 & 63] : '=';
-    out += i + 2 < size ? Digits[word & 63] : '=';
-  }
-  return out;
-}
+std::string KittyChunks(const std::string& format, const std::string& data, int columns, int rows);
 
 }  // namespace
 
 std::string KittyImage(const std::uint32_t* pixels, int width, int height, std::size_t pitch,
                        int columns, int rows) {
+  // A page of few colours as an indexed PNG: a third of the bytes of its compressed RGB, made in
+  // a quarter of the time (docs/figures.md).
+  std::vector<std::uint8_t> packed = IndexedPng(pixels, width, height, pitch);
+  if (!packed.empty()) {
+    return KittyChunks("f=100,s=" + std::to_string(width) + ",v=" + std::to_string(height),
+                       Base64(packed.data(), packed.size()), columns, rows);
+  }
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
   std::size_t at = 0;
   for (int y = 0; y < height; ++y) {
@@ -88,20 +83,25 @@ std::string KittyImage(const std::uint32_t* pixels, int width, int height, std::
     }
   }
   uLongf packedSize = compressBound(static_cast<uLong>(rgb.size()));
-  std::vector<std::uint8_t> packed(packedSize);
+  packed.resize(packedSize);
   // zlib's default level: a page of the samples in 27 KiB against 63 at its fastest, for some
   // 10 ms more; over a slow link the bytes cost far more than that.
   if (compress2(packed.data(), &packedSize, rgb.data(), static_cast<uLong>(rgb.size()),
                 Z_DEFAULT_COMPRESSION) != Z_OK) {
     return {};
   }
-  const std::string data = Base64(packed.data(), packedSize);
+  return KittyChunks("f=24,o=z,s=" + std::to_string(width) + ",v=" + std::to_string(height),
+                     Base64(packed.data(), packedSize), columns, rows);
+}
+
+namespace {
+
+std::string KittyChunks(const std::string& format, const std::string& data, int columns, int rows) {
   // The protocol takes at most 4096 bytes of data a chunk; every chunk but the last says more
   // follow.
   constexpr std::size_t Chunk = 4096;
-  std::string out = "\x1b_Ga=T,f=24,o=z,s=" + std::to_string(width) +
-                    ",v=" + std::to_string(height) + ",c=" + std::to_string(columns) +
-                    ",r=" + std::to_string(rows);
+  std::string out =
+      "\x1b_Ga=T," + format + ",c=" + std::to_string(columns) + ",r=" + std::to_string(rows);
   for (std::size_t start = 0; start < data.size() || start == 0; start += Chunk) {
     const bool more = start + Chunk < data.size();
     if (start > 0) out += "\x1b_G";
@@ -111,3 +111,5 @@ std::string KittyImage(const std::uint32_t* pixels, int width, int height, std::
   }
   return out;
 }
+
+}  // namespace

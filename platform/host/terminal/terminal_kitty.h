@@ -42,8 +42,8 @@ class KittyImages {
 };
 
 // `width` x `height` pixels of 0xAARRGGBB words (`pitch` words a row) as one kitty image shown
-// over `columns` x `rows` cells: 24-bit colour, compressed (a picture of 16 colours shrinks to a
-// few per cent), in the protocol's chunks. (The library's encoder leaves every 128th column
-// partly transparent: its scaler's seam, though nothing is scaled.)
+// over `columns` x `rows` cells, in the protocol's chunks: an indexed PNG where the pixels have
+// up to 256 colours (IndexedPng), otherwise 24-bit colour compressed. (The library's encoder leaves
+// every 128th column partly transparent: its scaler's seam, though nothing is scaled.)
 std::string KittyImage(const std::uint32_t* pixels, int width, int height, std::size_t pitch,
                        int columns, int rows);

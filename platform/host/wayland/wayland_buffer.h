@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/host/shown_screen.h"
 #include "platform/host/wayland/wayland_window_size.h"
-#include "platform/host/x11/x11_shown_screen.h"
 
 struct wl_buffer;
 struct wl_shm;

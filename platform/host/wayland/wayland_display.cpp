@@ -19,6 +19,7 @@
 #include "platform/host/wake_pipe.h"
 #include "platform/host/wayland/wayland_buffer.h"
 #include "platform/host/wayland/wayland_keyboard.h"
+#include "platform/host/wayland/wayland_libdecor.h"
 #include "platform/host/wayland/wayland_window_size.h"
 
 namespace {
@@ -27,6 +28,8 @@ namespace {
 constexpr char AppId[] = "tarvenox";
 // Buffers a window may have while the compositor holds the others.
 constexpr std::size_t MostBuffers = 3;
+// Outputs followed for their scale; a compositor announcing more is not believed past these.
+constexpr std::size_t MostOutputs = 16;
 
 // libwayland's own words on standard error (a missing runtime directory, a protocol error):
 // the program says what it has to say itself.
@@ -40,7 +43,7 @@ void Destroy(T*& proxy, void (*destroy)(T*)) {
 
 }  // namespace
 
-struct WaylandDisplay::State {
+struct WaylandDisplay::State : LibdecorEvents {
   // Made first, since a signal may reach it from then on.
   WakePipe wake;
   int repeatTimer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
@@ -56,13 +59,21 @@ struct WaylandDisplay::State {
   xdg_wm_base* wmBase = nullptr;
   wl_seat* seat = nullptr;
   wl_keyboard* keyboard = nullptr;
-  wl_output* output = nullptr;
+  // The outputs and their scales; the surface is drawn at the largest scale of those it is on.
+  struct Output {
+    wl_output* proxy = nullptr;
+    std::int32_t scale = 1;
+    bool showsSurface = false;
+  };
+  std::vector<Output> outputs;
   zxdg_decoration_manager_v1* decorations = nullptr;
 
   wl_surface* surface = nullptr;
   xdg_surface* xdgSurface = nullptr;
   xdg_toplevel* toplevel = nullptr;
   zxdg_toplevel_decoration_v1* decoration = nullptr;
+  // Where the compositor offers no xdg-decoration: the window made and decorated by libdecor.
+  std::unique_ptr<LibdecorWindow> decorated;
   wl_callback* frameCallback = nullptr;
 
   WaylandWindowSize size;
@@ -90,11 +101,11 @@ struct WaylandDisplay::State {
   InputSink* sink = nullptr;
   bool delivered = false;
 
-  ~State() {
+  ~State() override {
     CloseWindow();
-    Destroy(keyboard, wl_keyboard_destroy);
+    ReleaseKeyboard();
     Destroy(seat, wl_seat_destroy);
-    Destroy(output, wl_output_destroy);
+    for (Output& o : outputs) Destroy(o.proxy, wl_output_destroy);
     Destroy(decorations, zxdg_decoration_manager_v1_destroy);
     Destroy(wmBase, xdg_wm_base_destroy);
     Destroy(shm, wl_shm_destroy);
@@ -123,11 +134,41 @@ struct WaylandDisplay::State {
   void TakeKeys(InputSink& input);
   void ArmRepeat();
   void ToggleFullScreen();
+  bool HasWindow() const { return toplevel || decorated; }
+  // From version 3 on the compositor is told, and forgets the keyboard too.
+  void ReleaseKeyboard() {
+    if (keyboard && wl_keyboard_get_version(keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
+      wl_keyboard_release(keyboard);
+      keyboard = nullptr;
+    }
+    Destroy(keyboard, wl_keyboard_destroy);
+  }
   void SendTitle() {
-    if (!titlePending || !toplevel || lost) return;
+    if (!titlePending || !HasWindow() || lost) return;
     titlePending = false;
-    xdg_toplevel_set_title(toplevel, title.c_str());
+    if (decorated) {
+      decorated->SetTitle(title.c_str());
+    } else {
+      xdg_toplevel_set_title(toplevel, title.c_str());
+    }
     Flush();
+  }
+
+  // libdecor's window.
+  void Configured(std::int32_t width, std::int32_t height, bool fullScreen) override {
+    static constexpr std::uint32_t FullScreenState[] = {2};
+    size.Suggested(width, height,
+                   fullScreen ? std::span<const std::uint8_t>(
+                                    reinterpret_cast<const std::uint8_t*>(FullScreenState),
+                                    sizeof FullScreenState)
+                              : std::span<const std::uint8_t>());
+    if (size.Settle()) surfaceShows.Forget();
+    mustCommit = true;
+    decorated->Answer(size.Size().width, size.Size().height);
+  }
+  void CloseAsked() override { closeAsked = true; }
+  void CommitAsked() override {
+    if (surface) wl_surface_commit(surface);
   }
   void Flush() {
     if (display && !lost && wl_display_flush(display) < 0 && errno != EAGAIN) Lose();
@@ -137,6 +178,26 @@ struct WaylandDisplay::State {
   static State& Of(void* data) { return *static_cast<State*>(data); }
   static const wl_registry_listener RegistryListener;
   static const wl_output_listener OutputListener;
+  static const wl_surface_listener SurfaceListener;
+  Output* OutputOf(wl_output* proxy) {
+    for (Output& o : outputs) {
+      if (o.proxy == proxy) return &o;
+    }
+    return nullptr;
+  }
+  // The scale of the outputs the surface is on (before it is on any, the first output's).
+  void TakeScale() {
+    std::int32_t scale = outputs.empty() ? 1 : outputs.front().scale;
+    bool onAny = false;
+    for (const Output& o : outputs) {
+      if (!o.showsSurface) continue;
+      scale = onAny ? std::max(scale, o.scale) : o.scale;
+      onAny = true;
+    }
+    // A compositor before wl_surface.set_buffer_scale shows every buffer at scale 1.
+    outputScale = compositorVersion >= 3 ? scale : 1;
+    size.OutputScale(outputScale);
+  }
   static const wl_seat_listener SeatListener;
   static const wl_keyboard_listener KeyboardListener;
   static const xdg_wm_base_listener WmBaseListener;
@@ -165,9 +226,9 @@ const wl_registry_listener WaylandDisplay::State::RegistryListener = {
           } else if (named == wl_seat_interface.name && !s.seat) {
             s.seat = static_cast<wl_seat*>(bind(wl_seat_interface, 5));
             wl_seat_add_listener(s.seat, &SeatListener, &s);
-          } else if (named == wl_output_interface.name && !s.output) {
-            s.output = static_cast<wl_output*>(bind(wl_output_interface, 2));
-            wl_output_add_listener(s.output, &OutputListener, &s);
+          } else if (named == wl_output_interface.name && s.outputs.size() < MostOutputs) {
+            s.outputs.push_back({static_cast<wl_output*>(bind(wl_output_interface, 2))});
+            wl_output_add_listener(s.outputs.back().proxy, &OutputListener, &s);
           } else if (named == zxdg_decoration_manager_v1_interface.name && !s.decorations) {
             s.decorations = static_cast<zxdg_decoration_manager_v1*>(
                 bind(zxdg_decoration_manager_v1_interface, 1));
@@ -180,23 +241,39 @@ const wl_output_listener WaylandDisplay::State::OutputListener = {
     .geometry = [](void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                    std::int32_t, const char*, const char*, std::int32_t) {},
     .mode =
-        [](void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height,
-           std::int32_t) {
+        [](void* data, wl_output* output, std::uint32_t flags, std::int32_t width,
+           std::int32_t height, std::int32_t) {
           State& s = Of(data);
-          if (!(flags & WL_OUTPUT_MODE_CURRENT)) return;
+          // The default size fits the first output.
+          if (!(flags & WL_OUTPUT_MODE_CURRENT) || s.outputs.front().proxy != output) return;
           s.modeWidth = width;
           s.modeHeight = height;
           s.size.OutputMode(width, height);
         },
     .done = [](void*, wl_output*) {},
     .scale =
-        [](void* data, wl_output*, std::int32_t factor) {
+        [](void* data, wl_output* output, std::int32_t factor) {
           State& s = Of(data);
-          s.outputScale = factor;
-          s.size.OutputScale(factor);
+          if (Output* o = s.OutputOf(output)) o->scale = factor;
+          s.TakeScale();
         },
     .name = nullptr,
     .description = nullptr,
+};
+
+const wl_surface_listener WaylandDisplay::State::SurfaceListener = {
+    .enter =
+        [](void* data, wl_surface*, wl_output* output) {
+          State& s = Of(data);
+          if (Output* o = s.OutputOf(output)) o->showsSurface = true;
+          s.TakeScale();
+        },
+    .leave =
+        [](void* data, wl_surface*, wl_output* output) {
+          State& s = Of(data);
+          if (Output* o = s.OutputOf(output)) o->showsSurface = false;
+          s.TakeScale();
+        },
 };
 
 const wl_seat_listener WaylandDisplay::State::SeatListener = {
@@ -209,7 +286,7 @@ const wl_seat_listener WaylandDisplay::State::SeatListener = {
             wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(s.keyboard), s.keyQueue);
             wl_keyboard_add_listener(s.keyboard, &KeyboardListener, &s);
           } else if (!hasKeyboard && s.keyboard) {
-            Destroy(s.keyboard, wl_keyboard_destroy);
+            s.ReleaseKeyboard();
           }
         },
     .name = [](void*, wl_seat*, const char*) {},
@@ -380,9 +457,21 @@ void WaylandDisplay::State::ArmRepeat() {
 void WaylandDisplay::State::OpenWindow() {
   size = WaylandWindowSize{};
   size.OutputMode(modeWidth, modeHeight);
-  size.OutputScale(outputScale);
+  for (Output& o : outputs) o.showsSurface = false;
+  TakeScale();
   surfaceShows.Forget();
   surface = wl_compositor_create_surface(compositor);
+  wl_surface_add_listener(surface, &SurfaceListener, this);
+  titlePending = false;
+  if (!decorations) decorated = LibdecorWindow::Make(display, surface, *this);
+  if (decorated) {
+    decorated->SetTitle(title.c_str());
+    decorated->SetAppId(AppId);
+    decorated->SetLimits(ReferenceWidthPx, ReferenceHeightPx, LargestWindowSide, LargestWindowSide);
+    decorated->Map();
+    Flush();
+    return;
+  }
   xdgSurface = xdg_wm_base_get_xdg_surface(wmBase, surface);
   xdg_surface_add_listener(xdgSurface, &XdgSurfaceListener, this);
   toplevel = xdg_surface_get_toplevel(xdgSurface);
@@ -403,6 +492,7 @@ void WaylandDisplay::State::OpenWindow() {
 
 void WaylandDisplay::State::CloseWindow() {
   Destroy(frameCallback, wl_callback_destroy);
+  decorated.reset();
   Destroy(decoration, zxdg_toplevel_decoration_v1_destroy);
   Destroy(toplevel, xdg_toplevel_destroy);
   Destroy(xdgSurface, xdg_surface_destroy);
@@ -543,6 +633,11 @@ void WaylandDisplay::State::ShowBlack() {
 }
 
 void WaylandDisplay::State::ToggleFullScreen() {
+  if (decorated) {
+    decorated->SetFullScreen(!size.FullScreen());
+    Flush();
+    return;
+  }
   if (!toplevel) return;
   if (size.FullScreen()) {
     xdg_toplevel_unset_fullscreen(toplevel);
@@ -589,7 +684,7 @@ void WaylandDisplay::SetTitle(std::string_view title) {
   s.title = title;
   // Sent after the present that follows: a compositor busy with a new title shows the picture
   // later (sway by some milliseconds), and the picture matters first.
-  s.titlePending = s.toplevel != nullptr;
+  s.titlePending = s.HasWindow();
 }
 
 void WaylandDisplay::Present(const FrameView& frame) {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/host/x11/x11_keyboard.h"
+#include "platform/host/evdev_key_places.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/host/x11/x11_shown_screen.h"
+#include "platform/host/shown_screen.h"
 
 // The runs cut into bands of at most `maxRows` rows each.
 std::vector<RowRun> CutIntoBands(const std::vector<RowRun>& runs, int maxRows);

@@ -1,5 +1,7 @@
 #include "platform/host/x11/x11_key_input.h"
 
+#include "platform/host/evdev_key_places.h"
+
 X11KeyInput::Action X11KeyInput::Pressed(const X11Keyboard& keyboard, std::uint8_t keycode,
                                          std::uint16_t state, InputSink& input) {
   KeyPress press = keyboard.PressOf(keycode, state);

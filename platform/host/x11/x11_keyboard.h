@@ -1,6 +1,6 @@
-// The X server's keyboard as a core-protocol client sees it: which key sits where (the server's
-// key codes are the Linux input codes plus 8), which symbols each key types, and which
-// modifier bits mean Alt, Num Lock, Caps Lock and the second group. Pure code over the
+// The X server's keyboard as a core-protocol client sees it: which symbols each key types, and
+// which modifier bits mean Alt, Num Lock, Caps Lock and the second group (which key sits where
+// is evdev_key_places.h's). Pure code over the
 // server's tables, so that tests can build a keyboard of their own.
 #pragma once
 
@@ -12,9 +12,6 @@
 #include "platform/host/display.h"
 
 using Keysym = std::uint32_t;
-
-// The place of the key with this X key code.
-KeyPlace KeyPlaceOfKeycode(std::uint8_t keycode);
 
 class X11Keyboard {
  public:

@@ -11,8 +11,8 @@
 
 #include "platform/host/display.h"
 #include "platform/host/picture_rect.h"
+#include "platform/host/shown_screen.h"
 #include "platform/host/x11/x11_link.h"
-#include "platform/host/x11/x11_shown_screen.h"
 
 class X11Presenter {
  public:

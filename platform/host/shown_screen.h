@@ -20,7 +20,7 @@ class ShownScreen {
  public:
   // The window holds nothing known: the next frame goes whole.
   void Forget();
-  // The window was cleared to black, as the server does when it maps it.
+  // The window was cleared to black, as a fresh window is.
   void Cleared();
   // The runs of `frame`'s rows that differ on screen from what it shows (all of them when
   // `whole`), and notes `frame` as shown.

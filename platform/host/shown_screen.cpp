@@ -1,4 +1,4 @@
-#include "platform/host/x11/x11_shown_screen.h"
+#include "platform/host/shown_screen.h"
 
 #include <algorithm>
 #include <cstring>

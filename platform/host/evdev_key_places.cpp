@@ -1,0 +1,111 @@
+#include "platform/host/evdev_key_places.h"
+
+#include <linux/input-event-codes.h>
+
+KeyPlace KeyPlaceOfKeycode(std::uint8_t keycode) {
+  using enum KeyPlace;
+  if (keycode < 8) return None;
+  switch (keycode - 8) {
+    // clang-format off
+    case KEY_ESC: return Escape;
+    case KEY_1: return Digit1;
+    case KEY_2: return Digit2;
+    case KEY_3: return Digit3;
+    case KEY_4: return Digit4;
+    case KEY_5: return Digit5;
+    case KEY_6: return Digit6;
+    case KEY_7: return Digit7;
+    case KEY_8: return Digit8;
+    case KEY_9: return Digit9;
+    case KEY_0: return Digit0;
+    case KEY_MINUS: return Minus;
+    case KEY_EQUAL: return Equals;
+    case KEY_BACKSPACE: return Backspace;
+    case KEY_TAB: return Tab;
+    case KEY_Q: return Q;
+    case KEY_W: return W;
+    case KEY_E: return E;
+    case KEY_R: return R;
+    case KEY_T: return T;
+    case KEY_Y: return Y;
+    case KEY_U: return U;
+    case KEY_I: return I;
+    case KEY_O: return O;
+    case KEY_P: return P;
+    case KEY_LEFTBRACE: return LeftBracket;
+    case KEY_RIGHTBRACE: return RightBracket;
+    case KEY_ENTER: return Enter;
+    case KEY_A: return A;
+    case KEY_S: return S;
+    case KEY_D: return D;
+    case KEY_F: return F;
+    case KEY_G: return G;
+    case KEY_H: return H;
+    case KEY_J: return J;
+    case KEY_K: return K;
+    case KEY_L: return L;
+    case KEY_SEMICOLON: return Semicolon;
+    case KEY_APOSTROPHE: return Apostrophe;
+    case KEY_GRAVE: return Grave;
+    case KEY_BACKSLASH: return Backslash;
+    case KEY_Z: return Z;
+    case KEY_X: return X;
+    case KEY_C: return C;
+    case KEY_V: return V;
+    case KEY_B: return B;
+    case KEY_N: return N;
+    case KEY_M: return M;
+    case KEY_COMMA: return Comma;
+    case KEY_DOT: return Period;
+    case KEY_SLASH: return Slash;
+    case KEY_KPASTERISK: return KeypadMultiply;
+    case KEY_SPACE: return Space;
+    case KEY_CAPSLOCK: return CapsLock;
+    case KEY_F1: return F1;
+    case KEY_F2: return F2;
+    case KEY_F3: return F3;
+    case KEY_F4: return F4;
+    case KEY_F5: return F5;
+    case KEY_F6: return F6;
+    case KEY_F7: return F7;
+    case KEY_F8: return F8;
+    case KEY_F9: return F9;
+    case KEY_F10: return F10;
+    case KEY_NUMLOCK: return NumLock;
+    case KEY_SCROLLLOCK: return ScrollLock;
+    case KEY_KP7: return Keypad7;
+    case KEY_KP8: return Keypad8;
+    case KEY_KP9: return Keypad9;
+    case KEY_KPMINUS: return KeypadMinus;
+    case KEY_KP4: return Keypad4;
+    case KEY_KP5: return Keypad5;
+    case KEY_KP6: return Keypad6;
+    case KEY_KPPLUS: return KeypadPlus;
+    case KEY_KP1: return Keypad1;
+    case KEY_KP2: return Keypad2;
+    case KEY_KP3: return Keypad3;
+    case KEY_KP0: return Keypad0;
+    case KEY_KPDOT: return KeypadPeriod;
+    case KEY_102ND: return NonUsBackslash;
+    case KEY_F11: return F11;
+    case KEY_F12: return F12;
+    case KEY_KPENTER: return KeypadEnter;
+    case KEY_KPSLASH: return KeypadDivide;
+    case KEY_SYSRQ: return PrintScreen;
+    case KEY_HOME: return Home;
+    case KEY_UP: return Up;
+    case KEY_PAGEUP: return PageUp;
+    case KEY_LEFT: return Left;
+    case KEY_RIGHT: return Right;
+    case KEY_END: return End;
+    case KEY_DOWN: return Down;
+    case KEY_PAGEDOWN: return PageDown;
+    case KEY_INSERT: return Insert;
+    case KEY_DELETE: return Delete;
+    case KEY_PAUSE: return Pause;
+    case KEY_LEFTALT: return LeftAlt;
+    case KEY_RIGHTALT: return RightAlt;
+    default: return None;
+      // clang-format on
+  }
+}
