@@ -35,14 +35,15 @@ if ! cmake --build --preset sanitize -j "$jobs" >build-matrix/sanitize-build.log
   echo "test: the sanitizer build failed; the log is build-matrix/sanitize-build.log" >&2
   exit 1
 fi
-wait "$dev_tests"
-ctest --preset sanitize -j "$test_jobs"
+# A failing test run does not stop the others: every part's failures are reported.
+failed=()
+wait "$dev_tests" || failed+=("the tests")
+ctest --preset sanitize -j "$test_jobs" || failed+=("the tests under the sanitizers")
 
-status=0
-wait "$side" || status=$?
+wait "$side" || failed+=("the build matrix or the fuzz replay")
 cat "$side_log"
 trap - EXIT
-if [ "$status" -ne 0 ]; then
-  echo "test: the build matrix or the fuzz replay failed; see above" >&2
-  exit "$status"
+if [ ${#failed[@]} -gt 0 ]; then
+  printf 'test: failed: %s\n' "${failed[@]}" >&2
+  exit 1
 fi
