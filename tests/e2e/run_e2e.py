@@ -1012,9 +1012,9 @@ def case_refused_beside_wayland(ctx, x):
 
 
 def case_little_memory(ctx, x):
-    """Under `ulimit -v 32768` SDL on Wayland cannot make its window: the viewer ends as the
-    spec has a failed InitGraph end, with status 0, and nothing that SDL, libEGL or Mesa's
-    loader say reaches the standard error. (A sanitizer's run-time needs more address space
+    """Under `ulimit -v 32768` SDL on Wayland cannot make its window: the viewer ends as a
+    failed graphics start does (the graphics error line or "EGA/VGA graphics required.",
+    status 0), and nothing that SDL, libEGL or Mesa's loader say reaches the standard error. (A sanitizer's run-time needs more address space
     than that to start at all: such a build checks only that it ends.)"""
     import resource
 

@@ -444,11 +444,11 @@ void WaylandDisplay::State::ArmRepeat() {
   if (repeatTimer < 0) return;
   itimerspec when{};
   if (const std::optional<KeyRepeat> repeat = keys.Repeating()) {
-    auto spec = [](std::uint32_t ms) {
+    auto after = [](std::uint32_t ms) {
       return timespec{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
     };
-    when.it_value = spec(repeat->delayMs);
-    when.it_interval = spec(repeat->intervalMs);
+    when.it_value = after(repeat->delayMs);
+    when.it_interval = after(repeat->intervalMs);
   }
   // Without a key repeating the timer is off, and the wait sleeps until an event.
   timerfd_settime(repeatTimer, 0, &when, nullptr);
