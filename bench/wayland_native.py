@@ -23,7 +23,6 @@ The last lines ("figure: ...") are what bench/figures.sh puts in docs/figures.md
 import argparse
 import os
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
@@ -35,6 +34,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tools", "python"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "python"))
 from built_program import built  # noqa: E402
+from stopped import stop  # noqa: E402
 from sway_session import SwaySession, read_ppm  # noqa: E402
 
 SCALE = 2
@@ -107,12 +107,7 @@ def run_once(session, program, cwd):
         rss = peak_rss_kb(process.pid)
         return first, nxt, rss, wakeups
     finally:
-        process.send_signal(signal.SIGTERM)
-        try:
-            process.wait(5)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+        stop(process)
 
 
 def main():
