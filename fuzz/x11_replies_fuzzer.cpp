@@ -155,8 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(area.x >= 0 && area.y >= 0 && area.width >= 0 && area.height >= 0);
   FUZZ_CHECK(area.width <= screen.width - area.x && area.height <= screen.height - area.y);
   const int scale = DefaultWindowScale(area.width, area.height);
-  FUZZ_CHECK(ReferenceWidthPx * scale <= LargestWindowSide &&
-             ReferenceHeightPx * scale <= LargestWindowSide);
+  FUZZ_CHECK(ReferenceWidthPx * scale <= LargestPictureSidePx &&
+             ReferenceHeightPx * scale <= LargestPictureSidePx);
 
   // Without the record, a server of the core protocol's largest requests that shares memory.
   std::uint32_t requestUnits = 65535;
@@ -192,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!dispatch.Lost()) dispatch.Present(frame);
   }
   // However large the server made the window, the picture stays within the limit.
-  FUZZ_CHECK(dispatch.Window().PictureArea().width <= LargestWindowSide);
+  FUZZ_CHECK(dispatch.Window().PictureArea().width <= LargestPictureSidePx);
   dispatch.Close();
   return 0;
 }

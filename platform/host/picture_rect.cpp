@@ -13,7 +13,7 @@ PixelRect PictureRect(int drawableWidth, int drawableHeight) {
 }
 
 int DefaultWindowScale(int usableWidth, int usableHeight) {
-  const int width = std::min(usableWidth, LargestWindowSide);
-  const int height = std::min(usableHeight, LargestWindowSide);
+  const int width = std::min(usableWidth, LargestPictureSidePx);
+  const int height = std::min(usableHeight, LargestPictureSidePx);
   return std::max(1, std::min(width / ReferenceWidthPx, height / ReferenceHeightPx));
 }

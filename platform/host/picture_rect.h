@@ -7,12 +7,9 @@
 // monitor did).
 constexpr int ReferenceWidthPx = 640;
 constexpr int ReferenceHeightPx = 480;
-// The largest a window may be, a side, on every display: SDL sizes a surface in an int of
-// bytes, which 23171 x 23171 pixels overflow. 8192 a side still spans an 8K screen.
-constexpr int LargestWindowSide = 8192;
-
-// The largest side a display draws the screen at: a window's, a terminal's canvas. 8192 still
-// spans an 8K screen, and keeps any buffer of 4-byte pixels far from overflowing an int.
+// The largest side a display draws the screen at, on every display: a window's, a terminal's
+// canvas. 8192 still spans an 8K screen, and keeps any buffer of 4-byte pixels far from
+// overflowing an int (SDL sizes a surface in an int of bytes, which 23171 x 23171 overflow).
 constexpr int LargestPictureSidePx = 8192;
 
 struct PixelRect {
@@ -27,5 +24,5 @@ struct PixelRect {
 PixelRect PictureRect(int drawableWidth, int drawableHeight);
 
 // The largest whole multiple of 640x480 that fits the usable part of the desktop and
-// LargestWindowSide, at least 1.
+// LargestPictureSidePx, at least 1.
 int DefaultWindowScale(int usableWidth, int usableHeight);

@@ -101,7 +101,7 @@ void LimitSize(SDL_Window* window) {
   SDL_GetWindowSize(window, &units, nullptr);
   SDL_GetWindowSizeInPixels(window, &pixels, nullptr);
   const int density = units > 0 ? std::max(1, (pixels + units - 1) / units) : 1;
-  SDL_SetWindowMaximumSize(window, LargestWindowSide / density, LargestWindowSide / density);
+  SDL_SetWindowMaximumSize(window, LargestPictureSidePx / density, LargestPictureSidePx / density);
 }
 
 }  // namespace
@@ -238,7 +238,7 @@ struct SdlDisplay::State {
     // hold the limit, the window is brought back within it and presented when it gets there.
     int pixelWidth = 0, pixelHeight = 0;
     SDL_GetWindowSizeInPixels(window, &pixelWidth, &pixelHeight);
-    if (pixelWidth > LargestWindowSide || pixelHeight > LargestWindowSide) {
+    if (pixelWidth > LargestPictureSidePx || pixelHeight > LargestPictureSidePx) {
       int maxWidth = 0, maxHeight = 0;
       SDL_GetWindowMaximumSize(window, &maxWidth, &maxHeight);
       SDL_SetWindowSize(window, maxWidth, maxHeight);

@@ -6,8 +6,8 @@
 #include <wayland-client.h>
 
 std::unique_ptr<ShmBuffer> ShmBuffer::Make(wl_shm* shm, SurfaceSize size) {
-  if (size.width <= 0 || size.height <= 0 || size.width > LargestWindowSide ||
-      size.height > LargestWindowSide) {
+  if (size.width <= 0 || size.height <= 0 || size.width > LargestPictureSidePx ||
+      size.height > LargestPictureSidePx) {
     return nullptr;
   }
   std::unique_ptr<ShmBuffer> made(new ShmBuffer);

@@ -467,7 +467,8 @@ void WaylandDisplay::State::OpenWindow() {
   if (decorated) {
     decorated->SetTitle(title.c_str());
     decorated->SetAppId(AppId);
-    decorated->SetLimits(ReferenceWidthPx, ReferenceHeightPx, LargestWindowSide, LargestWindowSide);
+    decorated->SetLimits(ReferenceWidthPx, ReferenceHeightPx, LargestPictureSidePx,
+                         LargestPictureSidePx);
     decorated->Map();
     Flush();
     return;
@@ -480,7 +481,7 @@ void WaylandDisplay::State::OpenWindow() {
   titlePending = false;
   xdg_toplevel_set_app_id(toplevel, AppId);
   xdg_toplevel_set_min_size(toplevel, ReferenceWidthPx, ReferenceHeightPx);
-  xdg_toplevel_set_max_size(toplevel, LargestWindowSide, LargestWindowSide);
+  xdg_toplevel_set_max_size(toplevel, LargestPictureSidePx, LargestPictureSidePx);
   if (decorations) {
     decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(decorations, toplevel);
     zxdg_toplevel_decoration_v1_set_mode(decoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);

@@ -17,8 +17,8 @@ int Within(std::int32_t value, int least, int most) {
 }  // namespace
 
 void WaylandWindowSize::OutputMode(std::int32_t width, std::int32_t height) {
-  mode_ = {Within(width, 0, LargestWindowSide * LargestOutputScale),
-           Within(height, 0, LargestWindowSide * LargestOutputScale)};
+  mode_ = {Within(width, 0, LargestPictureSidePx * LargestOutputScale),
+           Within(height, 0, LargestPictureSidePx * LargestOutputScale)};
 }
 
 void WaylandWindowSize::OutputScale(std::int32_t scale) {
@@ -27,7 +27,7 @@ void WaylandWindowSize::OutputScale(std::int32_t scale) {
 
 void WaylandWindowSize::Suggested(std::int32_t width, std::int32_t height,
                                   std::span<const std::uint8_t> states) {
-  suggested_ = {Within(width, 0, LargestWindowSide), Within(height, 0, LargestWindowSide)};
+  suggested_ = {Within(width, 0, LargestPictureSidePx), Within(height, 0, LargestPictureSidePx)};
   suggestedFullScreen_ = false;
   for (std::size_t at = 0; at + sizeof(std::uint32_t) <= states.size();
        at += sizeof(std::uint32_t)) {
@@ -43,9 +43,9 @@ bool WaylandWindowSize::Settle() {
   // A side of 0 is the client's to choose: the size it had, or the default at first.
   const SurfaceSize keep = settled_ ? size_ : DefaultSize();
   size_ = {std::clamp(suggested_.width ? suggested_.width : keep.width, ReferenceWidthPx,
-                      LargestWindowSide),
+                      LargestPictureSidePx),
            std::clamp(suggested_.height ? suggested_.height : keep.height, ReferenceHeightPx,
-                      LargestWindowSide)};
+                      LargestPictureSidePx)};
   fullScreen_ = suggestedFullScreen_;
   const bool changed = !settled_ || size_ != before || Scale() != scaleBefore;
   settled_ = true;
@@ -54,13 +54,13 @@ bool WaylandWindowSize::Settle() {
 
 SurfaceSize WaylandWindowSize::DefaultSize() const {
   const int scale = DefaultWindowScale(mode_.width / outputScale_, mode_.height / outputScale_);
-  return {std::min(ReferenceWidthPx * scale, LargestWindowSide),
-          std::min(ReferenceHeightPx * scale, LargestWindowSide)};
+  return {std::min(ReferenceWidthPx * scale, LargestPictureSidePx),
+          std::min(ReferenceHeightPx * scale, LargestPictureSidePx)};
 }
 
 int WaylandWindowSize::Scale() const {
   int scale = outputScale_;
-  while (scale > 1 && std::max(size_.width, size_.height) * scale > LargestWindowSide) --scale;
+  while (scale > 1 && std::max(size_.width, size_.height) * scale > LargestPictureSidePx) --scale;
   return scale;
 }
 

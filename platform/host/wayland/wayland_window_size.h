@@ -2,7 +2,7 @@
 // (0 for "the client chooses"), the default from the output's mode, the 640x480 minimum and the
 // largest side, full screen, and the buffer's size in the device's pixels at the output's
 // scale. Every number the compositor sends is bounded here, where it enters: no side is larger
-// than LargestWindowSide, in surface or in device pixels, before a buffer is made.
+// than LargestPictureSidePx, in surface or in device pixels, before a buffer is made.
 #pragma once
 
 #include <cstdint>

@@ -223,7 +223,7 @@ void X11Session::MakeWindow(int width, int height) {
   setProperty(XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof WindowClass, WindowClass);
   setProperty(atoms.protocols, XCB_ATOM_ATOM, 32, 1, &atoms.deleteWindow);
   // WM_NORMAL_HINTS: the place and size are the program's, and the window is never smaller
-  // than the screen it shows, nor larger than LargestWindowSide a side.
+  // than the screen it shows, nor larger than LargestPictureSidePx a side.
   constexpr std::uint32_t ProgramPosition = 4, ProgramSize = 8, MinimumSize = 16, MaximumSize = 32;
   std::array<std::uint32_t, 18> hints{};
   hints[0] = ProgramPosition | ProgramSize | MinimumSize | MaximumSize;
@@ -233,8 +233,8 @@ void X11Session::MakeWindow(int width, int height) {
   hints[4] = static_cast<std::uint32_t>(height);
   hints[5] = ReferenceWidthPx;
   hints[6] = ReferenceHeightPx;
-  hints[7] = LargestWindowSide;
-  hints[8] = LargestWindowSide;
+  hints[7] = LargestPictureSidePx;
+  hints[8] = LargestPictureSidePx;
   setProperty(XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, hints.size(), hints.data());
   // _NET_WM_ICON: its width and height, then its pixels as 0xAARRGGBB.
   std::vector<std::uint32_t> icon = {static_cast<std::uint32_t>(WindowIconSize),

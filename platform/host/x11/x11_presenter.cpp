@@ -167,7 +167,7 @@ std::optional<std::uint32_t> X11Presenter::PresentBands(const FrameView& frame,
   const int scaleY = area.height / frame.height;
   const auto width = static_cast<std::size_t>(frame.width);
   // Output rows of the whole picture's width that fit a slot (at least 7: the picture is at
-  // most LargestWindowSide wide); without shared memory, a request.
+  // most LargestPictureSidePx wide); without shared memory, a request.
   const std::size_t slotBytes =
       shares ? RingSlotBytes : std::min(RingSlotBytes, link_.LargestPut());
   const int fitRows = static_cast<int>(slotBytes / (static_cast<std::size_t>(area.width) * 4));

@@ -63,7 +63,7 @@ std::uint8_t KeycodeCount(std::uint8_t minKeycode, std::uint8_t maxKeycode) {
 
 std::optional<std::size_t> LargestPutOf(std::uint32_t maximumRequestUnits) {
   const std::size_t bytes = std::size_t{maximumRequestUnits} * 4;
-  const std::size_t widestRow = std::size_t{LargestWindowSide} * 4;
+  const std::size_t widestRow = std::size_t{LargestPictureSidePx} * 4;
   if (bytes < sizeof(xcb_put_image_request_t) + widestRow) return std::nullopt;
   return bytes - sizeof(xcb_put_image_request_t);
 }

@@ -14,7 +14,7 @@ bool X11Window::Configured(const xcb_configure_notify_event_t& configure) {
   geometry_.x = configure.x;
   geometry_.y = configure.y;
   if (configure.width < ReferenceWidthPx || configure.height < ReferenceHeightPx ||
-      configure.width > LargestWindowSide || configure.height > LargestWindowSide) {
+      configure.width > LargestPictureSidePx || configure.height > LargestPictureSidePx) {
     HoldLimits();
   }
   if (configure.width == geometry_.width && configure.height == geometry_.height) return false;
@@ -30,8 +30,8 @@ void X11Window::HoldLimits() {
   // A window manager holds the limits it was given itself, or has reasons not to.
   if (!link_.AskManaged()) {
     if (const std::optional<WindowSize> now = link_.AskSize()) {
-      const WindowSize within{std::clamp(now->width, ReferenceWidthPx, LargestWindowSide),
-                              std::clamp(now->height, ReferenceHeightPx, LargestWindowSide)};
+      const WindowSize within{std::clamp(now->width, ReferenceWidthPx, LargestPictureSidePx),
+                              std::clamp(now->height, ReferenceHeightPx, LargestPictureSidePx)};
       if (within != *now) link_.Resize(within);
     }
   }
@@ -58,7 +58,7 @@ PixelRect X11Window::PictureArea() const {
   // window manager to stop it can make one 32767 pixels square): at a scale that is not whole
   // the shared memory holds the picture at its shown size, and an output row of it must fit a
   // slot of the ring many times over.
-  constexpr int MaxPictureWidthPx = LargestWindowSide;
+  constexpr int MaxPictureWidthPx = LargestPictureSidePx;
   PixelRect area = PictureRect(geometry_.width, geometry_.height);
   if (area.width > MaxPictureWidthPx) {
     area.width = MaxPictureWidthPx;

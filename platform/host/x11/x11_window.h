@@ -24,7 +24,7 @@ class X11Window {
   WindowSize Size() const { return {geometry_.width, geometry_.height}; }
 
  private:
-  // The window made smaller than 640x480 or larger than LargestWindowSide a side by a client
+  // The window made smaller than 640x480 or larger than LargestPictureSidePx a side by a client
   // that no window manager stopped: back within the limits.
   void HoldLimits();
 
